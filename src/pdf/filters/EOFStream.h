@@ -1,21 +1,12 @@
-// Pass-through for filters the system does not decode: ReadByte gives the
-// undecoded bytes, PeekByte and ReadBuffer give nothing.
+// Pass-through for filters the system does not decode: the source's bytes
+// come out unchanged, through ReadByte, PeekByte and ReadBuffer alike, so a
+// consumer that recognises the data (DCT pictures) can read it as it stands.
 #pragma once
 
 #include "pdf/filters/FilterStream.h"
 
-class TvlEOFStream : public TvlFilterStream {
+class TvlEOFStream final : public TvlPassThroughStream {
 public:
-  using TvlFilterStream::TvlFilterStream;
+  using TvlPassThroughStream::TvlPassThroughStream;
   TvlStreamKind GetKind() const override { return skEOF; }
-  size_t ReadBuffer(void*, size_t) override { return 0; }
-
-protected:
-  // Nothing is ever buffered, so every read comes here.
-  bool Refill() override { return false; }
-  int ReadByteSlow() override {
-    EnsureStarted();
-    return FEnded ? -1 : FSource->ReadByte();
-  }
-  int PeekByteSlow() override { return -1; }
 };

@@ -3,35 +3,88 @@
 #include "pdf/core/PDModelException.h"
 #include "pdf/filters/ASCII85.h"
 #include "pdf/filters/ASCIIHex.h"
+#include "pdf/filters/CCITT.h"
+#include "pdf/filters/DCT.h"
 #include "pdf/filters/EOFStream.h"
 #include "pdf/filters/Flate.h"
+#include "pdf/filters/JBIG2.h"
+#include "pdf/filters/JPX.h"
 #include "pdf/filters/LZW.h"
 #include "pdf/filters/Predictor.h"
 #include "pdf/filters/RunLength.h"
 
 namespace {
 
-enum class FilterId { Flate, LZW, ASCIIHex, ASCII85, RunLength, Unknown };
+enum class FilterId { Flate, LZW, ASCIIHex, ASCII85, RunLength, CCITT, DCT, JBIG2, JPX, Unknown };
 
 struct FilterName {
   std::string_view Name;
   FilterId Id;
 };
 
-// Full names and abbreviations, compared exactly. CCITTFaxDecode, DCTDecode,
-// JBIG2Decode and JPXDecode pass through undecoded for now.
+// Full names and abbreviations, compared exactly.
 constexpr FilterName kFilters[] = {
     {"FlateDecode", FilterId::Flate},  {"Fl", FilterId::Flate},
     {"LZWDecode", FilterId::LZW},      {"LZW", FilterId::LZW},
     {"ASCIIHexDecode", FilterId::ASCIIHex}, {"AHx", FilterId::ASCIIHex},
     {"ASCII85Decode", FilterId::ASCII85},   {"A85", FilterId::ASCII85},
     {"RunLengthDecode", FilterId::RunLength}, {"RL", FilterId::RunLength},
+    {"CCITTFaxDecode", FilterId::CCITT}, {"CCF", FilterId::CCITT},
+    {"DCTDecode", FilterId::DCT},      {"DCT", FilterId::DCT},
+    {"JBIG2Decode", FilterId::JBIG2},  {"JPXDecode", FilterId::JPX},
 };
 
 int IntParm(const TvlPDDictionary* Parms, std::string_view Key, int Default) {
   if (!Parms) return Default;
   const TvlPDBaseObject* v = Parms->Get(Key);
   return v && v->IsInteger() ? v->IntegerValue() : Default;
+}
+
+bool BoolParm(const TvlPDDictionary* Parms, std::string_view Key, bool Default) {
+  if (!Parms) return Default;
+  const TvlPDBaseObject* v = Parms->Get(Key);
+  return v && v->IsBoolean() ? static_cast<const TvlPDBoolean*>(v)->Value : Default;
+}
+
+TvlCCITTParams CCITTParms(const TvlPDDictionary* Parms) {
+  TvlCCITTParams p;
+  p.K = IntParm(Parms, "K", p.K);
+  p.EndOfLine = BoolParm(Parms, "EndOfLine", p.EndOfLine);
+  p.EncodedByteAlign = BoolParm(Parms, "EncodedByteAlign", p.EncodedByteAlign);
+  p.Columns = IntParm(Parms, "Columns", p.Columns);
+  p.Rows = IntParm(Parms, "Rows", p.Rows);
+  p.EndOfBlock = BoolParm(Parms, "EndOfBlock", p.EndOfBlock);
+  p.BlackIs1 = BoolParm(Parms, "BlackIs1", p.BlackIs1);
+  return p;
+}
+
+const TvlPDBaseObject* FilterEntry(const TvlPDDictionary& Dict, std::string_view Full,
+                                   std::string_view Short) {
+  const TvlPDBaseObject* v = Dict.Get(Full);
+  if (!v || v->IsNull()) v = Dict.Get(Short);
+  if (v && v->IsNull()) v = nullptr;
+  return v;
+}
+
+// JBIG2 reads the image's own dictionary: its Decode array, and the
+// globals when DecodeParms is one dictionary.
+std::unique_ptr<TvlFilterStream> JBIG2Filter(TvlStream* Source, bool OwnsSource,
+                                             const TvlPDDictionary* StreamDict) {
+  bool normal = true, hasGlobals = false;
+  std::string globals;
+  if (StreamDict) {
+    const TvlPDBaseObject* decode = FilterEntry(*StreamDict, "Decode", "D");
+    if (decode && decode->IsArray() && decode->AsArray()->Get(0))
+      normal = decode->AsArray()->Get(0)->NumberValue() != 1;
+    const TvlPDBaseObject* parms = FilterEntry(*StreamDict, "DecodeParms", "DP");
+    const TvlPDDictionary* d = parms ? parms->AsDictionary() : nullptr;
+    const TvlPDBaseObject* g = d ? d->Get("JBIG2Globals") : nullptr;
+    if (g && g->IsStream()) {
+      hasGlobals = true;
+      globals = const_cast<TvlPDStream*>(g->AsStream())->ReadAll(size_t{64} << 20);
+    }
+  }
+  return std::make_unique<TvlJBIG2Stream>(Source, OwnsSource, std::move(globals), hasGlobals, normal);
 }
 
 // Flate and LZW put a predictor on top when the parameters ask for one.
@@ -47,13 +100,6 @@ std::unique_ptr<TvlFilterStream> WithPredictor(std::unique_ptr<TvlFilterStream> 
                                               bits);
 }
 
-const TvlPDBaseObject* FilterEntry(const TvlPDDictionary& Dict, std::string_view Full,
-                                   std::string_view Short) {
-  const TvlPDBaseObject* v = Dict.Get(Full);
-  if (!v || v->IsNull()) v = Dict.Get(Short);
-  if (v && v->IsNull()) v = nullptr;
-  return v;
-}
 
 // Builds the chain over Source; nothing when /Filter has the wrong kind.
 // Owns Source when OwnsSource, on success and on failure alike.
@@ -110,7 +156,7 @@ std::unique_ptr<TvlFilterStream> TvlPDFilterManager::CreateFilter(std::string_vi
                                                                   const TvlPDBaseObject* Parms,
                                                                   TvlStream* Source,
                                                                   bool OwnsSource,
-                                                                  const TvlPDDictionary*) {
+                                                                  const TvlPDDictionary* StreamDict) {
   FilterId id = FilterId::Unknown;
   for (const auto& f : kFilters)
     if (f.Name == Name) id = f.Id;
@@ -125,6 +171,12 @@ std::unique_ptr<TvlFilterStream> TvlPDFilterManager::CreateFilter(std::string_vi
     case FilterId::ASCIIHex: return std::make_unique<TvlASCIIHexStream>(Source, OwnsSource);
     case FilterId::ASCII85: return std::make_unique<TvlASCII85Stream>(Source, OwnsSource);
     case FilterId::RunLength: return std::make_unique<TvlRunLengthStream>(Source, OwnsSource);
+    case FilterId::CCITT:
+      return std::make_unique<TvlCCITTStream>(Source, OwnsSource, CCITTParms(parms));
+    case FilterId::DCT:
+      return std::make_unique<TvlDCTStream>(Source, OwnsSource, IntParm(parms, "ColorTransform", -1));
+    case FilterId::JBIG2: return JBIG2Filter(Source, OwnsSource, StreamDict);
+    case FilterId::JPX: return std::make_unique<TvlJPXStream>(Source, OwnsSource);
     case FilterId::Unknown: break;
   }
   return std::make_unique<TvlEOFStream>(Source, OwnsSource);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pdf/core/PDModelException.h"
 #include "pdf/core/PDParser.h"
 #include "pdf/filters/ASCIIHex.h"
@@ -18,11 +20,37 @@ std::unique_ptr<TvlPDDictionary> Dict(const std::string& Text) {
   return std::unique_ptr<TvlPDDictionary>(static_cast<TvlPDDictionary*>(o.release()));
 }
 
+// A stream's bytes read one at a time, peeking before each.
+std::string ReadBytewise(TvlStream& S) {
+  std::string out;
+  S.Reset();
+  for (int c = S.PeekByte(); c >= 0; c = S.PeekByte()) {
+    if (S.ReadByte() != c) return out + "<peek differs>";
+    out += static_cast<char>(c);
+  }
+  if (S.ReadByte() != -1) out += "<read after end>";
+  return out;
+}
+
+// A stream's bytes read in blocks of Block bytes.
+std::string ReadBlockwise(TvlStream& S, size_t Block) {
+  std::string out;
+  S.Reset();
+  std::vector<char> chunk(Block);
+  while (size_t n = S.ReadBuffer(chunk.data(), Block)) out.append(chunk.data(), n);
+  return out;
+}
+
+// The decoded bytes; every way of reading the stream must give the same ones.
 std::string Decode(const std::string& DictText, const std::string& Data) {
   auto s = TvlPDFilterManager::CreateDecodedStream(Dict(DictText),
                                                    std::make_unique<TvlMemoryStream>(Data));
   if (!s) return "<null>";
-  return s->ReadAll();
+  std::string all = s->ReadAll();
+  for (size_t block : {size_t{1}, size_t{3}, size_t{100000}})
+    if (ReadBlockwise(*s->Data(), block) != all) return "<ReadBuffer differs>";
+  if (ReadBytewise(*s->Data()) != all) return "<ReadByte differs>";
+  return all;
 }
 
 // PNG rows: tag byte + data, each row filtered against the one above.
@@ -132,23 +160,27 @@ TEST(PDFilterManagerTest, DecoderTable) {
        "<< /Filter /Fl /DecodeParms [<< /Predictor 12 /Columns 5 >>] >>",
        TvlFlateStream::Compress(png), png},
       {"inline abbreviations", "<< /F /AHx >>", "414243>", "ABC"},
-      {"unknown filter passes through ReadByte only", "<< /Filter /Crypt >>", "xyz", ""},
-      {"non-name in filter array", "<< /Filter [/AHx 5] >>", "4142>", ""},
+      {"unknown filter passes through", "<< /Filter /NoSuchDecode >>", "\xFF\xD8xyz", "\xFF\xD8xyz"},
+      {"unknown filter after a known one", "<< /Filter [/AHx /NoSuchDecode] >>", "4142>", "AB"},
+      {"non-name in filter array: the rest undecoded", "<< /Filter [/AHx 5] >>", "4142>", "AB"},
+      {"non-name first in filter array", "<< /Filter [5 /AHx] >>", "4142>", "4142>"},
       {"filter of the wrong kind", "<< /Filter 5 >>", "data", "<null>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.DictText, c.Data), c.Want) << c.Note;
 }
 
-TEST(PDFilterManagerTest, UnknownFiltersGiveRawBytesByteByByte) {
-  auto s = TvlPDFilterManager::CreateDecodedStream(Dict("<< /Filter /DCTDecode >>"),
-                                                   std::make_unique<TvlMemoryStream>("ab"));
+TEST(PDFilterManagerTest, UnknownFiltersGiveTheUndecodedBytes) {
+  std::string jpeg = "\xFF\xD8\xFF\xE0" + std::string(40000, 'j') + "\xFF\xD9";
+  auto s = TvlPDFilterManager::CreateDecodedStream(Dict("<< /Filter /NoSuchDecode >>"),
+                                                   std::make_unique<TvlMemoryStream>(jpeg));
   TvlStream* d = s->Data();
-  d->Reset();
-  EXPECT_EQ(d->PeekByte(), -1);
-  EXPECT_EQ(d->ReadByte(), 'a');
-  EXPECT_EQ(d->ReadByte(), 'b');
-  EXPECT_EQ(d->ReadByte(), -1);
   EXPECT_EQ(d->GetKind(), skEOF);
+  d->Reset();
+  EXPECT_EQ(d->PeekByte(), 0xFF);
+  EXPECT_EQ(d->ReadByte(), 0xFF);
+  EXPECT_EQ(d->ReadByte(), 0xD8);
+  EXPECT_EQ(s->ReadAll(), jpeg);  // past one block, from the start again
+  EXPECT_EQ(ReadBytewise(*d), jpeg);
 }
 
 TEST(PDFilterManagerTest, KindsAndErrors) {
@@ -156,7 +188,9 @@ TEST(PDFilterManagerTest, KindsAndErrors) {
     const char* Filter;
     TvlStreamKind Kind;
   } cases[] = {{"/Fl", skFlate}, {"/LZW", skLZW}, {"/AHx", skASCIIHex}, {"/A85", skASCII85},
-               {"/RL", skRunLength}, {"/JBIG2Decode", skEOF},
+               {"/RL", skRunLength}, {"/JBIG2Decode", skJBIG2}, {"/JPXDecode", skJPX},
+               {"/CCF", skCCITT}, {"/CCITTFaxDecode", skCCITT}, {"/DCT", skDCT},
+               {"/DCTDecode", skDCT}, {"/JBIG2", skEOF}, {"/dct", skEOF},
                {"/Fl /DecodeParms << /Predictor 12 >>", skFlate}};
   for (const auto& c : cases) {
     auto s = TvlPDFilterManager::CreateDecodedStream(Dict(std::string("<< /Filter ") + c.Filter + " >>"),

@@ -1,0 +1,45 @@
+// Image decoder fixtures made by the usual command-line tools at test time
+// (ImageMagick, libtiff's tools, cjpeg, img2pdf, opj_compress) and read back
+// here: PNM files, TIFF strips, the image streams of a PDF.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vltest {
+
+// True when the program can be found on PATH.
+bool HaveTool(const std::string& Name);
+// Runs the command; true when it exits with status 0.
+bool Run(const std::vector<std::string>& Argv);
+
+struct Pnm {
+  int Width = 0, Height = 0, Channels = 0;  // 0 channels: 1-bit (P4)
+  std::string Data;                         // rows as stored in the file
+};
+// P4, P5 or P6 files (maxval 255).
+std::optional<Pnm> ReadPnm(const std::string& Path);
+
+// The concatenated strips of the first image of a TIFF file.
+std::string TiffStripData(const std::string& Path);
+
+struct PdfImage {
+  std::string Dict;     // the stream dictionary, as PDF text
+  int Object = 0;
+  std::string Decoded;  // the stream data after our decoding chain
+};
+// Every image XObject of the file, in object-number order.
+std::vector<PdfImage> PdfImages(const std::string& Path);
+
+// Peak signal-to-noise ratio of two equally long byte strings (dB; 99 when
+// they are equal).
+double Psnr(const std::string& A, const std::string& B);
+
+// A deterministic test picture of Width x Height: shapes and noise-free
+// gradients, written by ImageMagick to Path (any format it knows by the
+// extension). Bilevel when Bilevel.
+bool DrawPicture(const std::string& Path, int Width, int Height, bool Bilevel);
+
+}  // namespace vltest
