@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "                       separated by tabs\n"
     "  -o, --output-dir DIR write the outputs into DIR\n"
     "  -q, --quiet          no progress or notes, only errors\n"
+    "  -v, --verbose        list every repaired or skipped item, not just counts\n"
     "  -h, --help           show this help\n"
     "      --version        show the version\n"
     "\n"
@@ -44,6 +45,7 @@ struct Options {
   bool tabs = false;
   AnsiString outDir;
   bool quiet = false;
+  bool verbose = false;
   std::vector<AnsiString> positional;
 };
 
@@ -113,6 +115,8 @@ Options Parse(int argc, char** argv) {
       o.outDir = a.substr(13);
     } else if (a == "-q" || a == "--quiet") {
       o.quiet = true;
+    } else if (a == "-v" || a == "--verbose") {
+      o.verbose = true;
     } else {
       UsageError("unknown option '" + a + "'");
     }
@@ -211,6 +215,26 @@ bool SamePath(const AnsiString& a, const AnsiString& b) {
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// What one conversion repaired or skipped: a count per kind, printed after
+// the file's note; with -v each item as it comes.
+struct WarningTally {
+  int Counts[kWarningKindCount] = {};
+  void Add(const Options& o, const AnsiString& input, const TvlWarningEventArgs& w) {
+    ++Counts[w.Kind];
+    if (!o.verbose || o.quiet) return;
+    std::string where = w.PageNumber > 0 ? "page " + std::to_string(w.PageNumber) + ": " : "";
+    std::fprintf(stderr, "pdf2rtf: %s: %s%s%s%s\n", input.c_str(), where.c_str(),
+                 TvlWarningEventArgs::KindText(w.Kind), w.Detail.empty() ? "" : ": ", w.Detail.c_str());
+  }
+  void Print(const Options& o, const AnsiString& input) const {
+    if (o.quiet || o.verbose) return;
+    for (int k = 0; k < kWarningKindCount; ++k)
+      if (Counts[k])
+        std::fprintf(stderr, "pdf2rtf: %s: warning: %d %s\n", input.c_str(), Counts[k],
+                     TvlWarningEventArgs::KindText(static_cast<TvlWarningKind>(k)));
+  }
+};
+
 // Converts one file; false (after a message) when it failed.
 bool ConvertOne(const Options& o, const AnsiString& input, AnsiString output) {
   output = CompleteOutputFileName(output);
@@ -227,6 +251,7 @@ bool ConvertOne(const Options& o, const AnsiString& input, AnsiString output) {
   ProgressBar progress(!o.quiet && isatty(STDERR_FILENO));
   std::string error;
   int processed = 0;
+  WarningTally warnings;
   try {
     TvlPDFConverter converter(nullptr);
     converter.SetInputFileName(input);
@@ -243,6 +268,10 @@ bool ConvertOne(const Options& o, const AnsiString& input, AnsiString output) {
       });
     }
     converter.SetOnProgress([&progress](TObject*, TvlProgressEventArgs& a) { progress.Update(a); });
+    converter.SetOnWarning([&](TObject*, TvlWarningEventArgs& w) {
+      progress.Clear();
+      warnings.Add(o, input, w);
+    });
     converter.SetOnEndJob([&processed](TObject*, TvlEndJobEventArgs& a) { processed = a.ProcessedPageCount; });
     converter.Convert();
   } catch (const Exception& e) {
@@ -253,6 +282,7 @@ bool ConvertOne(const Options& o, const AnsiString& input, AnsiString output) {
     error = "unknown error";
   }
   progress.Clear();
+  warnings.Print(o, input);
   struct stat st;
   bool written = ::stat(temp.c_str(), &st) == 0;
   if (error.empty() && written && std::rename(temp.c_str(), output.c_str()) != 0) {

@@ -37,6 +37,7 @@ public:
   void SetOnNeedPassword(TvlOnNeedPassword Value) { FOnNeedPassword = std::move(Value); }
   void SetOnPageStart(TvlOnPageNotify Value) { FOnPageStart = std::move(Value); }
   void SetOnPageEnd(TvlOnPageNotify Value) { FOnPageEnd = std::move(Value); }
+  void SetOnWarning(TvlOnWarning Value) { FOnWarning = std::move(Value); }
   TvlDocumentWriter* Writer() const { return FWriter; }
   void SetWriter(TvlDocumentWriter* Value) { FWriter = Value; }
 
@@ -52,11 +53,20 @@ protected:
   // Begin and end of Parse; nothing listens to them.
   virtual void DoJobStart() {}
   virtual void DoJobEnd() {}
+  void DoWarning(TvlWarningKind Kind, int PageNumber, const AnsiString& Detail) {
+    if (!FOnWarning) return;
+    TvlWarningEventArgs args;
+    args.Kind = Kind;
+    args.PageNumber = PageNumber;
+    args.Detail = Detail;
+    FOnWarning(this, args);
+  }
 
   uint8_t FExtractionOptions = 0;
   AnsiString FPageRange;
   TvlOnNeedPassword FOnNeedPassword;
   TvlOnPageNotify FOnPageEnd;
   TvlOnPageNotify FOnPageStart;
+  TvlOnWarning FOnWarning;
   TvlDocumentWriter* FWriter = nullptr;
 };

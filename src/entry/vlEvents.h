@@ -41,6 +41,24 @@ public:
   bool Formatted = false;  // false: reading started; true: laid out
 };
 
+// What a conversion repaired or skipped, one event per item (an extension of
+// ours: the original contract drops such items silently).
+enum TvlWarningKind : uint8_t {
+  wkRepairedCrossReference,  // the cross-reference was rebuilt from the file's bytes
+  wkPageFailed,              // a page could not be read or played and was left out
+};
+constexpr int kWarningKindCount = 2;
+
+class TvlWarningEventArgs : public TObject {
+public:
+  const char* ClassName() const override { return "TvlWarningEventArgs"; }
+  TvlWarningKind Kind = wkRepairedCrossReference;
+  int PageNumber = 0;  // 0: the whole document
+  AnsiString Detail;   // the reason, when there is one
+  // A short phrase for the kind, e.g. "pages left out".
+  static const char* KindText(TvlWarningKind Kind);
+};
+
 // Sender, Password (the handler may change it).
 using TvlOnNeedPassword = TvlEvent<TObject*, AnsiString&>;
 using TvlOnStartJob = TvlEvent<TObject*, TvlStartJobEventArgs&>;
@@ -48,6 +66,7 @@ using TvlOnEndJob = TvlEvent<TObject*, TvlEndJobEventArgs&>;
 using TvlOnProgress = TvlEvent<TObject*, TvlProgressEventArgs&>;
 using TvlOnStartPage = TvlEvent<TObject*, TvlPageEventArgs&>;
 using TvlOnEndPage = TvlEvent<TObject*, TvlPageEventArgs&>;
+using TvlOnWarning = TvlEvent<TObject*, TvlWarningEventArgs&>;
 // TvlOnElementDetected and TvlOnFontSubstituting belong to the formatter and
 // are passed to it unchanged.
 // Sender, PageNumber: the parser's page start and end notifications.

@@ -67,6 +67,7 @@ void TvlFileConverter::PrepareConversion() {
   ApplySettings();
   HookEvents();
   if (FOnNeedPassword) FParser->SetOnNeedPassword(FOnNeedPassword);
+  if (FOnWarning) FParser->SetOnWarning(FOnWarning);
 }
 
 void TvlFileConverter::CreateWriterChain() {

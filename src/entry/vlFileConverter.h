@@ -47,6 +47,8 @@ public:
   void SetOnEndPage(TvlOnEndPage Value) { FOnEndPage = std::move(Value); }
   void SetOnFontSubstituting(TvlOnFontSubstituting Value) { FOnFontSubstituting = std::move(Value); }
   void SetOnElementDetected(TvlOnElementDetected Value) { FOnElementDetected = std::move(Value); }
+  // What the conversion repaired or skipped (an extension of ours).
+  void SetOnWarning(TvlOnWarning Value) { FOnWarning = std::move(Value); }
 
   // Replaces the factory (hosts and tests that supply their own objects).
   void SetFactory(std::unique_ptr<TvlConverterFactory> Factory);
@@ -79,6 +81,7 @@ private:
   TvlOnEndPage FOnEndPage;
   TvlOnFontSubstituting FOnFontSubstituting;
   TvlOnElementDetected FOnElementDetected;
+  TvlOnWarning FOnWarning;
 
   TvlDocumentParser* FParser = nullptr;  // held by the factory
   std::unique_ptr<TvlDocumentWriter> FFormatter;

@@ -5,7 +5,9 @@
 
 #include "extract/vlPDFContentExtractor.h"
 #include "pdf/core/BaseStream.h"
+#include "pdf/core/PDBaseDoc.h"
 #include "pdf/core/PDDocument.h"
+#include "pdf/core/PDXRef.h"
 #include "pdf/core/PDModelException.h"
 #include "pdf/pages/PDPage.h"
 #include "platform/vlFontService.h"
@@ -28,6 +30,7 @@ void TvlPDFParser::Open(const AnsiString& FileName, const AnsiString& Password) 
     FDocument->SetPassword(nullptr, password);
     FDocument->LoadFromFile(FileName, true);
   }
+  NoteRepair();
   FPageCount = FDocument->GetPageCount();
   // A bad range item raises here, before any page of the run.
   if (TrimBlanks(FPageRange).empty()) {
@@ -47,6 +50,15 @@ void TvlPDFParser::OpenStream(TStream& Stream, const AnsiString& Password) {
   Stream.SetPosition(0);
   bytes.resize(Stream.Read(bytes.data(), bytes.size()));
   FDocument->LoadFromStream(new TvlPlatformMemory(std::move(bytes)), true);
+  NoteRepair();
+}
+
+void TvlPDFParser::NoteRepair() {
+  if (FRepairNoted) return;
+  const TvlPDXRef* xref = FDocument->GetBaseDoc() ? FDocument->GetBaseDoc()->GetXRef() : nullptr;
+  if (!xref || !xref->WasRepaired()) return;
+  FRepairNoted = true;
+  DoWarning(wkRepairedCrossReference, 0, "");
 }
 
 // A page above every number the range mentions is contained in no item, so
@@ -79,14 +91,25 @@ void TvlPDFParser::Parse() {
   const int count = FDocument->GetPageCount();
   const int last = LastPageToExamine(count);
   bool begun = false;
+  int missingInARow = 0;
   for (int n = 1; n <= count; ++n) {
     // No page past `last` is in range (see LastPageToExamine).
     if (!all && n > last) break;
     if (!all && !IsPageInRange(n)) continue;
     ++FProcessedPageCount;
-    TvlPDPage* page = FDocument->GetPage(n);
+    // A page that cannot be read is left out; the others still convert.
     double width = 0, height = 0;
-    page->GetPageSize(width, height);
+    try {
+      TvlPDPage* page = FDocument->GetPage(n);
+      if (!page) throw ExBadPage();
+      page->GetPageSize(width, height);
+    } catch (const Exception& e) {
+      DoWarning(wkPageFailed, n, e.Message());
+      // So many missing in a row: the page count is a claim the tree does not hold.
+      if (++missingInARow >= kMaxMissingPagesInARow) break;
+      continue;
+    }
+    missingInARow = 0;
     FWriter->SetMeasurementUnit(muPoint);
     TvlPageSettings& settings = FWriter->GetCurrentPageSettings();
     settings.SetPaperSize(TvlPaperSize::Custom);
@@ -98,8 +121,14 @@ void TvlPDFParser::Parse() {
     } else {
       FWriter->BeginPage();
     }
-    FDocument->PlayPage(&extractor, n, true, false, true, 0, ScreenPixelsPerInch,
-                        ScreenPixelsPerInch);
+    try {
+      FDocument->PlayPage(&extractor, n, true, false, true, 0, ScreenPixelsPerInch,
+                          ScreenPixelsPerInch);
+    } catch (const EKestrin& e) {
+      // What the page drew before the failure stays.
+      DoWarning(wkPageFailed, n, e.Message());
+    }
+    NoteRepair();  // an object found by the scan while the page played
   }
   DoJobEnd();
   if (begun) FWriter->EndDoc();

@@ -31,13 +31,19 @@ public:
 
   TvlPDDocument& Document() { return *FDocument; }
 
+  // Pages that cannot be read in a row after which the page loop stops.
+  static constexpr int kMaxMissingPagesInARow = 64;
+
 private:
   // Highest page number the page loop and the count must look at for a
   // non-blank range.
   int LastPageToExamine(int Count) const;
+  // Raises the repair warning once, when the cross-reference was rebuilt.
+  void NoteRepair();
 
   std::unique_ptr<TvlPDDocument> FDocument;
   int FPageCount = 0;
   int FProcessedPageCount = 0;
   int FSelectedPageCount = 0;
+  bool FRepairNoted = false;
 };

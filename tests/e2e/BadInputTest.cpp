@@ -52,9 +52,9 @@ const std::vector<BadCase>& BadCases() {
          return true;
        },
        "", ""},
-      {"truncated PDF",
+      {"truncated before its first object ends",
        [](const std::string& p) {
-         WriteFile(p, GoodPdf().substr(0, GoodPdf().size() / 2));
+         WriteFile(p, GoodPdf().substr(0, 30));
          return true;
        },
        "", ""},
@@ -106,6 +106,9 @@ TEST(BadInput, ExportReturnsZero) {
   WriteFile(tmp.File("good.pdf"), GoodPdf());
   EXPECT_EQ(Export(tmp.File("good.pdf"), tmp.File("good.rtf"), ""), -1);
   EXPECT_TRUE(std::filesystem::exists(tmp.File("good.rtf")));
+  // Cut after its pages, without cross-reference or trailer, it still converts.
+  WriteFile(tmp.File("cut.pdf"), GoodPdf().substr(0, GoodPdf().rfind("xref")));
+  EXPECT_EQ(Export(tmp.File("cut.pdf"), tmp.File("cut.rtf"), ""), -1);
 }
 
 TEST(BadInput, CommandLineExitsWithMessage) {

@@ -25,7 +25,7 @@ public:
   void EndPage() override { Log.push_back("end"); }
   void EndDoc() override { Log.push_back("enddoc"); }
   void TextOut(const TFont&, const TvlDoubleRect&, double, double, double, bool, bool, WideChar Ch,
-               double) override {
+               double, double) override {
     if (Log.empty() || Log.back().rfind("text ", 0) != 0) Log.push_back("text ");
     Log.back() += static_cast<char>(Ch);
   }
@@ -63,6 +63,10 @@ protected:
     parser.SetExtractionOptions(3);
     parser.SetPageRange(Range);
     parser.SetOnPageStart([&](TObject*, int n) { writer.Log.push_back("start " + std::to_string(n)); });
+    parser.SetOnWarning([&](TObject*, TvlWarningEventArgs& w) {
+      Warnings.push_back(std::string(TvlWarningEventArgs::KindText(w.Kind)) + " " +
+                         std::to_string(w.PageNumber));
+    });
     parser.Open(Path, "");
     parser.Parse();
     parser.Close();
@@ -72,6 +76,7 @@ protected:
   }
   vltest::TempDir Tmp;
   int Processed = -1, Selected = -1;
+  std::vector<std::string> Warnings;
 };
 
 }  // namespace
@@ -208,6 +213,28 @@ TEST_F(ParserTest, HugePageCountIsNotWalked) {
   const std::string pdf = Write(b.Build());
   EXPECT_EQ(Run(pdf, "1").size(), 5u);
   EXPECT_EQ(Selected, 1);
-  // With every page selected the loop stops at the first page that is missing.
-  EXPECT_ANY_THROW(Run(pdf, ""));
+  // With every page selected the loop gives up after a run of missing pages.
+  EXPECT_EQ(Run(pdf, "").size(), 5u);
+  EXPECT_EQ(Warnings.size(), static_cast<size_t>(TvlPDFParser::kMaxMissingPagesInARow));
+}
+
+TEST_F(ParserTest, RepairsAndLeftOutPagesAreReported) {
+  const std::string sound = NumberedPages(3);
+  // No cross-reference at all: rebuilt, one warning for the document.
+  EXPECT_EQ(Run(Write(sound.substr(0, sound.rfind("xref"))), "").size(), 13u);  // three pages
+  EXPECT_EQ(Warnings, (std::vector<std::string>{"damaged cross-reference rebuilt 0"}));
+  // The second page's object is gone: the tree skips it, so the count has one
+  // page more than can be found, and that one is reported left out.
+  Warnings.clear();
+  std::string broken = sound;
+  broken.replace(broken.find("5 0 obj"), 7, "5 0 xbj");
+  EXPECT_EQ(Run(Write(broken), ""), (std::vector<std::string>{"doc 612x792", "start 1", "text 1", "end",
+                                                               "page 612x792", "start 2", "text 3", "end",
+                                                               "enddoc"}));
+  ASSERT_EQ(Warnings.size(), 1u);
+  EXPECT_EQ(Warnings[0], "pages left out 3");
+  // A sound file warns of nothing.
+  Warnings.clear();
+  Run(Write(sound), "");
+  EXPECT_TRUE(Warnings.empty());
 }

@@ -96,7 +96,23 @@ void TvlPDXRef::SetSecurity(TvlPDSecurity* Security, int32_t EncryptNumber) {
   FSecurity = Security;
   FEncryptNumber = EncryptNumber;
   FObjectStreams.clear();
+  // Object streams of a repaired file could only be read once decrypted.
+  if (FRebuilt && FSecurity) IndexObjectStreams();
 }
+
+void TvlPDXRef::ObjectStreamContents(const TvlObjectStream& Stream, std::vector<int32_t>& Numbers,
+                                     std::vector<uint8_t>& Hints) {
+  Numbers = Stream.FNumbers;
+  Hints.assign(Numbers.size(), 0);
+  for (size_t i = 0; i < Numbers.size() && i < Stream.FObjects.size(); ++i) {
+    const TvlPDBaseObject& o = *Stream.FObjects[i];
+    if (!o.IsDictionary()) continue;
+    const AnsiString type = o.AsDictionary()->GetName("Type");
+    Hints[i] = type == "Catalog" ? shCatalog : type == "Pages" ? shPages : type == "Page" ? shPage : 0;
+  }
+}
+
+void TvlPDXRef::DropObjectStreams() { FObjectStreams.clear(); }
 
 const TvlPDXRefEntry* TvlPDXRef::GetEntry(int32_t Number) const {
   if (Number < 0) return nullptr;
@@ -185,17 +201,25 @@ int64_t TvlPDXRef::FindStartXRef() {
 
 void TvlPDXRef::Load() {
   if (!FStream) throw ExInvalidStream();
-  FStartXRef = FindStartXRef();
-  std::unordered_set<int64_t> visited;
-  int64_t offset = FStartXRef;
-  while (offset >= 0 && FOK) {
-    if (!visited.insert(offset).second) break;  // a /Prev loop ends the chain
-    bool stop = false;
-    int64_t prev = ReadSection(offset, stop);
-    if (stop) break;
-    offset = prev;
+  bool sound = false;
+  try {
+    FStartXRef = FindStartXRef();
+    std::unordered_set<int64_t> visited;
+    int64_t offset = FStartXRef;
+    while (offset >= 0 && FOK) {
+      if (!visited.insert(offset).second) break;  // a /Prev loop ends the chain
+      bool stop = false;
+      int64_t prev = ReadSection(offset, stop);
+      if (stop) break;
+      offset = prev;
+    }
+    // A chain whose catalog cannot be read is as good as none.
+    sound = FOK && FTrailer && UsableCatalog(FTrailer->GetDirect("Root"));
+  } catch (const ExStartXrefNotFound&) {
+    if (!Repair()) throw;
+    return;
   }
-  if (!FTrailer) throw ExImproperCrossRefTableOrStream();
+  if (!sound && !Repair() && !FTrailer) throw ExImproperCrossRefTableOrStream();
 }
 
 int64_t TvlPDXRef::ReadSection(int64_t Offset, bool& Stop) {
@@ -441,6 +465,16 @@ TvlPDObjectPtr TvlPDXRef::Fetch(int32_t Number) {
   try {
     if (entry.EntryType == etInUse) {
       result = FetchInUse(Number, entry);
+      if (result->IsError()) {
+        // The entry points elsewhere than the object: the scan may know where it is.
+        int64_t found = ScannedOffset(Number, entry.GenerationNumber);
+        if (found >= 0 && found != entry.Offset && found <= INT32_MAX) {
+          TvlPDXRefEntry moved = entry;
+          moved.Offset = static_cast<int32_t>(found);
+          result = FetchInUse(Number, moved);
+          if (!result->IsError()) FRepaired = true;
+        }
+      }
     } else if (entry.EntryType == etCompressed) {
       TvlObjectStream* os = ObjectStream(entry.Offset);
       int32_t idx = entry.GenerationNumber;

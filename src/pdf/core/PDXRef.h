@@ -16,6 +16,9 @@
 
 class TvlObjectStream;
 
+// What the bytes after an object header found by a repair scan suggest it is.
+enum TvlScanHint : uint8_t { shObjStm = 1, shXRef = 2, shCatalog = 4, shPages = 8, shPage = 16 };
+
 class TvlPDXRef {
 public:
   // Doc resolves references met while reading (an indirect /Length).
@@ -24,9 +27,16 @@ public:
   TvlPDXRef& operator=(const TvlPDXRef&) = delete;
   ~TvlPDXRef();
 
-  // Reads the whole chain. Raises ExInvalidPDFFile (empty file),
-  // ExStartXrefNotFound, ExImproperCrossRefTableOrStream (no trailer).
+  // Reads the whole chain. When it does not load (no startxref or trailer,
+  // a section that is not where it is said to be, a broken /Prev), the table
+  // is rebuilt from the file's bytes instead (PDXRefRepair.cpp). Raises
+  // ExInvalidPDFFile (empty file) and, when neither the chain nor the repair
+  // gives a trailer, ExStartXrefNotFound or ExImproperCrossRefTableOrStream.
   void Load();
+  // True once the table was rebuilt from a scan of the file, or an object was
+  // found by the scan because its entry pointed elsewhere. Never set on a
+  // file whose cross-reference is sound.
+  bool WasRepaired() const { return FRepaired; }
   // A new object (caller owns): the object, or a TvlPDError when the entry is
   // free, unset, out of range or does not lead to the object.
   TvlPDObjectPtr Fetch(int32_t Number);
@@ -62,6 +72,40 @@ private:
   std::unique_ptr<TvlPDParser> ParserAt(int64_t Offset, bool AllowStreams);
   TvlObjectStream* ObjectStream(int32_t Number);
   TvlPDObjectPtr FetchInUse(int32_t Number, const TvlPDXRefEntry& E);
+
+  // Repair (PDXRefRepair.cpp). An object header or trailer found by the scan.
+  struct TvlScanHit {
+    int64_t Offset;
+    int32_t Number;      // -1 for a trailer
+    int32_t Generation;
+    uint8_t Hints;       // shKind bits
+  };
+  // Reads the whole file once, in blocks, for "N G obj" headers and
+  // "trailer" keywords; later calls return at once.
+  void ScanFile();
+  // Rebuilds entries and trailer from the scan; false when it finds no
+  // trailer with a catalog and no catalog object.
+  bool Repair();
+  // Where the scan found the newest header of Number with generation Gen, or -1.
+  int64_t ScannedOffset(int32_t Number, int32_t Gen);
+  // Compressed entries for the objects of the object streams the scan found.
+  void IndexObjectStreams();
+  // The numbers of an object stream's objects, and for each the shKind bits
+  // its dictionary's /Type gives.
+  static void ObjectStreamContents(const TvlObjectStream& Stream, std::vector<int32_t>& Numbers,
+                                   std::vector<uint8_t>& Hints);
+  // A catalog for the repaired table: a usable one named by the trailers, the
+  // newest catalog object, or one made around the page tree or pages found.
+  TvlPDObjectPtr RepairedRoot(const TvlPDBaseObject* Named);
+  // Ref leads to a dictionary whose /Pages leads to a dictionary.
+  bool UsableCatalog(const TvlPDBaseObject* Ref);
+  void DropObjectStreams();
+  bool FScanned = false;
+  bool FRepaired = false;
+  bool FRebuilt = false;  // the whole table comes from the scan
+  std::vector<TvlScanHit> FHits;                   // file order
+  std::unordered_map<int32_t, size_t> FLastHit;    // object number -> newest header in FHits
+  std::vector<TvlScanHit> FTyped;                  // objects with a type hint, direct or compressed
 
   TvlFileStream* FStream;
   TvlPDObjectResolver* FDoc;

@@ -92,7 +92,8 @@ TEST(PDDocumentTest, CrossReferenceForms) {
   {
     PdfBuilder b = Base();
     b.Object(5, "5").OffsetDelta(5, 3).Object(6, "6").OffsetDelta(6, -20);
-    cases.push_back({"entries pointing to the wrong place", b.Build(), {{5, "<none>"}, {6, "<none>"}, {3, "(three)"}}});
+    // The header is found by a scan of the file instead.
+    cases.push_back({"entries pointing to the wrong place", b.Build(), {{5, "5"}, {6, "6"}, {3, "(three)"}}});
   }
   {
     PdfBuilder b = Base();
@@ -132,16 +133,22 @@ TEST(PDDocumentTest, StartXRefRules) {
     std::string Error;
   } cases[] = {
       {"empty", "", ExInvalidPDFFile::kMessage},
+      // Without a catalog to be found, repair cannot help either.
       {"no startxref", "%PDF-1.4\n1 0 obj 1 endobj\n", ExStartXrefNotFound::kMessage},
-      {"offset and EOF on one line", pdf.substr(0, at) + "startxref " + value + " %%EOF\n",
-       ExStartXrefNotFound::kMessage},
-      {"offset 0", pdf.substr(0, at) + "startxref\n0\n%%EOF\n", ExStartXrefNotFound::kMessage},
-      {"offset into nowhere", pdf.substr(0, at) + "startxref\n5\n%%EOF\n",
+      {"offset into nowhere, nothing to rebuild", "%PDF-1.4\n1 0 obj 1 endobj\nstartxref\n5\n%%EOF\n",
        ExImproperCrossRefTableOrStream::kMessage},
       {"no catalog", PdfBuilder().Object(1, "5").Trailer("/Root 1 0 R").Build(), ExBadRootObj::kMessage},
       {"catalog without pages", PdfBuilder().Object(1, "<< /Type /Catalog >>").Trailer("/Root 1 0 R").Build(),
        ExNoPageTreeObj::kMessage},
   };
+  // A startxref that cannot be read is no longer fatal: the table is rebuilt.
+  for (const std::string& bad : {pdf.substr(0, at) + "startxref " + value + " %%EOF\n",
+                                 pdf.substr(0, at) + "startxref\n0\n%%EOF\n",
+                                 pdf.substr(0, at) + "startxref\n5\n%%EOF\n"}) {
+    auto doc = Load(bad);
+    EXPECT_EQ(Text(*doc, 3), "(three)");
+    EXPECT_TRUE(doc->GetBaseDoc()->GetXRef()->WasRepaired());
+  }
   for (const auto& c : cases) {
     try {
       Load(c.Pdf);
@@ -275,6 +282,7 @@ TEST(PDDocumentTest, CorpusLoadsWhole) {
     vltest::WalkResult r = vltest::WalkDocument(doc);
     EXPECT_EQ(r.Fetched, r.Entries);
     EXPECT_EQ(r.FlateMismatch, 0);
+    EXPECT_FALSE(doc.GetBaseDoc()->GetXRef()->WasRepaired());  // a sound file is read as it is
     ++files;
   }
   EXPECT_GT(files, 0);
