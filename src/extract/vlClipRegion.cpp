@@ -114,3 +114,16 @@ void TvlClipRegion::AddBezier(Contour& C, Point P1, Point P2, Point P3) {
     C.push_back({a * P0.X + b * P1.X + c * P2.X + d * P3.X, a * P0.Y + b * P1.Y + c * P2.Y + d * P3.Y});
   }
 }
+
+void TvlClipRegion::Bounds(double& Left, double& Bottom, double& Right, double& Top) const {
+  Left = Left_;
+  Bottom = Bottom_;
+  Right = Right_;
+  Top = Top_;
+  for (const Area& a : Areas_) {
+    Left = std::max(Left, a.MinX);
+    Bottom = std::max(Bottom, a.MinY);
+    Right = std::min(Right, a.MaxX);
+    Top = std::min(Top, a.MaxY);
+  }
+}

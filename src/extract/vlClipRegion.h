@@ -19,6 +19,8 @@ public:
   // even-odd rule, else nonzero winding).
   void Intersect(std::vector<Contour> Contours, bool EvenOdd);
   bool Contains(double X, double Y) const;
+  // A box holding every visible point (empty, Right < Left, when nothing is).
+  void Bounds(double& Left, double& Bottom, double& Right, double& Top) const;
 
   // Appends a cubic Bezier from the contour's last point, flattened (nothing
   // for an empty contour).

@@ -26,6 +26,11 @@ constexpr const char* kArialUnicode = "Arial Unicode MS";
 // which treats it as a separation of columns or cells.
 constexpr double kWordGap = 0.18;
 constexpr double kMaxWordGap = 3.0;
+// Caps on what the drawn paths of one page may hold: real pages have a few
+// thousand rules; a path of millions of segments must not take the memory.
+constexpr size_t kMaxPathPoints = size_t(1) << 16;
+constexpr size_t kMaxPagePaths = 50000;
+constexpr size_t kMaxPagePathPoints = size_t(1) << 21;
 
 // Round to nearest, halves to even (the default floating-point mode).
 int RoundEven(double V) {
@@ -80,11 +85,14 @@ void TvlPDFContentExtractor::StartPage(int APageNumber, const TvlPDState& State)
   Writer->SetMeasurementUnit(muPoint);
   ResetClip();
   HasLast = false;
+  PendingFill.reset();
+  PagePaths = PagePathPoints = 0;
   PageNumber = APageNumber;
   if (Parser) Parser->DoPageStart(PageNumber);
 }
 
 void TvlPDFContentExtractor::EndPage() {
+  FlushPath();
   Measure = nullptr;
   if (Parser) Parser->DoPageEnd(PageNumber);
   Writer->EndPage();
@@ -106,13 +114,148 @@ void TvlPDFContentExtractor::UpdateTransform(const TvlPDState&, const TvlPDMatri
 
 void TvlPDFContentExtractor::UpdateFillAlpha(const TvlPDState&) {}
 
-void TvlPDFContentExtractor::StrokePath(const TvlPDState&) {}
-void TvlPDFContentExtractor::FillPath(const TvlPDState&) {}
-void TvlPDFContentExtractor::FillPathEvenOdd(const TvlPDState&) {}
+void TvlPDFContentExtractor::StrokePath(const TvlPDState& State) { PaintPath(State, false, false); }
+void TvlPDFContentExtractor::FillPath(const TvlPDState& State) { PaintPath(State, true, false); }
+void TvlPDFContentExtractor::FillPathEvenOdd(const TvlPDState& State) { PaintPath(State, true, true); }
 
-void TvlPDFContentExtractor::ClipPath(const TvlPDState& State) { ClipWithPath(State, false); }
-void TvlPDFContentExtractor::ClipPathEvenOdd(const TvlPDState& State) { ClipWithPath(State, true); }
-void TvlPDFContentExtractor::ClipPathAlternate(const TvlPDState& State) { ClipWithPath(State, true); }
+void TvlPDFContentExtractor::ClipPath(const TvlPDState& State) {
+  FlushPath();
+  ClipWithPath(State, false);
+}
+void TvlPDFContentExtractor::ClipPathEvenOdd(const TvlPDState& State) {
+  FlushPath();
+  ClipWithPath(State, true);
+}
+void TvlPDFContentExtractor::ClipPathAlternate(const TvlPDState& State) {
+  FlushPath();
+  ClipWithPath(State, true);
+}
+
+void TvlPDFContentExtractor::FlushPath() {
+  if (!PendingFill) return;
+  std::unique_ptr<TvlDrawnPath> p = std::move(PendingFill);
+  Writer->DrawPath(*p);
+}
+
+bool TvlPDFContentExtractor::BuildDrawnPath(const TvlPDState& State, TvlDrawnPath& Out) {
+  if (!State.Path || PagePaths >= kMaxPagePaths || PagePathPoints >= kMaxPagePathPoints) return false;
+  const TvlPDMatrix& m = State.CTM;
+  const double det = m.a * m.d - m.b * m.c;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+  auto toPage = [&](double X, double Y) {
+    double dx, dy;
+    m.Transform(X, Y, dx, dy);
+    return TvlDoublePoint{dx / PixelsPerPoint, (PageHeight - dy) / PixelsPerPoint};
+  };
+  const size_t budget = std::min(kMaxPathPoints, kMaxPagePathPoints - PagePathPoints);
+  const TvlPDPath& path = *State.Path;
+  for (int s = 0; s < path.SubpathCount(); ++s) {
+    const TvlPDSubPath& sp = *path.Subpath(s);
+    const int n = sp.PointCount();
+    if (n == 0 || Out.Points.size() + 1 > budget) break;
+    Out.Verbs.push_back(pvMoveTo);
+    Out.Points.push_back(toPage(sp.X(0), sp.Y(0)));
+    for (int i = 1; i < n && Out.Points.size() + 3 <= budget;) {
+      if (sp.IsCurve(i) && i + 2 < n) {
+        Out.Verbs.push_back(pvCurveTo);
+        for (int k = 0; k < 3; ++k) Out.Points.push_back(toPage(sp.X(i + k), sp.Y(i + k)));
+        i += 3;
+      } else {
+        Out.Verbs.push_back(pvLineTo);
+        Out.Points.push_back(toPage(sp.X(i), sp.Y(i)));
+        i += 1;
+      }
+    }
+    if (sp.Closed()) Out.Verbs.push_back(pvClose);
+  }
+  if (Out.Points.empty()) return false;
+  TvlDoubleRect b{1e300, 1e300, -1e300, -1e300};
+  for (const TvlDoublePoint& p : Out.Points) {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+    b.Left = std::min(b.Left, p.X);
+    b.Top = std::min(b.Top, p.Y);
+    b.Right = std::max(b.Right, p.X);
+    b.Bottom = std::max(b.Bottom, p.Y);
+  }
+  Out.Bounds = b;
+  // Line widths and dashes scale with the transform's mean factor.
+  const double scale = std::sqrt(std::fabs(det)) / PixelsPerPoint;
+  Out.LineWidth = std::max(0.0, State.LineWidth) * scale;
+  const int dashes = std::min<int>(State.DashCount, static_cast<int>(State.DashArray.size()));
+  bool anyDash = false;
+  for (int i = 0; i < dashes; ++i) {
+    const double d = State.DashArray[i];
+    if (!std::isfinite(d) || d < 0) {
+      anyDash = false;
+      break;
+    }
+    anyDash = anyDash || d > 0;
+  }
+  if (anyDash) {
+    for (int i = 0; i < dashes; ++i) Out.Dash.push_back(State.DashArray[i] * scale);
+    Out.DashPhase = std::isfinite(State.DashPhase) ? State.DashPhase * scale : 0;
+  }
+  Out.LineCap = static_cast<uint8_t>(std::clamp(State.LineCap, 0, 2));
+  Out.LineJoin = static_cast<uint8_t>(std::clamp(State.LineJoin, 0, 2));
+  double cl, cb, cr, ct;
+  ClipRegion.Bounds(cl, cb, cr, ct);
+  const double pageH = PageHeight / PixelsPerPoint;
+  Out.ClipBounds = {cl, pageH - ct, cr, pageH - cb};
+  // Wholly outside the clip, line width included.
+  const double half = Out.LineWidth / 2;
+  if (cr < cl || ct < cb || b.Right + half < cl || b.Left - half > cr || b.Bottom + half < pageH - ct ||
+      b.Top - half > pageH - cb)
+    return false;
+  return true;
+}
+
+void TvlPDFContentExtractor::PaintPath(const TvlPDState& State, bool Fill, bool EvenOdd) {
+  const double alpha = Fill ? State.FillAlpha : State.StrokeAlpha;
+  if (!(alpha > 0)) {
+    FlushPath();
+    return;
+  }
+  auto path = std::make_unique<TvlDrawnPath>();
+  if (!BuildDrawnPath(State, *path)) {
+    FlushPath();
+    return;
+  }
+  int32_t r, g, b;
+  if (Fill) {
+    State.GetFillRGB(r, g, b);
+  } else {
+    State.GetStrokeRGB(r, g, b);
+  }
+  const TColor colour = RGBToColor(static_cast<uint8_t>(vlextract::ColorComponentToByte(r)),
+                                   static_cast<uint8_t>(vlextract::ColorComponentToByte(g)),
+                                   static_cast<uint8_t>(vlextract::ColorComponentToByte(b)));
+  if (!Fill && PendingFill && PendingFill->Verbs == path->Verbs && PendingFill->Points == path->Points) {
+    // The stroke of the path just filled (B, b): one drawn path.
+    PendingFill->Stroked = true;
+    PendingFill->StrokeColor = colour;
+    PendingFill->StrokeAlpha = std::min(1.0, alpha);
+    PendingFill->LineWidth = path->LineWidth;
+    PendingFill->Dash = std::move(path->Dash);
+    PendingFill->DashPhase = path->DashPhase;
+    FlushPath();
+    return;
+  }
+  FlushPath();
+  ++PagePaths;
+  PagePathPoints += path->Points.size();
+  if (Fill) {
+    path->Filled = true;
+    path->EvenOdd = EvenOdd;
+    path->FillColor = colour;
+    path->FillAlpha = std::min(1.0, alpha);
+    PendingFill = std::move(path);
+    return;
+  }
+  path->Stroked = true;
+  path->StrokeColor = colour;
+  path->StrokeAlpha = std::min(1.0, alpha);
+  Writer->DrawPath(*path);
+}
 
 void TvlPDFContentExtractor::ClipWithPath(const TvlPDState& State, bool EvenOdd) {
   const TvlPDPath& path = *State.Path;
@@ -274,11 +417,19 @@ uint16_t TvlPDFContentExtractor::FinalUnicode(const TvlPDState& State, uint16_t 
 
 void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode, double X, double Y,
                                        double, double, std::string_view GlyphName) {
+  FlushPath();
   ++StringPos;
   if (!(ExtractionOptions & 1) || !State.Font) return;
   const TvlPDMatrix& Tm = State.TextMatrix;
   const TvlPDMatrix& CTM = State.CTM;
-  if (IsRotatedTextMatrix(Tm) || IsSidewaysOnPage(Tm, CTM)) return;
+  // Turned text keeps its angle; the layout puts it in a box of its own.
+  double angle = 0;
+  const bool turned = IsRotatedTextMatrix(Tm) || IsSidewaysOnPage(Tm, CTM);
+  if (turned) {
+    const TvlPDMatrix m = Tm.Multiply(CTM);
+    angle = std::atan2(m.b, m.a) * 180 / M_PI;
+    if (!std::isfinite(angle)) return;
+  }
 
   // Page position of the glyph origin, in points, y up.
   const double fx = static_cast<float>(X), fy = static_cast<float>(Y);
@@ -355,7 +506,18 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   double ax, ay, bx, by;
   Tm.TransformDelta(State.GlyphWidth * State.HorizontalScale, 0, ax, ay);
   CTM.TransformDelta(ax, ay, bx, by);
-  const double advance = bx / PixelsPerPoint;
+  const double advance = (turned ? std::hypot(bx, by) : bx) / PixelsPerPoint;
+  if (turned) {
+    // No word-space guessing across a turned baseline: its glyphs are
+    // joined by the layout along their own direction.
+    if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(advance)) return;
+    Writer->TextOut(glyphFont, glyphRect, px, py, advance, ContinuesString, ContinuesShow, ch, State.CharSpacing,
+                    angle);
+    ContinuesShow = true;
+    ContinuesString = true;
+    HasLast = false;
+    return;
+  }
 
   // Producers that position words instead of showing spaces (TeX's TJ
   // arrays above all) leave a gap where the space was; without a space the
@@ -387,6 +549,7 @@ TvlDoubleRect TvlPDFContentExtractor::ImageBounds(const TvlPDState& State) const
 }
 
 void TvlPDFContentExtractor::DrawImage(const TvlPDState& State, TvlPDImage& Image) {
+  FlushPath();
   std::unique_ptr<TGraphic> picture = MakePicture(State, Image);
   if (!picture) return;
   Writer->ImageSettings().PlacementValue = RoundEven(ImageSetting);

@@ -1,7 +1,7 @@
 // The export device every page of a conversion is played on: each visible
 // glyph becomes one TextOut and each image one DrawImage on the document
-// writer. Vector paths only clip; they produce no output, and form XObjects
-// draw nothing.
+// writer. Vector paths clip, and each painted path is handed to the writer
+// as one DrawPath (an extension of ours); form XObjects draw nothing.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "writer/vlConvUtils.h"
 
 class TvlDocumentWriter;
+struct TvlDrawnPath;
 class TvlDocumentParser;
 class TvlPDFont;
 
@@ -88,6 +89,14 @@ private:
   };
 
   void ClipWithPath(const TvlPDState& State, bool EvenOdd);
+  // Painted paths. A fill is held back until the next device call, so that
+  // the stroke of the same path (B, b) joins it as one drawn path.
+  void PaintPath(const TvlPDState& State, bool Fill, bool EvenOdd);
+  // The path of State in page points, y down, with its paint; false when it
+  // draws nothing that can be kept (degenerate transform, NaN, empty, all
+  // outside the clip, over the page's caps).
+  bool BuildDrawnPath(const TvlPDState& State, TvlDrawnPath& Out);
+  void FlushPath();
   void ResetClip();
   uint16_t FinalUnicode(const TvlPDState& State, uint16_t Unicode, std::string_view GlyphName) const;
   const GlyphBounds& CharBounds(MeasureFace& Face, uint16_t Ch);
@@ -126,6 +135,9 @@ private:
   std::string StringBytes;
   size_t StringPos = 0;
   double ImageSetting = 0;
+  // The fill waiting for its stroke, and what this page has handed over.
+  std::unique_ptr<TvlDrawnPath> PendingFill;
+  size_t PagePaths = 0, PagePathPoints = 0;
   // The glyph emitted last on this page: where it ended, its baseline.
   bool HasLast = false;
   double LastEnd = 0, LastY = 0;

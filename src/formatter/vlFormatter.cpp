@@ -111,12 +111,28 @@ void TvlFormatter::FollowGlyph(double X, double B, double Width, double H) {
 }
 
 void TvlFormatter::TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
-                           bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing) {
+                           bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing,
+                           double Angle) {
   if (!FPage) return;
+  if (Angle != 0) {
+    // Turned text is laid out on its own and leaves the margins alone.
+    const double f = FFactor > 0 ? FFactor : 1;
+    FPage->Drawing.AddTurnedGlyph({Font,
+                                   {GlyphRect.Left / f, GlyphRect.Top / f, GlyphRect.Right / f, GlyphRect.Bottom / f},
+                                   X, FSettings.Height() - Y, Width, Angle, Ch});
+    return;
+  }
   FCollector.PageHeight = FSettings.Height();
   if (!FCollector.Collect(Font, GlyphRect, X, Y, Width, ContinuesString, ContinuesShow, Ch, CharSpacing)) return;
   FollowGlyph(X, FCollector.PageHeight - Y, Width, (GlyphRect.Bottom - GlyphRect.Top) / PixelsPerPoint);
   FCollector.LastChar = Ch;
+}
+
+void TvlFormatter::DrawPath(const TvlDrawnPath& Path) {
+  constexpr size_t kMaxPagePaths = 50000;
+  if (!FPage || FPage->Paths.size() >= kMaxPagePaths) return;
+  FPage->Paths.push_back(Path);
+  FPage->UsedAsRule.push_back(0);
 }
 
 void TvlFormatter::BeginParagraph(const AnsiString& StyleName) {

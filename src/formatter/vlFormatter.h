@@ -47,12 +47,16 @@ public:
   void EndPage() override;
 
   void TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
-               bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing) override;
+               bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing,
+               double Angle = 0) override;
   void BeginParagraph(const AnsiString& StyleName) override;
   void EndParagraph() override;
   double WriteText(const WideString&, double, double) override { return 0; }
   int AddImage(const TGraphic*) override { return 0; }
   void DrawImage(const TvlDoubleRect&, const TGraphic*) override {}
+  // Keeps the path with the page being collected (a few tens of thousands at
+  // most; a page with more keeps the first).
+  void DrawPath(const TvlDrawnPath& Path) override;
   int BeginTable(int, double, double) override { return 0; }
   double NewRow(double) override { return 0; }
   double NewAutoRow() override { return 0; }

@@ -12,6 +12,7 @@
 
 #include "platform/vlBase.h"
 #include "platform/vlClasses.h"
+#include "formatter/vlFormatterDrawing.h"
 #include "platform/vlGraphics.h"
 #include "writer/vlDocumentWriter.h"
 
@@ -250,6 +251,13 @@ public:
   std::vector<std::unique_ptr<TvlFormatterHSection>> Sections;
   std::vector<std::unique_ptr<TvlFormatterTextLine>> Blocks;
   TvlFormatter* Formatter = nullptr;
+  // Turned text, written after the body.
+  vlfmt::TvlPageDrawing Drawing;
+  // The page's painted paths as the producer handed them over, and per path
+  // whether the table code consumed it as a rule or a cell's shading (the
+  // rest is drawn as shapes).
+  std::vector<TvlDrawnPath> Paths;
+  std::vector<uint8_t> UsedAsRule;
 
   explicit TvlFormatterPage(TvlDocumentWriter* ADoc = nullptr);
   const char* ClassName() const override { return "TvlFormatterPage"; }

@@ -157,6 +157,12 @@ void TvlFormatterHSection::Render(TvlDocumentWriter& Writer) {
 
 void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   const TvlPageGeometry& g = LayoutGlobals().Page;
+  // The page's drawing first, behind the text.
+  WriteShapes(Writer, Paths, UsedAsRule);
+  // Turned text boxes are anchored ahead of the body: a reader puts a box
+  // on the page of its anchor, and the end of a long page's body can fall
+  // on the next page.
+  Drawing.WriteTurnedText(Writer);
   double lastBottom = 0;
   for (size_t k = 0; k < Sections.size(); ++k) {
     TvlFormatterHSection& s = *Sections[k];

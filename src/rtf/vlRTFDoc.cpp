@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "platform/vlSystem.h"
@@ -98,7 +99,9 @@ void TvlRTFDoc::BeginDoc() {
 
 int TvlRTFDoc::BeginPage() {
   Plainly([this] {
+    if (FPendingTextBox) EndTextBox();
     if (FCurrentPage > 0) NewSection(vlskPage);
+    FInHeaderFooter = false;
     FCurrentSection->PageSettings = PageSetupOf(FCurrentPageSettings);
     ++FPageCount;
     FCurrentPage = FPageCount;
@@ -121,8 +124,9 @@ void TvlRTFDoc::RenderDocument(AnsiString& Text) {
 void TvlRTFDoc::EndDoc() {
   Plainly([this] {
     if (FOutput < 0) return;  // no document begun, or already written
-    // A paragraph never ended still belongs to the document.
+    // A paragraph or box never ended still belongs to the document.
     if (FPendingParagraph) EndParagraph();
+    if (FPendingTextBox) EndTextBox();
     AnsiString text;
     RenderDocument(text);
     const int fd = FOutput;
@@ -211,8 +215,12 @@ void TvlRTFDoc::BeginCellParagraph(int CellIndex, const AnsiString& StyleName) {
 
 void TvlRTFDoc::EndParagraph() {
   if (!FPendingParagraph) return;
-  // Table cells and text boxes take their paragraphs themselves once those
-  // elements exist; until then the paragraph stays in the flow.
+  if (FInTextBox && !FInTable && FCurrentTextBox) {
+    FCurrentTextBox->Paragraphs.Add(std::move(FPendingParagraph));
+    return;
+  }
+  // Table cells take their paragraphs themselves once those elements
+  // exist; until then the paragraph stays in the flow.
   FTarget->Add(std::move(FPendingParagraph));
 }
 
@@ -312,12 +320,139 @@ void TvlRTFDoc::SelectList(int ListIndex) {
 
 void TvlRTFDoc::EndList() { FListActive = false; }
 
+// ---- text boxes and shapes ----
+
+void TvlRTFDoc::BeginTextBox(const TvlDoubleRect& Bounds, uint8_t Alignment, TvlVAlignment VAlignment) {
+  if (FPendingParagraph) EndParagraph();
+  if (FPendingTextBox) EndTextBox();
+  auto box = std::make_unique<TvlRTFTextbox>(TwipsPerPixel());
+  box->InHeader = false;
+  box->Pen->Assign(*FPen);
+  box->Bounds = {Bounds.Left * FFactor, Bounds.Top * FFactor, Bounds.Right * FFactor, Bounds.Bottom * FFactor};
+  box->Alignment = Alignment;
+  box->VAlignment = VAlignment;
+  FCurrentTextBox = box.get();
+  FPendingTextBox = std::move(box);
+  FInTextBox = true;
+}
+
+void TvlRTFDoc::BeginTurnedTextBox(const TvlDoubleRect& Bounds, double Angle) {
+  BeginTextBox(Bounds, 0, vaTop);
+  TvlRTFTextbox& box = *FCurrentTextBox;
+  box.Absolute = true;
+  box.Pen->Style = psClear;
+  if (!std::isfinite(Angle)) return;
+  double a = std::fmod(Angle, 360.0);
+  if (a < 0) a += 360;
+  // The nearest quarter turn becomes the text flow (which every reader of
+  // text boxes follows); what is left over, the box's own rotation.
+  const int quarter = static_cast<int>(std::lround(a / 90)) % 4;
+  const double rest = a - 90.0 * std::lround(a / 90);
+  box.TextFlow = quarter == 1 ? tfBottomToTop : quarter == 3 ? tfTopToBottom : tfHorizontal;
+  box.Rotation = (quarter == 2 ? 180 : 0) - rest;
+}
+
+void TvlRTFDoc::EndTextBox() {
+  // Paragraphs after the box go to the flow again, not into a box that is
+  // already placed.
+  FInTextBox = false;
+  FCurrentTextBox = nullptr;
+  if (!FPendingTextBox) return;
+  if (FPendingParagraph) {
+    FInTextBox = true;
+    FCurrentTextBox = FPendingTextBox.get();
+    EndParagraph();
+    FInTextBox = false;
+    FCurrentTextBox = nullptr;
+  }
+  FTarget->Add(std::move(FPendingTextBox));
+}
+
+TvlRTFShapes* TvlRTFDoc::AddShape(int Kind, bool Filled, const std::vector<TvlDoublePoint>& Points) {
+  if (!FDocumentOpen) return nullptr;
+  auto shape = std::make_unique<TvlRTFShapes>(Kind, TwipsPerPixel());
+  // A shape in a header or footer must say so, or readers place it in the
+  // body's layer.
+  shape->InHeader = FInHeaderFooter;
+  shape->ZOrder = FShapeCount++;
+  shape->Filled = Filled;
+  // The points speak the current unit like every other length of the
+  // writer's calls.
+  shape->Points.reserve(Points.size());
+  for (const TvlDoublePoint& p : Points) shape->Points.push_back({p.X * FFactor, p.Y * FFactor});
+  shape->Pen->Assign(*FPen);
+  if (Filled) {
+    shape->Brush = std::make_unique<TBrush>();
+    shape->Brush->Assign(*FBrush);
+  }
+  return FTarget->Add(std::move(shape));
+}
+
+void TvlRTFDoc::Line(double X1, double Y1, double X2, double Y2) {
+  AddShape(vlskLine, false, {{X1, Y1}, {X2, Y2}});
+}
+
+void TvlRTFDoc::Rectangle(bool Filled, double X1, double Y1, double X2, double Y2) {
+  AddShape(vlskRectangle, Filled, {{X1, Y1}, {X2, Y2}});
+}
+
+void TvlRTFDoc::RoundRect(bool Filled, double X1, double Y1, double X2, double Y2, double X3, double Y3) {
+  AddShape(vlskRoundRect, Filled, {{X1, Y1}, {X2, Y2}, {X3, Y3}});
+}
+
+void TvlRTFDoc::Ellipse(bool Filled, double X1, double Y1, double X2, double Y2) {
+  AddShape(vlskEllipse, Filled, {{X1, Y1}, {X2, Y2}});
+}
+
+void TvlRTFDoc::Polygon(const std::vector<TvlDoublePoint>& Points, bool Filled) {
+  AddShape(vlskPolygon, Filled, Points);
+}
+
+void TvlRTFDoc::PolyLine(const std::vector<TvlDoublePoint>& Points) { AddShape(vlskPolyLine, false, Points); }
+
+// Arcs are never drawn by a conversion; their picture form is left out, so
+// the call leaves no trace.
+void TvlRTFDoc::Arc(double, double, double, double, double, double, double, double) {}
+
+void TvlRTFDoc::Pie(bool, double, double, double, double, double, double, double, double) {}
+
+void TvlRTFDoc::Chord(bool, double, double, double, double, double, double, double, double) {}
+
+// A Bezier curve: the start point, then three points per curve.
+void TvlRTFDoc::PolyBezier(const std::vector<TvlDoublePoint>& Points) {
+  if (Points.size() < 4) return;
+  AddShape(vlskBezier, false, Points);
+}
+
+void TvlRTFDoc::DrawPath(const TvlDrawnPath& Path) {
+  if (!FDocumentOpen || Path.Points.size() < 2 || (!Path.Stroked && !Path.Filled)) return;
+  TvlRTFShapes* shape = AddShape(vlskBezier, Path.Filled, Path.Points);
+  if (!shape) return;
+  shape->Verbs = Path.Verbs;
+  shape->EvenOdd = Path.EvenOdd;
+  PenOfPath(Path, FFactor, *shape->Pen);
+  if (Path.Stroked) shape->LineWidth = std::max(Path.LineWidth * FFactor, 1.0);
+  if (Path.Filled) BrushOfPath(Path, *shape->Brush);
+}
+
 // ---- page header and footer ----
 
-void TvlRTFDoc::BeginHeader() { FTarget = &FCurrentSection->Header(); }
-void TvlRTFDoc::EndHeader() { FTarget = &FCurrentSection->Body; }
-void TvlRTFDoc::BeginFooter() { FTarget = &FCurrentSection->Footer(); }
-void TvlRTFDoc::EndFooter() { FTarget = &FCurrentSection->Body; }
+void TvlRTFDoc::BeginHeader() {
+  FTarget = &FCurrentSection->Header();
+  FInHeaderFooter = true;
+}
+void TvlRTFDoc::EndHeader() {
+  FTarget = &FCurrentSection->Body;
+  FInHeaderFooter = false;
+}
+void TvlRTFDoc::BeginFooter() {
+  FTarget = &FCurrentSection->Footer();
+  FInHeaderFooter = true;
+}
+void TvlRTFDoc::EndFooter() {
+  FTarget = &FCurrentSection->Body;
+  FInHeaderFooter = false;
+}
 
 // ---- saved drawing states ----
 

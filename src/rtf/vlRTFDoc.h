@@ -9,6 +9,8 @@
 #include "rtf/vlRTFDocArea.h"
 #include "rtf/vlRTFHeader.h"
 #include "rtf/vlRTFParagraph.h"
+#include "rtf/vlRTFShapes.h"
+#include "rtf/vlRTFTextBox.h"
 #include "writer/vlDocumentWriter.h"
 
 class TvlRTFDoc : public TvlDocumentWriter {
@@ -47,6 +49,28 @@ public:
                     int StartAt) override;
   void SelectList(int ListIndex) override;
   void EndList() override;
+
+  // ---- text boxes and shapes ----
+  void BeginTextBox(const TvlDoubleRect& Bounds, uint8_t Alignment, TvlVAlignment VAlignment) override;
+  void BeginTurnedTextBox(const TvlDoubleRect& Bounds, double Angle) override;
+  void EndTextBox() override;
+  void Line(double X1, double Y1, double X2, double Y2) override;
+  void Rectangle(bool Filled, double X1, double Y1, double X2, double Y2) override;
+  void RoundRect(bool Filled, double X1, double Y1, double X2, double Y2, double X3, double Y3) override;
+  void Ellipse(bool Filled, double X1, double Y1, double X2, double Y2) override;
+  void Polygon(const std::vector<TvlDoublePoint>& Points, bool Filled) override;
+  void PolyLine(const std::vector<TvlDoublePoint>& Points) override;
+  void Arc(double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4, double Y4) override;
+  void Pie(bool Filled, double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4,
+           double Y4) override;
+  void Chord(bool Filled, double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4,
+             double Y4) override;
+  void PolyBezier(const std::vector<TvlDoublePoint>& Points) override;
+  // A painted path as one free-form shape in the path's own colours, width
+  // and dashes (the pen and brush are left alone).
+  void DrawPath(const TvlDrawnPath& Path) override;
+  TvlRTFTextbox* CurrentTextBox() const { return FCurrentTextBox; }
+  bool InTextBox() const { return FInTextBox; }
 
   // ---- page header and footer ----
   void BeginHeader() override;
@@ -88,6 +112,9 @@ protected:
   // Brings the header's style sheet in line with the shared style registry,
   // registering the styles' fonts and colours before the tables render.
   void SyncStyles();
+  // A shape of Kind with the writer's pen (and brush when Filled), points
+  // in the current unit; appended to Target. Null outside a document.
+  TvlRTFShapes* AddShape(int Kind, bool Filled, const std::vector<TvlDoublePoint>& Points);
 
   int FCurrentPage = 0;
   int FPageCount = 0;
@@ -106,6 +133,11 @@ protected:
   TvlRTFParagraph* FCurrentParagraph = nullptr;
   std::unique_ptr<TvlRTFHeader> FHeader;
   bool FInTextBox = false;
+  bool FInHeaderFooter = false;
+  int FShapeCount = 0;
+  // The box begun last: owned here until EndTextBox places it.
+  std::unique_ptr<TvlRTFTextbox> FPendingTextBox;
+  TvlRTFTextbox* FCurrentTextBox = nullptr;
   bool FListActive = false;
   int FListIndex = 0;
   int FTableColumnCount = 0;

@@ -5,6 +5,7 @@
 // supports.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,33 @@ struct TvlColumnSpec {
   bool operator==(const TvlColumnSpec&) const = default;
 };
 using TvlColumnSpecs = std::vector<TvlColumnSpec>;
+
+// Drawn paths: an extension of ours to the writer contract. The producer
+// hands each painted path of a page to the writer, so a layout can find the
+// rules and shaded cells of tables and draw what is left as shapes.
+enum TvlPathVerb : uint8_t { pvMoveTo, pvLineTo, pvCurveTo, pvClose };
+
+// One painted path of the page: points in the writer's current unit, y down
+// from the page top (like TvlDoubleRect), after the CTM and page transform.
+struct TvlDrawnPath {
+  std::vector<TvlPathVerb> Verbs;
+  std::vector<TvlDoublePoint> Points;  // one per move/line, three per curve, none per close
+  bool Stroked = false, Filled = false, EvenOdd = false;
+  TColor StrokeColor = clBlack, FillColor = clBlack;
+  double StrokeAlpha = 1, FillAlpha = 1;
+  double LineWidth = 0;      // current unit, through the transform
+  std::vector<double> Dash;  // current unit; empty = solid
+  double DashPhase = 0;
+  uint8_t LineCap = 0, LineJoin = 0;
+  TvlDoubleRect Bounds;      // of the points, without the line width
+  TvlDoubleRect ClipBounds;  // bounds of the clip in force
+};
+
+// The pen and the brush that paint Path, its colours as they look on white
+// paper where they are translucent; the pen's width in pixels for Factor
+// pixels per unit, a clear pen for a path that is not stroked.
+void PenOfPath(const TvlDrawnPath& Path, double Factor, TPen& Pen);
+void BrushOfPath(const TvlDrawnPath& Path, TBrush& Brush);
 
 class TvlDocumentWriter : public TvlComponent {
 public:
@@ -96,10 +124,15 @@ public:
   // One glyph: Font is the caller's (copy it to keep it); GlyphRect in
   // pixels, y down; X, Y the origin in the current unit with Y up from the
   // page bottom; Width the advance; CharSpacing the PDF character spacing.
+  // Angle (our extension) is the direction of the glyph's baseline on the
+  // page in degrees, anticlockwise from the x axis: 0 for upright text, 90
+  // for text that reads upward. Width is then the advance along that
+  // baseline, and GlyphRect the box of the turned glyph.
   virtual void TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
-                       bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing) {
+                       bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing,
+                       double Angle = 0) {
     (void)Font, (void)GlyphRect, (void)X, (void)Y, (void)Width, (void)ContinuesString, (void)ContinuesShow,
-        (void)Ch, (void)CharSpacing;
+        (void)Ch, (void)CharSpacing, (void)Angle;
   }
   virtual void BeginParagraph(const AnsiString& StyleName) { (void)StyleName; }
   virtual void BeginCellParagraph(int CellIndex, const AnsiString& StyleName) { (void)CellIndex, (void)StyleName; }
@@ -109,6 +142,14 @@ public:
     (void)Bounds, (void)Alignment, (void)VAlignment;
   }
   virtual void EndTextBox() {}
+  // Our extension: a box for text the page turns, standing exactly at
+  // Bounds (current unit, y down) with its text running at Angle degrees
+  // anticlockwise from the page's x axis (90: reads upward). Base: an
+  // ordinary left-placed box.
+  virtual void BeginTurnedTextBox(const TvlDoubleRect& Bounds, double Angle) {
+    (void)Angle;
+    BeginTextBox(Bounds, 0, vaTop);
+  }
   virtual int AddParagraphStyle(const TFont& Font, TColor Color, const AnsiString& Name) {
     (void)Font, (void)Color, (void)Name;
     return -1;
@@ -168,6 +209,9 @@ public:
     (void)Filled, (void)X1, (void)Y1, (void)X2, (void)Y2, (void)X3, (void)Y3, (void)X4, (void)Y4;
   }
   virtual void PolyBezier(const std::vector<TvlDoublePoint>& Points) { (void)Points; }
+  // One painted path of the page (our extension, see TvlDrawnPath); Path is
+  // the caller's.
+  virtual void DrawPath(const TvlDrawnPath& Path) { (void)Path; }
 
   // ---- tables ----
   virtual int BeginTable(int ColumnCount, double Left, double Width) {

@@ -42,9 +42,13 @@ struct Glyph {
 class RecordingWriter : public TvlDocumentWriter {
 public:
   std::vector<Glyph> Glyphs;
+  std::vector<double> Angles;
   std::vector<std::string> Log;
+  std::vector<TvlDrawnPath> Paths;
+  void DrawPath(const TvlDrawnPath& P) override { Paths.push_back(P); }
   void TextOut(const TFont& Font, const TvlDoubleRect& R, double X, double Y, double Width, bool CS,
-               bool CW, WideChar Ch, double) override {
+               bool CW, WideChar Ch, double, double Angle) override {
+    Angles.push_back(Angle);
     Glyphs.push_back({Font, R, X, Y, Width, CS, CW, Ch});
   }
   void SetMeasurementUnit(TvlMeasurementUnit U) override {
@@ -161,31 +165,47 @@ TEST_F(ExtractorTest, ContinuationFlagsFollowOperatorsAndStrings) {
   }
 }
 
-TEST_F(ExtractorTest, RotatedTextIsDropped) {
+TEST_F(ExtractorTest, TurnedTextKeepsItsAngle) {
   struct Case {
     TvlPDMatrix Tm, Cm;
-    bool Emitted;
+    double Angle;
   } cases[] = {
-      {{1, 0, 0, 1, 100, 700}, {}, true},
-      {{0, 1, -1, 0, 100, 700}, {}, false},          // 90 degrees
-      {{0.6, 0.8, -0.8, 0.6, 100, 700}, {}, false},  // turned
-      {{-1, 0, 0, -1, 300, 700}, {}, true},          // 180 degrees counts as upright
-      {{2, 0, 0, 2, 100, 700}, {}, true},
-      {{1, 0, 0.3, 1, 100, 700}, {}, true},  // skewed
+      {{1, 0, 0, 1, 100, 700}, {}, 0},
+      {{0, 1, -1, 0, 100, 700}, {}, 90},
+      {{0.6, 0.8, -0.8, 0.6, 100, 700}, {}, 53.1301},
+      {{0, -1, 1, 0, 100, 700}, {}, -90},
+      {{-1, 0, 0, -1, 300, 700}, {}, 0},  // 180 degrees counts as upright
+      {{2, 0, 0, 2, 100, 700}, {}, 0},
+      {{1, 0, 0.3, 1, 100, 700}, {}, 0},  // skewed
       // Turned by the CTM: a sideways label.
-      {{1, 0, 0, 1, 0, 0}, {0, 1, -1, 0, 300, 300}, false},
+      {{1, 0, 0, 1, 0, 0}, {0, 1, -1, 0, 300, 300}, 90},
       // A flipped CTM with a flipped text matrix reads upright.
-      {{1, 0, 0, -1, 100, 92}, {1, 0, 0, -1, 0, 792}, true},
+      {{1, 0, 0, -1, 100, 92}, {1, 0, 0, -1, 0, 792}, 0},
   };
   for (const Case& c : cases) {
     Writer.Glyphs.clear();
+    Writer.Angles.clear();
     Start();
     State->ConcatCTM(c.Cm);
     State->TextMatrix = c.Tm;
-    Show("A", 0, 0);
-    EXPECT_EQ(Writer.Glyphs.size(), c.Emitted ? 1u : 0u)
-        << c.Tm.a << " " << c.Tm.b << " " << c.Tm.c << " " << c.Tm.d << " cm " << c.Cm.b;
+    Show("AB", 0, 0);
+    ASSERT_EQ(Writer.Glyphs.size(), 2u) << c.Tm.a << " " << c.Tm.b << " cm " << c.Cm.b;
+    EXPECT_NEAR(Writer.Angles[0], c.Angle, 1e-3) << c.Tm.a << " " << c.Tm.b << " cm " << c.Cm.b;
+    // The advance runs along the baseline: half an em of 12 points.
+    EXPECT_NEAR(std::fabs(Writer.Glyphs[0].Width), c.Tm.a == 2 ? 12 : 6, 1e-6);
   }
+  // The upward label's glyphs climb the page from its origin.
+  Writer.Glyphs.clear();
+  Start();
+  State->TextMatrix = {0, 1, -1, 0, 100, 500};
+  Show("ll", 0, 0);
+  ASSERT_EQ(Writer.Glyphs.size(), 2u);
+  EXPECT_DOUBLE_EQ(Writer.Glyphs[0].X, 100);
+  EXPECT_DOUBLE_EQ(Writer.Glyphs[0].Y, 500);
+  EXPECT_DOUBLE_EQ(Writer.Glyphs[1].Y, 506);
+  // An l lying on its side: wider than high.
+  EXPECT_GT(Writer.Glyphs[0].Rect.Right - Writer.Glyphs[0].Rect.Left,
+            Writer.Glyphs[0].Rect.Bottom - Writer.Glyphs[0].Rect.Top);
 }
 
 TEST_F(ExtractorTest, ClipDropsGlyphsUntilRestore) {
@@ -262,7 +282,7 @@ TEST_F(ExtractorTest, ScaledContentKeepsAdvancesInPagePoints) {
   // Content drawn at half size through cm: positions and advances both halve.
   State->ConcatCTM({0.5, 0, 0, 0.5, 0, 0});
   State->TextMatrix.Set(1, 0, 0, 1, 200, 1400);
-  Show("AB", 0, 0);
+  Show("ll", 0, 0);
   ASSERT_EQ(Writer.Glyphs.size(), 2u);
   EXPECT_DOUBLE_EQ(Writer.Glyphs[0].X, 100);
   EXPECT_DOUBLE_EQ(Writer.Glyphs[0].Y, 700);
@@ -352,4 +372,95 @@ TEST_F(ExtractorTest, WordGapsBecomeSpaces) {
       EXPECT_NEAR(Writer.Glyphs[1].Width, c.Gap, 1e-9);
     }
   }
+}
+
+TEST_F(ExtractorTest, FillAndStrokeOfOnePathBecomeOneDrawnPath) {
+  Rect(100, 100, 200, 150);
+  Extractor.FillPath(*State);
+  Extractor.StrokePath(*State);
+  State->ClearPath();
+  Rect(10, 10, 20, 20);
+  Extractor.StrokePath(*State);
+  State->ClearPath();
+  Extractor.EndPage();
+  ASSERT_EQ(Writer.Paths.size(), 2u);
+  const TvlDrawnPath& p = Writer.Paths[0];
+  EXPECT_TRUE(p.Filled);
+  EXPECT_TRUE(p.Stroked);
+  EXPECT_FALSE(p.EvenOdd);
+  // Page points, y down from the top of the 792-point page.
+  EXPECT_NEAR(p.Bounds.Left, 100, 1e-9);
+  EXPECT_NEAR(p.Bounds.Top, 642, 1e-9);
+  EXPECT_NEAR(p.Bounds.Right, 200, 1e-9);
+  EXPECT_NEAR(p.Bounds.Bottom, 692, 1e-9);
+  EXPECT_NEAR(p.ClipBounds.Right, 612, 1e-9);
+  EXPECT_NEAR(p.ClipBounds.Bottom, 792, 1e-9);
+  const std::vector<TvlPathVerb> verbs{pvMoveTo, pvLineTo, pvLineTo, pvLineTo, pvLineTo, pvClose};
+  EXPECT_EQ(p.Verbs, verbs);
+  EXPECT_EQ(p.Points.size(), 5u);
+  EXPECT_NEAR(p.LineWidth, 1.0, 1e-9);
+  EXPECT_TRUE(Writer.Paths[1].Stroked);
+  EXPECT_FALSE(Writer.Paths[1].Filled);
+}
+
+TEST_F(ExtractorTest, StrokesFollowTheTransform) {
+  State->ConcatCTM(TvlPDMatrix(2, 0, 0, 2, 0, 0));
+  State->SetLineWidth(0.5);
+  const float dash[2] = {3, 1};
+  State->SetDash(dash, 2, 1);
+  State->MoveTo(10, 10);
+  State->CurveTo(20, 20, 30, 20, 40, 10);
+  Extractor.StrokePath(*State);
+  ASSERT_EQ(Writer.Paths.size(), 1u);
+  const TvlDrawnPath& p = Writer.Paths[0];
+  const std::vector<TvlPathVerb> verbs{pvMoveTo, pvCurveTo};
+  EXPECT_EQ(p.Verbs, verbs);
+  ASSERT_EQ(p.Points.size(), 4u);
+  EXPECT_NEAR(p.Points[3].X, 80, 1e-9);
+  EXPECT_NEAR(p.Points[3].Y, 772, 1e-9);
+  EXPECT_NEAR(p.LineWidth, 1.0, 1e-9);
+  ASSERT_EQ(p.Dash.size(), 2u);
+  EXPECT_NEAR(p.Dash[0], 6, 1e-9);
+  EXPECT_NEAR(p.Dash[1], 2, 1e-9);
+  EXPECT_NEAR(p.DashPhase, 2, 1e-9);
+}
+
+TEST_F(ExtractorTest, PathsThatDrawNothingAreNotHandedOver) {
+  struct Case {
+    const char* What;
+    void (*Prepare)(TvlPDState&);
+  };
+  const Case cases[] = {
+      {"outside the page", [](TvlPDState& S) { S.ConcatCTM(TvlPDMatrix(1, 0, 0, 1, 1000, 0)); }},
+      {"flattened by the matrix", [](TvlPDState& S) { S.ConcatCTM(TvlPDMatrix(1, 0, 0, 0, 0, 0)); }},
+      {"transparent", [](TvlPDState& S) { S.SetStrokeAlpha(0); }},
+      {"not a number", [](TvlPDState& S) { S.ConcatCTM(TvlPDMatrix(1, 0, 0, 1, std::nan(""), 0)); }},
+  };
+  for (const Case& c : cases) {
+    Start();
+    Writer.Paths.clear();
+    c.Prepare(*State);
+    Rect(10, 10, 50, 50);
+    Extractor.StrokePath(*State);
+    Extractor.EndPage();
+    EXPECT_TRUE(Writer.Paths.empty()) << c.What;
+  }
+}
+
+TEST_F(ExtractorTest, HugePathsAndPagesAreCapped) {
+  State->MoveTo(0, 0);
+  for (int i = 0; i < 200000; ++i) State->LineTo(i % 600, (i * 7) % 700);
+  Extractor.StrokePath(*State);
+  State->ClearPath();
+  ASSERT_EQ(Writer.Paths.size(), 1u);
+  EXPECT_LT(Writer.Paths[0].Points.size(), 100000u);
+  EXPECT_EQ(Writer.Paths[0].Points.size(), Writer.Paths[0].Verbs.size());
+  for (int i = 0; i < 60000; ++i) {
+    State->MoveTo(10, 10);
+    State->LineTo(20, 20);
+    Extractor.StrokePath(*State);
+    State->ClearPath();
+  }
+  EXPECT_LE(Writer.Paths.size(), 50000u);
+  EXPECT_GT(Writer.Paths.size(), 1000u);
 }

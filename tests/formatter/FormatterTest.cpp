@@ -392,3 +392,29 @@ TEST(Formatter, MalformedGlyphStreamsLayOutWithoutFaults) {
   EXPECT_EQ(rec.CountCalls("EndPage"), 3);
   EXPECT_EQ(rec.CountCalls("BeginParagraph"), rec.CountCalls("EndParagraph"));
 }
+
+TEST(Formatter, DrawnPathsStayWithTheirPage) {
+  RecordingWriter rec;
+  TvlFormatter f(&rec);
+  f.SetMeasurementUnit(muPoint);
+  f.BeginDoc();
+  TvlDrawnPath p;
+  p.Stroked = true;
+  p.Verbs = {pvMoveTo, pvLineTo};
+  p.Points = {{72, 100}, {540, 100}};
+  p.Bounds = {72, 100, 540, 100};
+  f.DrawPath(p);
+  p.Points[1].Y = p.Bounds.Bottom = 120;
+  f.DrawPath(p);
+  ASSERT_NE(f.Page(), nullptr);
+  ASSERT_EQ(f.Page()->Paths.size(), 2u);
+  EXPECT_EQ(f.Page()->Paths[1].Points[1], (TvlDoublePoint{540, 120}));
+  EXPECT_EQ(f.Page()->UsedAsRule, (std::vector<uint8_t>{0, 0}));
+  f.EndPage();
+  f.BeginPage();
+  ASSERT_NE(f.Page(), nullptr);
+  EXPECT_TRUE(f.Page()->Paths.empty());
+  EXPECT_TRUE(f.Page()->UsedAsRule.empty());
+  f.EndPage();
+  f.EndDoc();
+}

@@ -6,11 +6,11 @@
 
 namespace rtftest {
 
-// Replaces the numbers drawn at random (list, level and style identifiers)
+// Replaces the numbers drawn at random (list, level, style and shape ids)
 // by '#', so the rest of the text can be compared byte for byte.
 inline std::string MaskIds(const std::string& text) {
   static constexpr std::string_view kWords[] = {"\\listtemplateid", "\\leveltemplateid", "\\listid",
-                                                "\\styrsid"};
+                                                "\\styrsid", "\\shplid"};
   std::string out;
   out.reserve(text.size());
   size_t i = 0;

@@ -6,7 +6,8 @@ namespace {
 // Overrides only what a minimal writer needs.
 class GlyphSink : public TvlDocumentWriter {
 public:
-  void TextOut(const TFont&, const TvlDoubleRect&, double, double, double, bool, bool, WideChar Ch, double) override {
+  void TextOut(const TFont&, const TvlDoubleRect&, double, double, double, bool, bool, WideChar Ch, double,
+               double) override {
     text.push_back(Ch);
   }
   void EndPage() override { ++pages; }

@@ -1,0 +1,350 @@
+#include "formatter/vlFormatterDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace vlfmt {
+
+namespace {
+
+// Shares of the font size: the cell above and below the baseline, a gap
+// along the baseline that is a word space, one that ends the line, and how
+// far off its baseline a glyph may sit.
+constexpr double kAscent = 0.95;
+constexpr double kDescent = 0.3;
+constexpr double kWordGap = 0.18;
+constexpr double kLineGap = 3.0;
+constexpr double kBaselineTolerance = 0.3;
+
+double SizeOf(const TvlTurnedGlyph& g) { return g.Font.Size > 0 ? g.Font.Size : 10.0; }
+
+struct Frame {
+  double ux, uy;  // along the baseline, y down
+  double vx, vy;  // across it: the page's "down" for the turned text
+  explicit Frame(double angle) {
+    const double r = angle * M_PI / 180;
+    ux = std::cos(r);
+    uy = -std::sin(r);
+    vx = std::sin(r);
+    vy = std::cos(r);
+  }
+  double Along(double x, double y) const { return x * ux + y * uy; }
+  double Across(double x, double y) const { return x * vx + y * vy; }
+};
+
+}  // namespace
+
+void TvlPageDrawing::AddTurnedGlyph(const TvlTurnedGlyph& Glyph) {
+  if (FTurned.size() >= kMaxTurnedGlyphs) return;
+  if (!std::isfinite(Glyph.X) || !std::isfinite(Glyph.Y) || !std::isfinite(Glyph.Angle) ||
+      !std::isfinite(Glyph.Advance))
+    return;
+  FTurned.push_back(Glyph);
+}
+
+std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
+  std::vector<TvlTurnedLine> lines;
+  if (FTurned.empty()) return lines;
+  struct Item {
+    size_t index;
+    long bucket;  // the direction in whole degrees
+    double along, across;
+  };
+  std::vector<Item> items;
+  items.reserve(FTurned.size());
+  for (size_t i = 0; i < FTurned.size(); ++i) {
+    const TvlTurnedGlyph& g = FTurned[i];
+    double a = std::fmod(g.Angle, 360.0);
+    if (a < 0) a += 360;
+    const long bucket = std::lround(a) % 360;
+    const Frame f(static_cast<double>(bucket));
+    items.push_back({i, bucket, f.Along(g.X, g.Y), f.Across(g.X, g.Y)});
+  }
+  std::sort(items.begin(), items.end(), [](const Item& A, const Item& B) {
+    if (A.bucket != B.bucket) return A.bucket < B.bucket;
+    return A.across < B.across;
+  });
+  // Baselines: runs of glyphs of one direction whose across values stay
+  // within the tolerance of the run's first glyph.
+  size_t start = 0;
+  while (start < items.size()) {
+    size_t end = start + 1;
+    const double tolerance = kBaselineTolerance * SizeOf(FTurned[items[start].index]);
+    while (end < items.size() && items[end].bucket == items[start].bucket &&
+           items[end].across - items[start].across <= tolerance)
+      ++end;
+    std::stable_sort(items.begin() + static_cast<long>(start), items.begin() + static_cast<long>(end),
+                     [](const Item& A, const Item& B) { return A.along < B.along; });
+    const Frame f(static_cast<double>(items[start].bucket));
+    TvlTurnedLine* line = nullptr;
+    double lineEnd = 0, lineAcross = 0, size = 0;
+    const TvlTurnedGlyph* first = nullptr;
+    auto finish = [&] {
+      if (!line || !first) return;
+      // The box: the text's own length (with room for a reader's wider
+      // font) by one line cell, standing where the glyphs stood.
+      const double length = lineEnd - line->Along;
+      const double room = length * 0.12 + size;
+      const double h = (kAscent + kDescent) * size * 1.6;
+      const double mid = line->Along + (length + room) / 2;
+      const double midAcross = lineAcross - (kAscent - kDescent) * size / 2;
+      const double cx = mid * f.ux + midAcross * f.vx, cy = mid * f.uy + midAcross * f.vy;
+      const long quarter = std::lround(items[start].bucket / 90.0) % 4;
+      const double w = quarter % 2 == 1 ? h : length + room;
+      const double hh = quarter % 2 == 1 ? length + room : h;
+      line->Box = {cx - w / 2, cy - hh / 2, cx + w / 2, cy + hh / 2};
+      // Trailing spaces would only push the text out of its box.
+      while (!line->Text.empty() && line->Text.back() == u' ') line->Text.pop_back();
+      if (line->Text.empty()) lines.pop_back();
+      line = nullptr;
+    };
+    for (size_t k = start; k < end; ++k) {
+      const TvlTurnedGlyph& g = FTurned[items[k].index];
+      const double s = SizeOf(g);
+      if (line && (items[k].along - lineEnd > kLineGap * size || items[k].along < lineEnd - 2 * size)) finish();
+      if (!line) {
+        lines.push_back({});
+        line = &lines.back();
+        line->Font = g.Font;
+        line->Angle = static_cast<double>(items[k].bucket);
+        line->Along = items[k].along;
+        lineEnd = items[k].along;
+        lineAcross = items[k].across;
+        size = s;
+        first = &g;
+      } else if (items[k].along - lineEnd > kWordGap * size && g.Ch != u' ' && !line->Text.empty() &&
+                 line->Text.back() != u' ') {
+        line->Text.push_back(u' ');
+      }
+      line->Text.push_back(g.Ch);
+      lineEnd = std::max(lineEnd, items[k].along + g.Advance);
+      size = std::max(size, s);
+    }
+    finish();
+    start = end;
+  }
+  return lines;
+}
+
+void TvlPageDrawing::WriteTurnedText(TvlDocumentWriter& Writer) const {
+  const std::vector<TvlTurnedLine> lines = TurnedLines();
+  if (lines.empty()) return;
+  TvlTextFormatting& tf = Writer.GetTextFormatting();
+  for (const TvlTurnedLine& line : lines) {
+    Writer.BeginTurnedTextBox(line.Box, line.Angle);
+    tf.SetAlignment(0);
+    tf.SetLeftIndent(0);
+    tf.SetRightIndent(0);
+    tf.SetFirstLineIndent(0);
+    tf.SetSpaceBefore(0);
+    tf.SetUseLineSpacing(false);
+    Writer.BeginParagraph("");
+    Writer.SetFont(line.Font);
+    Writer.WriteText(line.Text, 0, 0);
+    Writer.EndParagraph();
+    Writer.EndTextBox();
+  }
+}
+
+namespace {
+
+bool Near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
+
+bool FiniteBox(const TvlDoubleRect& r) {
+  return std::isfinite(r.Left) && std::isfinite(r.Top) && std::isfinite(r.Right) && std::isfinite(r.Bottom);
+}
+
+// The figure's points when the path is one figure of straight lines (a
+// closing line back to the start dropped), else empty.
+std::vector<TvlDoublePoint> SingleLineFigure(const TvlDrawnPath& p, bool& Closed) {
+  std::vector<TvlDoublePoint> pts;
+  Closed = false;
+  if (p.Verbs.empty() || p.Verbs[0] != pvMoveTo) return {};
+  size_t k = 0;
+  for (size_t i = 0; i < p.Verbs.size(); ++i) {
+    const TvlPathVerb v = p.Verbs[i];
+    if (v == pvMoveTo && i > 0) return {};
+    if (v == pvCurveTo) return {};
+    if (v == pvClose) {
+      if (i + 1 != p.Verbs.size()) return {};
+      Closed = true;
+      break;
+    }
+    if (k >= p.Points.size()) return {};
+    pts.push_back(p.Points[k++]);
+  }
+  if (pts.size() > 2 && pts.back() == pts.front()) {
+    pts.pop_back();
+    Closed = true;
+  }
+  return pts;
+}
+
+// An axis-aligned rectangle's corners, as four points going round.
+bool IsRectangle(const std::vector<TvlDoublePoint>& q) {
+  if (q.size() != 4) return false;
+  const double tol = 0.01;
+  for (int i = 0; i < 4; ++i) {
+    const TvlDoublePoint& a = q[i];
+    const TvlDoublePoint& b = q[(i + 1) % 4];
+    if (!Near(a.X, b.X, tol) && !Near(a.Y, b.Y, tol)) return false;
+  }
+  return (Near(q[0].X, q[1].X, tol) && Near(q[1].Y, q[2].Y, tol)) ||
+         (Near(q[0].Y, q[1].Y, tol) && Near(q[1].X, q[2].X, tol));
+}
+
+// Four curves whose ends sit at the middles of the box's sides: an ellipse.
+bool IsEllipse(const TvlDrawnPath& p) {
+  size_t curves = 0;
+  for (size_t i = 0; i < p.Verbs.size(); ++i) {
+    const TvlPathVerb v = p.Verbs[i];
+    if (i == 0 ? v != pvMoveTo : (v == pvMoveTo || v == pvLineTo)) return false;
+    if (v == pvClose && i + 1 != p.Verbs.size()) return false;
+    if (v == pvCurveTo) ++curves;
+  }
+  if (curves != 4 || p.Points.size() != 13) return false;
+  const TvlDoubleRect& b = p.Bounds;
+  const double w = b.Right - b.Left, h = b.Bottom - b.Top;
+  if (!(w > 0 && h > 0)) return false;
+  const double cx = (b.Left + b.Right) / 2, cy = (b.Top + b.Bottom) / 2, tol = 0.02 * std::max(w, h);
+  for (size_t k = 0; k <= 12; k += 3) {
+    const TvlDoublePoint& e = p.Points[k];
+    const bool side = (Near(e.X, b.Left, tol) || Near(e.X, b.Right, tol)) && Near(e.Y, cy, tol);
+    const bool end = (Near(e.Y, b.Top, tol) || Near(e.Y, b.Bottom, tol)) && Near(e.X, cx, tol);
+    if (!side && !end) return false;
+  }
+  return true;
+}
+
+void DrawOne(TvlDocumentWriter& Writer, const TvlDrawnPath& p, double Factor) {
+  bool closed = false;
+  const std::vector<TvlDoublePoint> figure = SingleLineFigure(p, closed);
+  const bool simpleLook = p.FillAlpha >= 1 && p.StrokeAlpha >= 1;
+  if (!figure.empty() || IsEllipse(p)) {
+    PenOfPath(p, Factor, Writer.GetPen());
+    BrushOfPath(p, Writer.GetBrush());
+  }
+  if (figure.size() == 2 && !p.Filled) {
+    Writer.Line(figure[0].X, figure[0].Y, figure[1].X, figure[1].Y);
+  } else if (IsRectangle(figure) && (closed || p.Filled)) {
+    TvlDoubleRect r = p.Bounds;
+    // A fill cut by its clip shows only the clip's part.
+    const TvlDoubleRect& c = p.ClipBounds;
+    if (p.Filled && !p.Stroked && FiniteBox(c) && c.Right > c.Left && c.Bottom > c.Top) {
+      r.Left = std::max(r.Left, c.Left);
+      r.Top = std::max(r.Top, c.Top);
+      r.Right = std::min(r.Right, c.Right);
+      r.Bottom = std::min(r.Bottom, c.Bottom);
+      if (!(r.Right > r.Left && r.Bottom > r.Top)) return;
+    }
+    Writer.Rectangle(p.Filled, r.Left, r.Top, r.Right, r.Bottom);
+  } else if (IsEllipse(p) && simpleLook) {
+    Writer.Ellipse(p.Filled, p.Bounds.Left, p.Bounds.Top, p.Bounds.Right, p.Bounds.Bottom);
+  } else if (figure.size() >= 2 && (closed || p.Filled)) {
+    Writer.Polygon(figure, p.Filled);
+  } else if (figure.size() >= 2) {
+    Writer.PolyLine(figure);
+  } else {
+    Writer.DrawPath(p);
+  }
+}
+
+// What two paths must share to be drawn as one shape.
+struct Look {
+  bool Stroked, Filled;
+  TColor Stroke, Fill;
+  long Width, Alpha;
+  size_t Dashes;
+  bool operator==(const Look&) const = default;
+};
+
+Look LookOf(const TvlDrawnPath& p, int Shift) {
+  const uint32_t mask = Shift == 0 ? 0xFFFFFFu : 0xF0F0F0u;
+  return {p.Stroked,
+          p.Filled,
+          p.Stroked ? static_cast<TColor>(static_cast<uint32_t>(ColorToRGB(p.StrokeColor)) & mask) : 0,
+          p.Filled ? static_cast<TColor>(static_cast<uint32_t>(ColorToRGB(p.FillColor)) & mask) : 0,
+          p.Stroked ? std::lround(p.LineWidth * 4) : 0,
+          std::lround((p.Filled ? p.FillAlpha : p.StrokeAlpha) * 16),
+          p.Dash.size()};
+}
+
+// Most points one merged shape takes.
+constexpr size_t kMaxMergedPoints = 40000;
+
+}  // namespace
+
+void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
+                 const std::vector<uint8_t>& Used) {
+  std::vector<const TvlDrawnPath*> drawn;
+  for (size_t i = 0; i < Paths.size(); ++i) {
+    const TvlDrawnPath& p = Paths[i];
+    if (i < Used.size() && Used[i]) continue;
+    if ((!p.Stroked && !p.Filled) || p.Points.size() < 2 || p.Verbs.empty() || !FiniteBox(p.Bounds)) continue;
+    // A fill with no area and no outline shows nothing.
+    if (!p.Stroked && !(p.Bounds.Right > p.Bounds.Left && p.Bounds.Bottom > p.Bounds.Top)) continue;
+    drawn.push_back(&p);
+  }
+  if (drawn.empty()) return;
+  const double factor = Factor(Writer.GetMeasurementUnit());
+  const TPen pen = Writer.GetPen();
+  const TBrush brush = Writer.GetBrush();
+  // The page's header is the layer behind the body's text: a reader puts a
+  // shape of the body itself in front of the text after the page's first
+  // paragraph, whatever the shape asks for.
+  Writer.BeginHeader();
+  if (drawn.size() <= kMaxPageShapes) {
+    for (const TvlDrawnPath* p : drawn) DrawOne(Writer, *p, factor);
+  } else {
+    // Many paths: one shape per look, in the order the looks first appear;
+    // with too many looks, looks that differ little are taken as one.
+    for (int shift = 0; shift < 2; ++shift) {
+      std::vector<Look> looks;
+      std::vector<TvlDrawnPath> merged;
+      for (const TvlDrawnPath* p : drawn) {
+        const Look look = LookOf(*p, shift);
+        size_t k = 0;
+        while (k < looks.size() && !(looks[k] == look && merged[k].Points.size() < kMaxMergedPoints)) ++k;
+        if (k == looks.size()) {
+          looks.push_back(look);
+          merged.push_back(*p);
+          merged.back().Verbs.clear();
+          merged.back().Points.clear();
+        }
+        TvlDrawnPath& m = merged[k];
+        m.Verbs.insert(m.Verbs.end(), p->Verbs.begin(), p->Verbs.end());
+        m.Points.insert(m.Points.end(), p->Points.begin(), p->Points.end());
+      }
+      if (merged.size() > kMaxPageShapes && shift == 0) continue;
+      // Past the cut-off even so, the looks beyond it are left out.
+      if (merged.size() > kMaxPageShapes) merged.resize(kMaxPageShapes);
+      for (const TvlDrawnPath& m : merged) Writer.DrawPath(m);
+      break;
+    }
+  }
+  // The shapes' anchor: a paragraph one point high, so the header takes no
+  // room from the body.
+  const TFont font = Writer.GetFont();
+  TFont tiny = font;
+  tiny.Size = 1;
+  TvlTextFormatting& tf = Writer.GetTextFormatting();
+  tf.SetAlignment(0);
+  tf.SetLeftIndent(0);
+  tf.SetRightIndent(0);
+  tf.SetFirstLineIndent(0);
+  tf.SetSpaceBefore(0);
+  tf.SetUseLineSpacing(true);
+  tf.SetLineSpacingAtLeast(false);
+  tf.SetLineSpacing(1);
+  Writer.BeginParagraph("");
+  Writer.SetFont(tiny);
+  Writer.WriteText(u"", 0, 0);
+  Writer.EndParagraph();
+  Writer.EndHeader();
+  Writer.SetFont(font);
+  Writer.SetPen(pen);
+  Writer.SetBrush(brush);
+}
+
+}  // namespace vlfmt
