@@ -119,8 +119,8 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs[0].IsBookmark = true;
          p.Item.Runs[0].BookmarkName = u"m\u00E9";
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 {\\bkmkstart m\xE9}"
-       "\\{\\u1046?\\}{\\bkmkend m\xE9}\\par}"},
+       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 {\\bkmkstart m\\u233?}"
+       "\\{\\u1046?\\}{\\bkmkend m\\u233?}\\par}"},
       {"table cell form, no bookmark words",
        [](TvlRTFParagraph& p) {
          p.Flags = vlpfInTable;
