@@ -201,6 +201,9 @@ public:
   bool IsBulletList = false;
   bool IsNumberedList = false;
   double RightIndent = 0;
+  // Indent of the first line from LeftIndent: negative for a list item,
+  // whose label hangs at its marker's place left of the text.
+  double FirstIndent = 0;
   // Lines made for the paragraph itself (filler paragraphs).
   std::vector<std::unique_ptr<TvlFormatterTextLine>> OwnLines;
 
@@ -225,6 +228,9 @@ public:
   void Render(TvlDocumentWriter& Writer) override;
 };
 
+// The narrowest column a band is written with: a few words of body text.
+inline constexpr double kMinColumnWidth = 54;
+
 class TvlFormatterHSection : public TvlFormatterElement {
 public:
   std::vector<std::unique_ptr<TvlFormatterColumn>> Columns;
@@ -238,11 +244,25 @@ public:
   const char* ClassName() const override { return "TvlFormatterHSection"; }
   int ColumnCount() const { return Columns.empty() ? 1 : static_cast<int>(Columns.size()); }
   TvlFormatterColumn* AddColumn(int Index = -1);
-  // Lays the columns side by side from the left margin (two or more columns).
-  void ComputeColumnGeometry(double LeftMargin);
+  // Lays the columns side by side from the left margin to RightEdge (two or
+  // more columns): one (Spacing, Width) pair per column, widths and spacings
+  // adding up to the text width. False, and nothing changed, when the band
+  // does not make such columns: a column narrower than kMinColumnWidth or
+  // two columns that overlap.
+  bool ComputeColumnGeometry(double LeftMargin, double RightEdge);
+  // Puts the lines of every column into the first, in page order.
+  void FoldColumns(double LeftMargin, double RightEdge);
+  // Written as a multi-column section: fmFormatted, not a table, and a
+  // column geometry for two or more columns.
+  bool IsBand() const;
   void Layout() override;
   void Render(TvlDocumentWriter& Writer) override;
 };
+
+// Room kept free at the foot of a page, so that a line the reader sets a
+// little wider than the source (and wraps) does not push the page's end
+// onto a page of its own.
+inline constexpr double kPageSlack = 24;
 
 class TvlFormatterPage : public TvlFormatterElement {
 public:
@@ -270,9 +290,14 @@ public:
   void AttachSignPieces();
   void OfferBlocks();
   void BuildSections();
+  // Sets each paragraph's space before so that its first baseline falls
+  // where the source has it, and fits the page's top and bottom margins to
+  // the text so that the page never grows past its source.
+  void PlaceParagraphs();
   // Fills Sec with the band of columns starting at block F; returns the index
-  // of the last block it took.
-  size_t DetectBand(TvlFormatterHSection& Sec, size_t F);
+  // of the last block it took, and in FirstRunEnd that of the last block of
+  // its first row.
+  size_t DetectBand(TvlFormatterHSection& Sec, size_t F, size_t* FirstRunEnd = nullptr);
 };
 
 // Names, sizes and styles equal; the second form also compares colours.

@@ -20,34 +20,57 @@ TvlFormatterColumn* TvlFormatterHSection::AddColumn(int Index) {
   return p;
 }
 
-void TvlFormatterHSection::ComputeColumnGeometry(double LeftMargin) {
+bool TvlFormatterHSection::ComputeColumnGeometry(double LeftMargin, double RightEdge) {
   const int n = static_cast<int>(Columns.size());
-  ColumnSpecs.assign(n + 1, TvlColumnSpec{});
-  if (n < 2) return;
-  double run = 0;
-  for (int i = 0; i + 1 < n; ++i) {
-    TvlFormatterRect& r = Columns[i]->Rect;
-    ColumnSpecs[i].Spacing = Columns[i + 1]->Rect.Left - r.Right;
-    double left;
-    if (i == 0) {
-      ColumnSpecs[0].Width = r.Right - LeftMargin;
-      left = LeftMargin;
-    } else {
-      ColumnSpecs[i].Width = r.Right - r.Left;
-      left = run + ColumnSpecs[i - 1].Spacing;
-    }
-    run = left + ColumnSpecs[i].Width;
-    r.Left = left;
-    r.Right = run;
+  ColumnSpecs.clear();
+  if (n < 2) return true;
+  // The first column starts at the margin and the last ends at the text
+  // area's right edge; between them each column keeps its width and its gap
+  // to the next, so the widths and gaps add up to the text width.
+  std::vector<double> left(n), right(n);
+  for (int i = 0; i < n; ++i) {
+    left[i] = Columns[i]->Rect.Left;
+    right[i] = Columns[i]->Rect.Right;
   }
-  ColumnSpecs[n - 1].Width = Columns[n - 1]->Rect.Right - Columns[n - 1]->Rect.Left;
+  left[0] = LeftMargin;
+  right[n - 1] = RightEdge;
+  TvlColumnSpecs specs(n);
+  for (int i = 0; i < n; ++i) {
+    specs[i].Width = right[i] - left[i];
+    specs[i].Spacing = i + 1 < n ? left[i + 1] - right[i] : 0;
+    if (!(specs[i].Width >= kMinColumnWidth) || !(specs[i].Spacing >= 0)) return false;
+  }
+  for (int i = 0; i < n; ++i) {
+    Columns[i]->Rect.Left = left[i];
+    Columns[i]->Rect.Right = right[i];
+  }
+  ColumnSpecs = std::move(specs);
+  return true;
+}
+
+void TvlFormatterHSection::FoldColumns(double LeftMargin, double RightEdge) {
+  if (Columns.size() < 2) return;
+  std::vector<TvlFormatterTextLine*> lines;
+  for (auto& c : Columns) lines.insert(lines.end(), c->Lines.begin(), c->Lines.end());
+  std::stable_sort(lines.begin(), lines.end(), [](const TvlFormatterTextLine* a, const TvlFormatterTextLine* b) {
+    if (a->Top != b->Top) return a->Top < b->Top;
+    return a->Left < b->Left;
+  });
+  Columns.resize(1);
+  Columns[0]->Lines = std::move(lines);
+  Columns[0]->Rect = TvlFormatterRect(LeftMargin, Rect.Top, RightEdge, Rect.Bottom);
+  ColumnSpecs.clear();
 }
 
 void TvlFormatterHSection::Layout() {
+  const TvlPageGeometry& g = LayoutGlobals().Page;
   IsTable = ColumnCount() > 1 && IsTableSection(*this);
+  // A band that cannot be cut into columns a reader can set (overlapping,
+  // or too narrow for a few words) is written as one column.
+  if (!IsTable && ColumnCount() > 1 && !ComputeColumnGeometry(g.LeftMargin, g.Width - g.RightMargin))
+    FoldColumns(g.LeftMargin, g.Width - g.RightMargin);
   Contents.clear();
   for (auto& c : Columns) Contents.push_back(c.get());
-  if (ColumnCount() > 1) ComputeColumnGeometry(LayoutGlobals().Page.LeftMargin);
   for (TvlFormatterElement* e : Contents) e->Layout();
 }
 
@@ -189,7 +212,7 @@ void TvlFormatterColumn::Layout() {
     const WideString text = l.GetWideLineText();
     int kind = 0;
     if (static_cast<long>(word.size()) < static_cast<long>(text.size()) - 1 && !l.Texts.empty()) {
-      kind = ColumnListTest(prevWord, word, l.Texts[0]->Font);
+      kind = MarkerGluedToNumber(l) ? 0 : ColumnListTest(prevWord, word, l.Texts[0]->Font);
       prevWord = word;
     }
     if (kind != 0 || l.TabCount > 0 || HasLeaderText(text)) {
@@ -202,9 +225,11 @@ void TvlFormatterColumn::Layout() {
       const bool same = (l.Count() == 1 && SameFont(prevFont, l.Texts[0]->Font)) || l.Count() >= 2;
       bool wrap = false;
       if (q >= 1) wrap = WrapTest(*this, *Lines[q - 1], l, q >= 2 ? Lines[q - 2] : nullptr);
+      // A list item's text never continues left of its marker.
+      const bool leftOfItem = q >= 1 && Lines[q - 1]->IsListItem && l.Left < Lines[q - 1]->Left - 2;
       if (q == 0 || !same ||
           (std::fabs(l.Left - PL) >= 2 && std::fabs(l.Right() - PR) >= 5 && !(centred && prevCentred) && !wrap) ||
-          l.IsListItem)
+          l.IsListItem || leftOfItem)
         num[q] = ++para;
       else if (q < 2 || wrap)
         num[q] = para;
@@ -264,45 +289,25 @@ void TvlFormatterColumn::Layout() {
     q = r;
   }
   for (auto& p : Paragraphs) p->ColumnRect = Rect;
-
-  // Spacing: line spacing within, space before or filler paragraphs between.
   const TvlPageGeometry& g = LayoutGlobals().Page;
-  std::vector<std::unique_ptr<TvlFormatterParagraph>> spaced;
-  for (size_t i = 0; i < made.size(); ++i) {
-    TvlFormatterParagraph& p = *made[i];
+
+  // Line spacing: the baseline distance within a paragraph, the text height
+  // for a single line. The space before each paragraph is set when the page
+  // is placed (TvlFormatterPage::PlaceParagraphs), where the reader's
+  // position of the text above it is known.
+  for (TvlFormatterParagraph* pp : made) {
+    TvlFormatterParagraph& p = *pp;
     const TLine& first = *p.Lines.front();
-    const double H = TextHeight(first);
     if (p.Count() > 1) {
       p.LineSpacing = (p.Lines.back()->Top - first.Top) / (p.Count() - 1);
     } else {
+      const double H = TextHeight(first);
       p.LineSpacing = H;
       if (first.Height() > 2 && H - first.Height() >= 2) p.LineSpacing -= 0.5;
     }
-    if (i == 0) {
-      bool pageFirst = false;
-      for (TLine* l : Lines) pageFirst = pageFirst || l->First;
-      if (pageFirst) {
-        const TLine* fl = nullptr;
-        for (TLine* l : Lines)
-          if (l->First) fl = l;
-        if (fl && fl->Top - H > g.TopMargin + 20) MakeFillerParagraphs(spaced, Doc, fl->Top - H - g.TopMargin);
-      }
-    } else {
-      const TvlFormatterParagraph& prev = *made[i - 1];
-      double d = p.Rect.Top - prev.Lines.back()->Top - H - 1;
-      // A distance of a point or less is ordinary leading: a filler for it
-      // would be a blank paragraph that also cuts a list in two.
-      if (d > 1 && d < H)
-        p.SpaceBefore = d - 1;
-      else if (d > 1)
-        MakeFillerParagraphs(spaced, Doc, d);
-    }
-    spaced.push_back(std::move(Paragraphs[i]));
   }
-  Paragraphs = std::move(spaced);
   for (auto& p : Paragraphs) {
     p->ColumnRect = Rect;
-    if (p->IsFiller) continue;
     AlignParagraph(*p, g.Width);
     FitParagraphFont(*p);
   }

@@ -1,5 +1,6 @@
 // Writing a laid-out page on a document writer: sections with their column
 // layout, columns with list membership, paragraphs with their runs.
+#include <algorithm>
 #include <cmath>
 
 #include "formatter/vlFormatter.h"
@@ -28,10 +29,42 @@ void WriteFillers(TvlDocumentWriter& Writer, double Gap) {
 
 }  // namespace
 
+namespace {
+
+bool EndsWithSpace(const WideString& s) { return !s.empty() && s.back() == u' '; }
+bool StartsWithSpace(const WideString& s) { return !s.empty() && s.front() == u' '; }
+
+// One run as it is written: its text, and where on the page it starts and
+// where the next text starts.
+struct TvlPiece {
+  const TvlFormatterText* Run;
+  WideString Text;
+  double Tab = 0;
+  double From = 0, To = 0;
+};
+
+// Letter spacing that makes Text in Font as wide as From..To on the source
+// page, so that a reader breaks the paragraph's lines where the source does
+// and words stay where they were when the output font is narrower or wider.
+// Rounded down to a twentieth of a point: a line a little short stays on
+// its line, one a little long would push its last word to the next.
+double FittedSpacing(const WideString& Text, const TFont& Font, double From, double To) {
+  size_t chars = 0;
+  for (WideChar c : Text) chars += (c < 0xDC00 || c > 0xDFFF) ? 1 : 0;
+  if (chars == 0 || !(To > From)) return 0;
+  const double spacing = (To - From - ExactWidth(Text, Font)) / static_cast<double>(chars);
+  const double size = std::max(1, std::abs(Font.Size));
+  const double limited = std::clamp(spacing, -0.2 * size, 0.6 * size);
+  return std::floor(limited * 20) / 20;
+}
+
+}  // namespace
+
 void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   TvlTextFormatting& tf = Writer.GetTextFormatting();
   tf.SetAlignment(Alignment);
   tf.SetLeftIndent(LeftIndent);
+  tf.SetFirstLineIndent(FirstIndent);
   tf.SetRightIndent(RightIndent);
   tf.SetSpaceBefore(SpaceBefore);
   tf.SetUseLineSpacing(true);
@@ -41,27 +74,77 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
     tf.SetRightIndent(RightIndent - Metrics(Lines[0]->Texts[0]->Font).SpaceWidth / 2);
   Writer.BeginParagraph("");
   bool prevEndsWithSpace = true;
+  std::vector<TvlPiece> pieces;
   for (const TLine* line : Lines) {
-    const TvlFormatterText* prev = nullptr;
+    pieces.clear();
     for (size_t i = 0; i < line->Texts.size(); ++i) {
       const TvlFormatterText& run = *line->Texts[i];
-      WideString text = run.Text;
-      if (i == 0 && !prevEndsWithSpace) text.insert(text.begin(), u' ');
-      double tab = 0;
-      if (run.TabIndex != 0 && prev && std::nearbyint(prev->Left + prev->Width) != std::nearbyint(run.Left) &&
-          !(line->IsListItem && run.TabIndex == 2))
-        tab = run.Left - ColumnRect.Left + 2;
-      Writer.SetFont(run.Font);
-      Writer.WriteText(text, run.CharSpacing, tab);
-      prev = &run;
+      TvlPiece piece{&run, run.Text, 0, run.Left, run.Right};
+      // After a list label the text starts at the hanging indent.
+      const bool afterLabel = FirstIndent < 0 && line == Lines.front() && i > 0 && pieces.back().Text.empty() &&
+                              pieces.size() == 1;
+      if (afterLabel) {
+        pieces.back().To = pieces.back().From;
+      } else if (i > 0 && run.TabIndex != 0) {
+        TvlPiece& prev = pieces.back();
+        const TvlFormatterText& p = *prev.Run;
+        const double gap = run.Left - p.Right;
+        const double space = Metrics(p.Font).SpaceWidth;
+        // A run in another font that follows at a word's distance continues
+        // the text; a tab there would jump wherever the reader's line ends.
+        const bool follows = std::nearbyint(p.Left + p.Width) == std::nearbyint(run.Left) || gap < 3 * space;
+        if (follows) {
+          if (gap > 0.3 * space && !EndsWithSpace(prev.Text) && !StartsWithSpace(piece.Text))
+            prev.Text.push_back(u' ');
+          prev.To = run.Left;
+        } else if (!(line->IsListItem && run.TabIndex == 2)) {
+          piece.Tab = run.Left - ColumnRect.Left + 2;
+        }
+      }
+      pieces.push_back(std::move(piece));
     }
-    if (!line->Texts.empty()) {
-      const WideString& last = line->Texts.back()->Text;
-      prevEndsWithSpace = !last.empty() && last.back() == u' ';
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      TvlPiece& piece = pieces[i];
+      const double spacing = FittedSpacing(piece.Text, piece.Run->Font, piece.From, piece.To);
+      // A line that continues the paragraph is joined to the one before by
+      // a space, which falls at the reader's line end.
+      if (i == 0 && !prevEndsWithSpace) piece.Text.insert(piece.Text.begin(), u' ');
+      Writer.SetFont(piece.Run->Font);
+      Writer.WriteText(piece.Text, spacing, piece.Tab);
     }
+    if (!pieces.empty()) prevEndsWithSpace = EndsWithSpace(pieces.back().Text);
   }
   Writer.EndParagraph();
 }
+
+namespace {
+
+// Where on the page the character at Index of Run's text stands: from the
+// glyph boxes when the text has one per character, else measured from the
+// run's start.
+double CharLeft(const TvlFormatterText& Run, size_t Index) {
+  const WideString& t = Run.Text;
+  if (Index >= t.size()) return Run.Right;
+  if (Run.GlyphRects.size() == t.size()) return Run.GlyphRects[Index].Left / PixelsPerPoint;
+  return Run.Left + ExactWidth(t.substr(0, Index), Run.Font);
+}
+
+// Takes the first Count characters (a list marker) and the blanks after them
+// off Line's first run; returns where the text after them starts on the page
+// (the next run's start when the marker was the whole run).
+double StripMarker(TvlFormatterTextLine& Line, size_t Count) {
+  TvlFormatterText& run = *Line.Texts[0];
+  size_t at = std::min(run.Text.size(), Count);
+  while (at < run.Text.size() && run.Text[at] <= u' ') ++at;
+  double textLeft = CharLeft(run, at);
+  if (at >= run.Text.size() && Line.Texts.size() > 1) textLeft = Line.Texts[1]->Left;
+  // Only the marker side is trimmed: a blank at the run's end separates it
+  // from the run after it.
+  run.Text = run.Text.substr(at);
+  return textLeft;
+}
+
+}  // namespace
 
 void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   int prevKind = 0;
@@ -74,20 +157,31 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   for (auto& pp : Paragraphs) {
     TvlFormatterParagraph& P = *pp;
     const int K = P.ListKind();
-    TvlFormatterText* run = (!P.Lines.empty() && !P.Lines[0]->Texts.empty()) ? P.Lines[0]->Texts[0].get() : nullptr;
+    TvlFormatterTextLine* line = !P.Lines.empty() && !P.Lines[0]->Texts.empty() ? P.Lines[0] : nullptr;
+    TvlFormatterText* run = line ? line->Texts[0].get() : nullptr;
     if (K != prevKind) {
       if (prevKind != 0) Writer.EndList();
       R = true;
       bulletOpen = numberOpen = false;
     }
+    // The marker becomes the list's own label; the paragraph hangs from the
+    // text's start, with the label where the marker stood.
+    double markerLeft = 0, textLeft = 0;
+    bool marked = false;
     if (K == 1 && run) {
       WideString t = Trim(run->Text);
       if (!t.empty()) {
         WideChar b = t[0];
-        run->Text = Trim(t.substr(1));
+        size_t lead = 0;
+        while (lead < run->Text.size() && run->Text[lead] <= u' ') ++lead;
+        markerLeft = CharLeft(*run, lead);
+        textLeft = StripMarker(*line, lead + 1);
+        marked = true;
         if (!(bulletOpen && b == prevBullet)) {
           if (bulletOpen) Writer.EndList();
-          Writer.AddBulletList(run->Font, b, taLeftJustify, 1, 0);
+          // The label is followed by a tab, so the text starts at the
+          // hanging indent as on the source page.
+          Writer.AddBulletList(run->Font, b, taLeftJustify, 0, 0);
           R = true;
         }
         bulletOpen = true;
@@ -101,13 +195,14 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
       if (digits > 0) ReadInteger(s.substr(0, digits), N);
       WideChar c = s.empty() ? u' ' : s[0];
       size_t d = std::to_string(N).size();
-      run->Text.erase(0, std::min(run->Text.size(), d + 1));
-      run->Text = Trim(run->Text);
+      markerLeft = run->Left;
+      textLeft = StripMarker(*line, d + 1);
       const bool continues = N == prevN + 1 || c == prevC + 1;
       if (!(numberOpen && continues)) {
         if (numberOpen) Writer.EndList();
         if (M && continues && lastNumbered >= 0) {
           Writer.SelectList(lastNumbered);
+          marked = true;
         } else {
           int idx = -2;
           if (N >= 0)
@@ -117,12 +212,19 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
           else if (c >= u'A' && c <= u'Z')
             idx = Writer.AddNumberedList(3, taLeftJustify, 0, c - u'A' + 1);
           if (idx != -2) lastNumbered = idx;
+          marked = idx != -2;
         }
         R = false;
+      } else {
+        marked = true;
       }
       prevN = N;
       prevC = c;
       numberOpen = true;
+    }
+    if (marked && textLeft > markerLeft) {
+      P.LeftIndent = textLeft - P.ColumnRect.Left;
+      P.FirstIndent = markerLeft - textLeft;
     }
     const bool E = P.Count() == 1 && Trim(P.Lines[0]->GetWideLineText()).empty();
     M = R && E;
@@ -137,9 +239,14 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   if (bulletOpen || numberOpen) Writer.EndList();
 }
 
+bool TvlFormatterHSection::IsBand() const {
+  return FormattingMode() == fmFormatted && !IsTable && ColumnCount() > 1 &&
+         ColumnSpecs.size() == Columns.size();
+}
+
 void TvlFormatterHSection::Render(TvlDocumentWriter& Writer) {
-  const bool columns = FormattingMode() == fmFormatted && !IsTable && ColumnCount() > 1;
-  if (columns) Writer.BeginSection(ColumnCount() + 1, 40, ColumnSpecs);
+  const bool columns = IsBand();
+  if (columns) Writer.BeginSection(ColumnCount(), 40, ColumnSpecs);
   for (size_t i = 0; i < Contents.size(); ++i) {
     TvlFormatterElement* e = Contents[i];
     if (e->Kind == ekTable) {
@@ -155,6 +262,102 @@ void TvlFormatterHSection::Render(TvlDocumentWriter& Writer) {
   }
 }
 
+namespace {
+
+// Readers set a line of exact spacing H with its baseline 0.8 H below the
+// line's top (measured in LibreOffice, whatever the font): a paragraph whose
+// first baseline is at B starts at B - 0.8 H.
+constexpr double kBaselineShare = 0.8;
+
+// Where a paragraph starts in the reader for its first baseline to fall on
+// the source's.
+double ReaderTop(const TvlFormatterParagraph& P) {
+  return P.Lines.empty() ? P.Rect.Top : P.Lines.front()->Top - kBaselineShare * P.LineSpacing;
+}
+
+// Gives the column's paragraphs the space before them that puts each first
+// baseline where the source has it, the column's text starting at Y; returns
+// where the column ends and sets FirstGap to its first paragraph's space.
+double PlaceColumn(TvlFormatterColumn& C, double Y, double& FirstGap) {
+  FirstGap = 0;
+  bool first = true;
+  for (auto& pp : C.Paragraphs) {
+    TvlFormatterParagraph& p = *pp;
+    const double gap = std::max(0.0, ReaderTop(p) - Y);
+    p.SpaceBefore = gap;
+    if (first) FirstGap = gap;
+    first = false;
+    Y += gap + p.LineSpacing * std::max(1, p.Count());
+  }
+  return Y;
+}
+
+}  // namespace
+
+void TvlFormatterPage::PlaceParagraphs() {
+  if (!Settings) return;
+  const TvlPageGeometry& g = LayoutGlobals().Page;
+  std::vector<TvlFormatterParagraph*> placed;
+  auto collect = [&](TvlFormatterColumn& c) {
+    for (auto& p : c.Paragraphs) placed.push_back(p.get());
+  };
+  // The text starts at the top margin, lowered to the first paragraph's top
+  // when that lies above it.
+  double top = g.TopMargin;
+  [&] {
+    for (auto& s : Sections)
+      for (TvlFormatterElement* e : s->Contents)
+        if (e->Kind == ekColumn && !static_cast<TvlFormatterColumn*>(e)->Paragraphs.empty()) {
+          top = std::max(0.0, std::min(top, ReaderTop(*static_cast<TvlFormatterColumn*>(e)->Paragraphs.front())));
+          return;
+        }
+  }();
+  double y = top;
+  for (auto& sp : Sections) {
+    TvlFormatterHSection& s = *sp;
+    if (s.IsBand()) {
+      // In a reader the columns after the first start where the first
+      // column's first paragraph does, below its space before.
+      double lead = 0, end = y;
+      for (size_t i = 0; i < s.Contents.size(); ++i) {
+        auto* c = static_cast<TvlFormatterColumn*>(s.Contents[i]);
+        double gap = 0;
+        end = std::max(end, PlaceColumn(*c, i == 0 ? y : y + lead, gap));
+        if (i == 0) lead = gap;
+        collect(*c);
+      }
+      y = end;
+      continue;
+    }
+    for (TvlFormatterElement* e : s.Contents) {
+      if (e->Kind == ekColumn) {
+        auto* c = static_cast<TvlFormatterColumn*>(e);
+        double gap = 0;
+        y = PlaceColumn(*c, y, gap);
+        collect(*c);
+      } else {
+        y = std::max(y, e->Rect.Top) + std::max(0.0, e->Rect.Height());
+      }
+    }
+  }
+  // The page must not grow past its source: the bottom margin gives way
+  // first (keeping a little room for a line set wider than the source's),
+  // then the spaces between paragraphs shrink.
+  const double room = g.Height - y;
+  double bottom = std::min(Settings->BottomMargin(), std::max(0.0, room - kPageSlack));
+  if (room < 0) {
+    double spaces = 0;
+    for (TvlFormatterParagraph* p : placed) spaces += p->SpaceBefore;
+    const double keep = spaces > 0 ? std::max(0.0, 1 + room / spaces) : 1;
+    for (TvlFormatterParagraph* p : placed) p->SpaceBefore *= keep;
+    bottom = 0;
+  }
+  if (top == Settings->TopMargin() && bottom == Settings->BottomMargin()) return;
+  Settings->SetTopMargin(top);
+  Settings->SetBottomMargin(bottom);
+  if (Doc) Doc->SetCurrentPageSettings(*Settings);
+}
+
 void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   const TvlPageGeometry& g = LayoutGlobals().Page;
   // The page's drawing first, behind the text.
@@ -163,18 +366,11 @@ void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   // on the page of its anchor, and the end of a long page's body can fall
   // on the next page.
   Drawing.WriteTurnedText(Writer);
-  double lastBottom = 0;
   for (size_t k = 0; k < Sections.size(); ++k) {
     TvlFormatterHSection& s = *Sections[k];
-    if (k >= 2) {
-      TvlFormatterHSection& p = *Sections[k - 1];
-      if (!p.IsTable && p.ColumnCount() > 1 && (s.IsTable || s.ColumnCount() == 1)) {
-        p.ColumnSpecs.assign(1, TvlColumnSpec{0, g.Width - g.LeftMargin - g.RightMargin});
-        Writer.BeginSection(1, 100, p.ColumnSpecs);
-      }
-    }
-    if (k >= 1 && s.Rect.Top != 0 && lastBottom != 0) WriteFillers(Writer, s.Rect.Top - lastBottom - 14);
-    lastBottom = s.Rect.Bottom;
+    // Text after a band flows in one column again.
+    if (k >= 1 && Sections[k - 1]->IsBand() && !s.IsBand())
+      Writer.BeginSection(1, 100, TvlColumnSpecs{TvlColumnSpec{0, g.Width - g.LeftMargin - g.RightMargin}});
     s.Render(Writer);
   }
 }

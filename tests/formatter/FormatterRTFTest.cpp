@@ -75,9 +75,9 @@ TEST(FormatterRTF, PagesBecomeSectionsColumnsParagraphsAndLists) {
     const char* Word;
     bool Present;
   } cases[] = {
-      {&rtf, "\\cols3", true},     {&rtf, "\\column", true},   {&rtf, "\\qj", true},
-      {&rtf, "\\ls", true},        {&rtf, "\xA9", true},     {&rtf, "Yield rose by 103 tonnes.", true},
-      {&rtfTabs, "\\cols3", false}, {&rtfTabs, "\\tab", true},   {&rtfTabs, "\\tx", true},
+      {&rtf, "\\cols2", true},     {&rtf, "\\column", true},   {&rtf, "\\qj", true},
+      {&rtf, "\\ls", true},        {&rtf, "\\u169?", true},     {&rtf, "Yield rose by 103 tonnes.", true},
+      {&rtfTabs, "\\cols2", false}, {&rtfTabs, "\\tab", true},   {&rtfTabs, "\\tx", true},
   };
   for (auto& c : cases) EXPECT_EQ(c.Text->find(c.Word) != std::string::npos, c.Present) << c.Word;
 
