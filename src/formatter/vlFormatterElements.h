@@ -153,6 +153,9 @@ public:
   int Id = 0;
   // List kind found by the column's paragraph building: 0 none, 1 bullet, 2 number.
   uint8_t ListKind = 0;
+  // The source broke the text after this line although more would have
+  // fitted: written with a line break.
+  bool BreakAfter = false;
 
   explicit TvlFormatterTextLine(TvlDocumentWriter* ADoc = nullptr) : TvlFormatterContent(ekTextLine, ADoc) {}
   const char* ClassName() const override { return "TvlFormatterTextLine"; }
@@ -211,6 +214,8 @@ public:
   const char* ClassName() const override { return "TvlFormatterParagraph"; }
   int Count() const { return static_cast<int>(Lines.size()); }
   uint8_t ListKind() const { return IsBulletList ? 1 : IsNumberedList ? 2 : 0; }
+  // Lines as the reader sets them: pieces on one baseline share a line.
+  int Rows() const;
   void Render(TvlDocumentWriter& Writer) override;
 };
 

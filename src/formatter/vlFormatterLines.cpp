@@ -363,6 +363,9 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
           R.Width -= it->second;
         }
         FTracking = FStreakGap;
+        // The letter spacing travels with the run, as a producer's
+        // character spacing does.
+        R.CharSpacing = std::max(R.CharSpacing, FTracking);
         FStreak = 0;
         FStreakSpaces.clear();
       }

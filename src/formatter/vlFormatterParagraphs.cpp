@@ -171,7 +171,10 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
     const bool sameRight = std::fabs(l.Right() - PR) < 5;
     auto centredOnPage = [&](const TLine& x) { return std::fabs(x.Left - (PW - x.Right())) < 5; };
     if (q == 1) {
-      if (sameLeft && (sameRight || last))
+      // A first line indented from the second (a paragraph indent) with
+      // both lines reaching the same right edge is justified text too.
+      const bool indentedFirst = PL - l.Left >= 2 && sameRight && !last;
+      if ((sameLeft && (sameRight || last)) || indentedFirst)
         P.Alignment = 3;
       else if (centredOnPage(l))
         P.Alignment = 2;
@@ -191,6 +194,35 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
   }
   P.LeftIndent = leftMost - P.ColumnRect.Left;
   P.RightIndent = (P.Lines.size() == 1 && P.Alignment == 0) ? 0 : P.ColumnRect.Right - rightMost;
+  // The first line's own indent (a paragraph indent), for text set from the
+  // left edge.
+  const double first = P.Lines.empty() ? leftMost : P.Lines.front()->Left;
+  P.FirstIndent = (P.Alignment == 0 || P.Alignment == 3) && first - leftMost >= 1 ? first - leftMost : 0;
+}
+
+// Whether a reader, filling line K of the paragraph from its left edge up to
+// the paragraph's right edge, would pull the next line's first word up onto
+// it: then the source broke the line on purpose.
+bool PullsUp(const TvlFormatterParagraph& P, size_t K) {
+  const TLine& l = *P.Lines[K];
+  const TLine& next = *P.Lines[K + 1];
+  if (l.Texts.empty() || next.Texts.empty() || next.Top == l.Top) return false;
+  const WideString& t = next.Texts[0]->Text;
+  size_t b = 0;
+  while (b < t.size() && t[b] == u' ') ++b;
+  const WideString word = t.substr(b, t.find(u' ', b) == WideString::npos ? WideString::npos : t.find(u' ', b) - b);
+  if (word.empty()) return false;
+  double leftMost = l.Left, rightMost = l.Right();
+  for (const TLine* x : P.Lines) {
+    leftMost = std::min(leftMost, x->Left);
+    rightMost = std::max(rightMost, x->Right());
+  }
+  const double space = Metrics(l.Texts.back()->Font).SpaceWidth;
+  const double room = rightMost + space / 2 - leftMost;
+  double used = l.Right() - l.Left;
+  if ((P.Alignment == 0 || P.Alignment == 3) && K > 0) used += l.Left - leftMost;
+  if ((P.Alignment == 0 || P.Alignment == 3) && K == 0) used += P.FirstIndent;
+  return used + ExactWidth(u" ", l.Texts.back()->Font) + ExactWidth(word, next.Texts[0]->Font) < room - 0.3;
 }
 
 }  // namespace
@@ -264,7 +296,6 @@ void TvlFormatterColumn::Layout() {
   }
 
   for (int q = 0; q < n; ++q) Lines[q]->ParagraphIndex = num[q];
-  std::vector<TvlFormatterParagraph*> made;
   for (int q = 0; q < n;) {
     auto p = std::make_unique<TvlFormatterParagraph>(Doc);
     TLine& first = *Lines[q];
@@ -284,31 +315,70 @@ void TvlFormatterColumn::Layout() {
       p->Top = std::min(p->Top, l.Top);
       p->Lines.push_back(&l);
     }
-    made.push_back(p.get());
     Paragraphs.push_back(std::move(p));
     q = r;
   }
   for (auto& p : Paragraphs) p->ColumnRect = Rect;
   const TvlPageGeometry& g = LayoutGlobals().Page;
+  for (auto& p : Paragraphs) AlignParagraph(*p, g.Width);
+
+  // A line the source broke on purpose (a reader would pull the next word
+  // up onto it) ends its paragraph; inside a list item it ends with a line
+  // break, so the item keeps one label.
+  std::vector<std::unique_ptr<TvlFormatterParagraph>> split;
+  for (auto& pp : Paragraphs) {
+    TvlFormatterParagraph& p = *pp;
+    std::vector<size_t> cuts;
+    for (size_t k = 0; k + 1 < p.Lines.size(); ++k)
+      if (PullsUp(p, k)) {
+        if (p.ListKind() != 0)
+          p.Lines[k]->BreakAfter = true;
+        else
+          cuts.push_back(k + 1);
+      }
+    if (cuts.empty()) {
+      split.push_back(std::move(pp));
+      continue;
+    }
+    cuts.push_back(p.Lines.size());
+    size_t from = 0;
+    for (size_t cut : cuts) {
+      auto part = std::make_unique<TvlFormatterParagraph>(Doc);
+      part->ColumnRect = Rect;
+      part->Font = p.Font;
+      part->Left = p.Lines[from]->Left;
+      part->Top = p.Lines[from]->Top;
+      part->IsBulletList = from == 0 && p.IsBulletList;
+      part->IsNumberedList = from == 0 && p.IsNumberedList;
+      for (size_t k = from; k < cut; ++k) {
+        TLine& l = *p.Lines[k];
+        part->Rect.Extend(l.Top + l.Height() + (k == from ? 2 : 0), l.Right(), l.Top, l.Left);
+        part->Left = std::min(part->Left, l.Left);
+        part->Top = std::min(part->Top, l.Top);
+        part->Lines.push_back(&l);
+      }
+      AlignParagraph(*part, g.Width);
+      split.push_back(std::move(part));
+      from = cut;
+    }
+  }
+  Paragraphs = std::move(split);
 
   // Line spacing: the baseline distance within a paragraph, the text height
   // for a single line. The space before each paragraph is set when the page
   // is placed (TvlFormatterPage::PlaceParagraphs), where the reader's
   // position of the text above it is known.
-  for (TvlFormatterParagraph* pp : made) {
+  for (auto& pp : Paragraphs) {
     TvlFormatterParagraph& p = *pp;
     const TLine& first = *p.Lines.front();
-    if (p.Count() > 1) {
-      p.LineSpacing = (p.Lines.back()->Top - first.Top) / (p.Count() - 1);
+    const int rows = p.Rows();
+    if (rows > 1) {
+      p.LineSpacing = (p.Lines.back()->Top - first.Top) / (rows - 1);
     } else {
       const double H = TextHeight(first);
       p.LineSpacing = H;
       if (first.Height() > 2 && H - first.Height() >= 2) p.LineSpacing -= 0.5;
     }
-  }
-  for (auto& p : Paragraphs) {
-    p->ColumnRect = Rect;
-    AlignParagraph(*p, g.Width);
-    FitParagraphFont(*p);
+    FitParagraphFont(p);
   }
 }

@@ -43,19 +43,54 @@ struct TvlPiece {
   double From = 0, To = 0;
 };
 
-// Letter spacing that makes Text in Font as wide as From..To on the source
-// page, so that a reader breaks the paragraph's lines where the source does
+// How a run is written so that it is as wide as From..To on the source
+// page: a reader then breaks the paragraph's lines where the source does,
 // and words stay where they were when the output font is narrower or wider.
-// Rounded down to a twentieth of a point: a line a little short stays on
-// its line, one a little long would push its last word to the next.
-double FittedSpacing(const WideString& Text, const TFont& Font, double From, double To) {
+// The width is matched by scaling the characters (Scale percent), and what
+// is left by letter spacing in twips: Lead characters get Spacing + 1, the
+// rest Spacing, which leaves the run less than a twip short. Letter-spaced
+// text keeps its spacing and is not scaled.
+struct TvlFit {
+  int Scale = 100;
+  long Spacing = 0;
+  size_t Lead = 0;
+};
+
+TvlFit FitRun(const WideString& Text, const TvlFormatterText& Run, double From, double To) {
   size_t chars = 0;
   for (WideChar c : Text) chars += (c < 0xDC00 || c > 0xDFFF) ? 1 : 0;
-  if (chars == 0 || !(To > From)) return 0;
-  const double spacing = (To - From - ExactWidth(Text, Font)) / static_cast<double>(chars);
-  const double size = std::max(1, std::abs(Font.Size));
-  const double limited = std::clamp(spacing, -0.2 * size, 0.6 * size);
-  return std::floor(limited * 20) / 20;
+  const double natural = ExactWidth(Text, Run.Font);
+  if (chars == 0 || !(To > From) || !(natural > 0)) return {};
+  const double size = std::max(1, std::abs(Run.Font.Size));
+  TvlFit fit;
+  const double ratio = (To - From) / natural;
+  const bool spaced = Run.CharSpacing > 0.05 * size;
+  if (!spaced && std::fabs(ratio - 1) > 0.02) fit.Scale = static_cast<int>(std::lround(std::clamp(ratio, 0.67, 1.5) * 100));
+  // Spacing beyond a tenth of the size would split words for a reader of
+  // the text; letter-spaced text may have more.
+  const double most = (spaced ? 0.6 : 0.1) * size * static_cast<double>(chars);
+  const double extra = std::clamp(To - From - natural * fit.Scale / 100.0, -0.1 * size * static_cast<double>(chars), most);
+  const long twips = static_cast<long>(std::floor(extra * 20));
+  const long n = static_cast<long>(chars);
+  fit.Spacing = twips >= 0 ? twips / n : -((-twips + n - 1) / n);
+  fit.Lead = static_cast<size_t>(twips - fit.Spacing * n);
+  return fit;
+}
+
+// Writes Text as fitted: the first Lead characters one twip wider than the
+// rest.
+void WriteFitted(TvlDocumentWriter& Writer, const WideString& Text, const TvlFit& Fit, double Tab) {
+  size_t split = 0;
+  for (size_t seen = 0; split < Text.size() && seen < Fit.Lead; ++split)
+    if (Text[split] < 0xDC00 || Text[split] > 0xDFFF) ++seen;
+  // A surrogate pair stays whole.
+  if (split < Text.size() && Text[split] >= 0xDC00 && Text[split] <= 0xDFFF) ++split;
+  if (split == 0 || split >= Text.size()) {
+    Writer.WriteScaledText(Text, (Fit.Spacing + (split > 0 ? 1 : 0)) / 20.0, Tab, Fit.Scale);
+    return;
+  }
+  Writer.WriteScaledText(Text.substr(0, split), (Fit.Spacing + 1) / 20.0, Tab, Fit.Scale);
+  Writer.WriteScaledText(Text.substr(split), Fit.Spacing / 20.0, 0, Fit.Scale);
 }
 
 }  // namespace
@@ -75,6 +110,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   Writer.BeginParagraph("");
   bool prevEndsWithSpace = true;
   std::vector<TvlPiece> pieces;
+  const TLine* prevLine = nullptr;
   for (const TLine* line : Lines) {
     pieces.clear();
     for (size_t i = 0; i < line->Texts.size(); ++i) {
@@ -103,16 +139,32 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       }
       pieces.push_back(std::move(piece));
     }
+    // A piece on the baseline of the line before stands beside it.
+    const bool beside = prevLine && prevLine->Top == line->Top && !pieces.empty();
+    if (beside && line->Left - prevLine->Right() >= 3 * Metrics(pieces[0].Run->Font).SpaceWidth)
+      pieces[0].Tab = line->Left - ColumnRect.Left + 2;
+    if (line->BreakAfter && !pieces.empty()) {
+      // U+2028 is written as a line break.
+      pieces.back().Text.push_back(u'\u2028');
+    }
     for (size_t i = 0; i < pieces.size(); ++i) {
       TvlPiece& piece = pieces[i];
-      const double spacing = FittedSpacing(piece.Text, piece.Run->Font, piece.From, piece.To);
+      const TvlFit fit = FitRun(piece.Text, *piece.Run, piece.From, piece.To);
       // A line that continues the paragraph is joined to the one before by
       // a space, which falls at the reader's line end.
-      if (i == 0 && !prevEndsWithSpace) piece.Text.insert(piece.Text.begin(), u' ');
+      if (i == 0 && !prevEndsWithSpace && piece.Tab == 0) piece.Text.insert(piece.Text.begin(), u' ');
       Writer.SetFont(piece.Run->Font);
-      Writer.WriteText(piece.Text, spacing, piece.Tab);
+      if (i == 0 && piece.Text.size() > 1 && piece.Text[0] == u' ' && piece.Tab == 0) {
+        // The joining space carries no spacing of its own.
+        Writer.WriteText(piece.Text.substr(0, 1), 0, 0);
+        WriteFitted(Writer, piece.Text.substr(1), fit, 0);
+      } else {
+        WriteFitted(Writer, piece.Text, fit, piece.Tab);
+      }
     }
-    if (!pieces.empty()) prevEndsWithSpace = EndsWithSpace(pieces.back().Text);
+    if (!pieces.empty())
+      prevEndsWithSpace = EndsWithSpace(pieces.back().Text) || pieces.back().Text.back() == u'\u2028';
+    prevLine = line;
   }
   Writer.EndParagraph();
 }
@@ -287,7 +339,7 @@ double PlaceColumn(TvlFormatterColumn& C, double Y, double& FirstGap) {
     p.SpaceBefore = gap;
     if (first) FirstGap = gap;
     first = false;
-    Y += gap + p.LineSpacing * std::max(1, p.Count());
+    Y += gap + p.LineSpacing * p.Rows();
   }
   return Y;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -241,6 +242,16 @@ TvlTextItem TvlRTFDoc::MakeRun(const WideString& Text, double CharSpacing, doubl
 double TvlRTFDoc::WriteText(const WideString& Text, double CharSpacing, double TabPosition) {
   if (FDocumentOpen && FParagraphOpen && FCurrentParagraph)
     FCurrentParagraph->Item.Runs.push_back(MakeRun(Text, CharSpacing * FFactor, TabPosition * FFactor));
+  return 0;
+}
+
+double TvlRTFDoc::WriteScaledText(const WideString& Text, double CharSpacing, double TabPosition, int Scale) {
+  if (FDocumentOpen && FParagraphOpen && FCurrentParagraph) {
+    TvlTextItem run = MakeRun(Text, CharSpacing * FFactor, TabPosition * FFactor);
+    // Readers take scales from 1 to 600 percent.
+    run.Scale = std::clamp(Scale, 1, 600);
+    FCurrentParagraph->Item.Runs.push_back(std::move(run));
+  }
   return 0;
 }
 

@@ -40,6 +40,7 @@ public:
   void BeginCellParagraph(int CellIndex, const AnsiString& StyleName) override;
   void EndParagraph() override;
   double WriteText(const WideString& Text, double CharSpacing, double TabPosition) override;
+  double WriteScaledText(const WideString& Text, double CharSpacing, double TabPosition, int Scale) override;
   void WriteCellText(int CellIndex, const WideString& Text) override;
   double WriteBookmarkedText(const WideString& Text, const WideString& BookmarkName, int A, int B,
                              double Position) override;

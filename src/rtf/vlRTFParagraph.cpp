@@ -72,6 +72,7 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
   if (inTable) Text.push_back('{');
 
   uint8_t previous = 0;
+  int scale = 100;
   for (const TvlTextItem& run : Item.Runs) {
     uint8_t current;
     if (style) {
@@ -88,6 +89,11 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     if ((previous & vlfsStrikeOut) && !(current & vlfsStrikeOut)) Text.append("\\strike0");
     if ((previous & vlfsUnderline) && !(current & vlfsUnderline)) Text.append("\\ulnone");
     previous = current;
+    // The width scale stays in force until changed, like the words above.
+    if (run.Scale != scale) {
+      scale = run.Scale;
+      AppendWord(Text, "\\charscalex", scale);
+    }
     Text.push_back(' ');
     AppendTwips(Text, "\\expndtw", run.CharSpacing, t);
     Text.push_back(' ');

@@ -26,6 +26,8 @@ void AppendEncodedText(AnsiString& out, std::u16string_view text) {
       out.push_back(static_cast<char>(c));
     } else if (c == u'\t') {
       out.append("\\tab ");
+    } else if (c == 0x2028) {
+      out.append("\\line ");
     } else if (c < 0xA0 || c == 0xFFFE || c == 0xFFFF) {
       // Control codes (glyph codes of fonts without a character map) and
       // non-characters stand for no character: they are left out.

@@ -14,9 +14,10 @@ namespace vl::rtf {
 inline constexpr std::string_view CRLF = "\r\n";
 
 // Appends Text as 7-bit RTF: printable ASCII as itself with \ { } escaped,
-// a tab as \tab, every other character as \uN? with N the signed 16-bit
-// value of its code unit (a surrogate pair as two). Codes that stand for no
-// character (controls, lone surrogates, U+FFFE, U+FFFF) are left out.
+// a tab as \tab, U+2028 (line separator) as \line, every other character
+// as \uN? with N the signed 16-bit value of its code unit (a surrogate pair
+// as two). Codes that stand for no character (controls, lone surrogates,
+// U+FFFE, U+FFFF) are left out.
 void AppendEncodedText(AnsiString& out, std::u16string_view text);
 AnsiString EncodeText(std::u16string_view text);
 

@@ -169,6 +169,13 @@ public:
     (void)Text, (void)CharSpacing, (void)TabPosition;
     return 0;
   }
+  // Our extension: WriteText with the characters' widths scaled to Scale
+  // percent (100 is the font's own width). Writers without scaled text
+  // write it unscaled.
+  virtual double WriteScaledText(const WideString& Text, double CharSpacing, double TabPosition, int Scale) {
+    (void)Scale;
+    return WriteText(Text, CharSpacing, TabPosition);
+  }
   virtual double WriteBookmarkedText(const WideString& Text, const WideString& BookmarkName, int A, int B,
                                      double Position) {
     (void)Text, (void)BookmarkName, (void)A, (void)B, (void)Position;

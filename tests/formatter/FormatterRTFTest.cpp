@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <unistd.h>
@@ -76,10 +77,14 @@ TEST(FormatterRTF, PagesBecomeSectionsColumnsParagraphsAndLists) {
     bool Present;
   } cases[] = {
       {&rtf, "\\cols2", true},     {&rtf, "\\column", true},   {&rtf, "\\qj", true},
-      {&rtf, "\\ls", true},        {&rtf, "\\u169?", true},     {&rtf, "Yield rose by 103 tonnes.", true},
+      {&rtf, "\\ls", true},        {&rtf, "\\u169?", true},
       {&rtfTabs, "\\cols2", false}, {&rtfTabs, "\\tab", true},   {&rtfTabs, "\\tx", true},
   };
   for (auto& c : cases) EXPECT_EQ(c.Text->find(c.Word) != std::string::npos, c.Present) << c.Word;
+  // The superscript stays in its sentence (a run may be cut where its
+  // letter spacing changes).
+  const std::regex words(R"(\\[a-z]+-?[0-9]* ?|[{}])");
+  EXPECT_NE(std::regex_replace(rtf, words, "").find("Yield rose by 103 tonnes."), std::string::npos);
 
   if (!vltest::HaveOffice()) {
     std::filesystem::remove_all(dir);
