@@ -225,10 +225,16 @@ public:
   std::vector<std::unique_ptr<TvlFormatterParagraph>> Paragraphs;
   // Tables found inside the column; filled once table detection exists.
   std::vector<std::unique_ptr<TvlFormatterElement>> Tables;
+  // Lines the column made itself (side-by-side pieces joined into one).
+  std::vector<std::unique_ptr<TvlFormatterTextLine>> OwnLines;
 
   explicit TvlFormatterColumn(TvlDocumentWriter* ADoc = nullptr) : TvlFormatterElement(ekColumn, ADoc) {}
   const char* ClassName() const override { return "TvlFormatterColumn"; }
   int LineCount() const { return static_cast<int>(Lines.size()); }
+  // Pieces that stand side by side on one baseline (left of each other, in
+  // that order) become one line with tabs: stacked, each would start a row
+  // of its own.
+  void JoinSideBySideLines();
   void Layout() override;
   void Render(TvlDocumentWriter& Writer) override;
 };

@@ -20,6 +20,27 @@ TvlFormatterColumn* TvlFormatterHSection::AddColumn(int Index) {
   return p;
 }
 
+void TvlFormatterColumn::JoinSideBySideLines() {
+  std::vector<TLine*> joined;
+  joined.reserve(Lines.size());
+  for (size_t i = 0; i < Lines.size();) {
+    size_t j = i + 1;
+    while (j < Lines.size() && j - i < kMaxRowPieces && std::fabs(Lines[j]->Top - Lines[i]->Top) < 2 &&
+           SideBySide(*Lines[j - 1], *Lines[j], 2) && Lines[j]->Left >= Lines[j - 1]->Right())
+      ++j;
+    if (j == i + 1) {
+      joined.push_back(Lines[i]);
+    } else {
+      OwnLines.push_back(MergeLines(std::vector<TLine*>(Lines.begin() + static_cast<long>(i),
+                                                        Lines.begin() + static_cast<long>(j)),
+                                    Doc, false));
+      joined.push_back(OwnLines.back().get());
+    }
+    i = j;
+  }
+  Lines = std::move(joined);
+}
+
 bool TvlFormatterHSection::ComputeColumnGeometry(double LeftMargin, double RightEdge) {
   const int n = static_cast<int>(Columns.size());
   ColumnSpecs.clear();
@@ -229,6 +250,7 @@ bool PullsUp(const TvlFormatterParagraph& P, size_t K) {
 
 void TvlFormatterColumn::Layout() {
   Paragraphs.clear();
+  JoinSideBySideLines();
   const int n = LineCount();
   if (n == 0) return;
   const double W = Rect.Right - Rect.Left;
