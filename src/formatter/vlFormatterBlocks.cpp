@@ -217,6 +217,72 @@ void TvlFormatterPage::OfferBlocks() {
   }
 }
 
+void TvlFormatterPage::SplitRunningLines() {
+  TvlRunningMemory none;
+  TvlRunningMemory& memory = Formatter ? Formatter->Running() : none;
+  const TvlPageGeometry& g = LayoutGlobals().Page;
+  PrevHadHead = memory.HadHead;
+  PrevHadFoot = memory.HadFoot;
+  TvlRunningMemory next;
+  // A line in the top or bottom eighth of the page, among its first or last
+  // three, is running when the page before had the same text (page numbers
+  // aside) on the same baseline, or when it is a short line holding the
+  // page's number. The lines taken are the outermost running ones in a row.
+  constexpr size_t kMost = 3;
+  const double zone = g.Height / 8;
+  auto running = [&](const TLine& l, const std::vector<TvlRunningLine>& before, const WideString& key) {
+    // Pieces side by side may be one line on one page and two on the next.
+    for (const TvlRunningLine& r : before)
+      if (std::fabs(r.Top - l.Top) <= 4 &&
+          (r.Key == key || (key.size() >= 4 && r.Key.find(key) != WideString::npos) ||
+           (r.Key.size() >= 4 && key.find(r.Key) != WideString::npos)))
+        return true;
+    return IsPageNumberLine(l, Number);
+  };
+  size_t head = 0;
+  bool headRun = true;
+  for (size_t k = 0; k < Blocks.size() && k < kMost && Blocks[k]->Top <= zone; ++k) {
+    const WideString key = RunningKey(*Blocks[k]);
+    if (key.empty()) break;
+    next.Head.push_back({key, Blocks[k]->Top});
+    headRun = headRun && running(*Blocks[k], memory.Head, key);
+    if (headRun) head = k + 1;
+  }
+  size_t foot = 0;
+  bool footRun = true;
+  for (size_t k = 0; k < Blocks.size() - head && k < kMost; ++k) {
+    const TLine& l = *Blocks[Blocks.size() - 1 - k];
+    if (l.Top - l.Height() < g.Height - zone) break;
+    const WideString key = RunningKey(l);
+    if (key.empty()) break;
+    next.Foot.push_back({key, l.Top});
+    footRun = footRun && running(l, memory.Foot, key);
+    if (footRun) foot = k + 1;
+  }
+  auto column = [&](size_t from, size_t to) {
+    auto c = std::make_unique<TvlFormatterColumn>(Doc);
+    c->Rect = TvlFormatterRect(g.LeftMargin, g.TopMargin, g.Width - g.RightMargin, g.Height - g.BottomMargin);
+    for (size_t k = from; k < to; ++k) {
+      c->Lines.push_back(Blocks[k].get());
+      RunningBlocks.push_back(std::move(Blocks[k]));
+    }
+    return c;
+  };
+  if (foot > 0) {
+    Foot = column(Blocks.size() - foot, Blocks.size());
+    Blocks.resize(Blocks.size() - foot);
+  }
+  if (head > 0) {
+    Head = column(0, head);
+    Blocks.erase(Blocks.begin(), Blocks.begin() + static_cast<long>(head));
+  }
+  next.HadHead = Head != nullptr;
+  next.HadFoot = Foot != nullptr;
+  memory = std::move(next);
+  if (Head) Head->Layout();
+  if (Foot) Foot->Layout();
+}
+
 // ---------------------------------------------------------------------------
 // Bands
 
@@ -457,6 +523,7 @@ void TvlFormatterPage::Layout() {
   MergeBlocks();
   AttachSignPieces();
   OfferBlocks();
+  SplitRunningLines();
   BuildSections();
   for (auto& s : Sections) s->Layout();
   PlaceParagraphs();

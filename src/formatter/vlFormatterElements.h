@@ -289,6 +289,12 @@ public:
   // rest is drawn as shapes).
   std::vector<TvlDrawnPath> Paths;
   std::vector<uint8_t> UsedAsRule;
+  // The running head and foot (lines repeated at the same place as on the
+  // page before, or page numbers), written in the page's header and
+  // footer; the blocks they were made of; whether the page before had them.
+  std::unique_ptr<TvlFormatterColumn> Head, Foot;
+  std::vector<std::unique_ptr<TvlFormatterTextLine>> RunningBlocks;
+  bool PrevHadHead = false, PrevHadFoot = false;
 
   explicit TvlFormatterPage(TvlDocumentWriter* ADoc = nullptr);
   const char* ClassName() const override { return "TvlFormatterPage"; }
@@ -300,11 +306,15 @@ public:
   void MergeBlocks();
   void AttachSignPieces();
   void OfferBlocks();
+  // Takes the running head and foot out of the blocks (Head, Foot).
+  void SplitRunningLines();
   void BuildSections();
   // Sets each paragraph's space before so that its first baseline falls
   // where the source has it, and fits the page's top and bottom margins to
   // the text so that the page never grows past its source.
   void PlaceParagraphs();
+  // Writes the running head and foot into the page's header and footer.
+  void RenderRunning(TvlDocumentWriter& Writer);
   // Fills Sec with the band of columns starting at block F; returns the index
   // of the last block it took, and in FirstRunEnd that of the last block of
   // its first row.

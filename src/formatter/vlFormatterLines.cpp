@@ -108,6 +108,46 @@ bool MarkerGluedToNumber(const TvlFormatterTextLine& Line) {
          b.Left - a.Right < 0.5 * Metrics(a.Font).SpaceWidth;
 }
 
+WideString RunningKey(const TvlFormatterTextLine& Line) {
+  const WideString text = Line.GetWideLineText();
+  WideString key;
+  for (WideChar c : text) {
+    if (IsAsciiDigit(c)) {
+      if (key.empty() || key.back() != u'#') key.push_back(u'#');
+    } else if (c <= u' ') {
+      if (!key.empty() && key.back() != u' ') key.push_back(u' ');
+    } else {
+      key.push_back(c);
+    }
+  }
+  while (!key.empty() && key.back() == u' ') key.pop_back();
+  return key;
+}
+
+bool IsPageNumberLine(const TvlFormatterTextLine& Line, int Number) {
+  const WideString text = Line.GetWideLineText();
+  int words = 0, numbers = 0;
+  bool found = false;
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && !IsAsciiDigit(text[i]) && !IsWordChar(text[i])) ++i;
+    if (i >= text.size()) break;
+    const size_t b = i;
+    if (IsAsciiDigit(text[i])) {
+      long long v = 0;
+      while (i < text.size() && IsAsciiDigit(text[i]) && i - b < 9) v = v * 10 + (text[i++] - u'0');
+      while (i < text.size() && IsAsciiDigit(text[i])) ++i;
+      ++numbers;
+      found = found || v == Number;
+    } else {
+      while (i < text.size() && IsWordChar(text[i])) ++i;
+    }
+    ++words;
+  }
+  // "3", "- 3 -", "Page 3 of 9", "Annual Report · 3": a few words and the
+  // number of this page.
+  return words <= 8 && numbers <= 2 && found;
+}
+
 bool ListNumberTest(const WideString& FirstRunText) {
   // Asked for every glyph of a line: look at the trimmed ends only.
   const WideString& s = FirstRunText;

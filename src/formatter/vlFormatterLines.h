@@ -70,6 +70,23 @@ std::unique_ptr<TvlFormatterTextLine> MergeLines(const std::vector<TvlFormatterT
 // Inserts the runs of Piece into Line at Piece's position.
 void InsertPiece(TvlFormatterTextLine& Line, TvlFormatterTextLine& Piece);
 
+// What a page leaves for the next to recognise its running head and foot:
+// the lines at the top and at the foot of the page (their text with digits
+// as '#', and baseline), and whether the page had a head and a foot.
+struct TvlRunningLine {
+  WideString Key;
+  double Top = 0;
+};
+struct TvlRunningMemory {
+  std::vector<TvlRunningLine> Head, Foot;
+  bool HadHead = false, HadFoot = false;
+};
+// A line's text with every run of digits as one '#' and blanks folded, for
+// comparing running lines across pages.
+WideString RunningKey(const TvlFormatterTextLine& Line);
+// A short line that holds the page number Number (or only a number).
+bool IsPageNumberLine(const TvlFormatterTextLine& Line, int Number);
+
 // Collects one page's glyphs into runs and lines.
 class TvlGlyphCollector {
 public:

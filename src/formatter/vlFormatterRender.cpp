@@ -364,6 +364,19 @@ void TvlFormatterPage::PlaceParagraphs() {
           return;
         }
   }();
+  // The running head sits in the page's header, from its first line's top;
+  // the body starts below it.
+  double headTop = 0, footTop = g.Height, footBottom = g.Height;
+  if (Head && !Head->Paragraphs.empty()) {
+    double gap = 0;
+    headTop = std::max(0.0, ReaderTop(*Head->Paragraphs.front()));
+    top = std::max(top, PlaceColumn(*Head, headTop, gap));
+  }
+  if (Foot && !Foot->Paragraphs.empty()) {
+    double gap = 0;
+    footTop = std::max(top, ReaderTop(*Foot->Paragraphs.front()));
+    footBottom = std::min(g.Height, PlaceColumn(*Foot, footTop, gap));
+  }
   double y = top;
   for (auto& sp : Sections) {
     TvlFormatterHSection& s = *sp;
@@ -394,20 +407,66 @@ void TvlFormatterPage::PlaceParagraphs() {
   }
   // The page must not grow past its source: the bottom margin gives way
   // first (keeping a little room for a line set wider than the source's),
-  // then the spaces between paragraphs shrink.
-  const double room = g.Height - y;
-  double bottom = std::min(Settings->BottomMargin(), std::max(0.0, room - kPageSlack));
+  // then the spaces between paragraphs shrink. A running foot keeps the
+  // space from its first line down.
+  const bool foot = Foot && !Foot->Paragraphs.empty();
+  const double room = (foot ? footTop : g.Height) - y;
+  double bottom = foot ? g.Height - footTop : std::min(Settings->BottomMargin(), std::max(0.0, room - kPageSlack));
   if (room < 0) {
     double spaces = 0;
     for (TvlFormatterParagraph* p : placed) spaces += p->SpaceBefore;
     const double keep = spaces > 0 ? std::max(0.0, 1 + room / spaces) : 1;
     for (TvlFormatterParagraph* p : placed) p->SpaceBefore *= keep;
-    bottom = 0;
+    if (!foot) bottom = 0;
   }
-  if (top == Settings->TopMargin() && bottom == Settings->BottomMargin()) return;
+  const double footery = foot ? std::max(0.0, g.Height - footBottom) : 0;
+  if (top == Settings->TopMargin() && bottom == Settings->BottomMargin() && headTop == Settings->HeaderHeight() &&
+      footery == Settings->FooterHeight())
+    return;
   Settings->SetTopMargin(top);
   Settings->SetBottomMargin(bottom);
+  Settings->SetHeaderHeight(headTop);
+  Settings->SetFooterHeight(footery);
   if (Doc) Doc->SetCurrentPageSettings(*Settings);
+}
+
+namespace {
+
+// A header or footer with one line of a point: it stands for "none" where
+// the page before had one, which a reader would otherwise repeat.
+void WriteEmptyRunning(TvlDocumentWriter& Writer) {
+  TvlTextFormatting& tf = Writer.GetTextFormatting();
+  tf.SetAlignment(0);
+  tf.SetLeftIndent(0);
+  tf.SetFirstLineIndent(0);
+  tf.SetRightIndent(0);
+  tf.SetSpaceBefore(0);
+  tf.SetUseLineSpacing(true);
+  tf.SetLineSpacing(1);
+  tf.SetLineSpacingAtLeast(false);
+  Writer.BeginParagraph("");
+  Writer.EndParagraph();
+}
+
+}  // namespace
+
+void TvlFormatterPage::RenderRunning(TvlDocumentWriter& Writer) {
+  if (Head || PrevHadHead) {
+    Writer.BeginHeader();
+    if (Head)
+      Head->Render(Writer);
+    else
+      WriteEmptyRunning(Writer);
+    Writer.EndHeader();
+  }
+  if (Foot || PrevHadFoot) {
+    Writer.BeginFooter();
+    if (Foot)
+      Foot->Render(Writer);
+    else
+      WriteEmptyRunning(Writer);
+    Writer.EndFooter();
+  }
 }
 
 void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
@@ -418,6 +477,7 @@ void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   // on the page of its anchor, and the end of a long page's body can fall
   // on the next page.
   Drawing.WriteTurnedText(Writer);
+  RenderRunning(Writer);
   for (size_t k = 0; k < Sections.size(); ++k) {
     TvlFormatterHSection& s = *Sections[k];
     // Text after a band flows in one column again.

@@ -83,7 +83,7 @@ TEST(RTFDoc, WholeFileBytes) {
       "\r\n\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\headery0\\footery0"
       "\\nouicompat\\lnbrkrule"
       "\\paperw12240\\paperh15840\r\n"
-      " \\sectd{\\dntblnsbdb\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440\\margtsxn1440"
+      "\\sectd{\\dntblnsbdb\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440\\margtsxn1440"
       "\\margbsxn1440\\headery0\\footery0\\sectdefaultcl\r\n\\sect\r\n}"
       "\\paperw12240\\paperh15840"
       "\\sectd\\sbknone{\\cols2\\colno1\\colsr400\\colw4000\\marglsxn1440\\margrsxn1440"
