@@ -221,6 +221,34 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
   P.FirstIndent = (P.Alignment == 0 || P.Alignment == 3) && first - leftMost >= 1 ? first - leftMost : 0;
 }
 
+bool SameFace(const TFont& A, const TFont& B) {
+  return A.Name == B.Name && A.Style == B.Style && std::abs(A.Size - B.Size) <= 1;
+}
+
+// A font size that differs by one point from the paragraph's main size in
+// the same face is the same size rounded the other way (a size of 10.5
+// points, say, computed a hair apart on two lines): it takes the main size,
+// so the text does not change size from line to line.
+void EvenOutSizes(TvlFormatterParagraph& P) {
+  std::vector<std::pair<const TFont*, size_t>> sizes;
+  for (TLine* l : P.Lines)
+    for (auto& r : l->Texts) {
+      auto it = std::find_if(sizes.begin(), sizes.end(), [&](auto& e) { return SameFont(*e.first, r->Font); });
+      if (it == sizes.end())
+        sizes.emplace_back(&r->Font, r->Text.size());
+      else
+        it->second += r->Text.size();
+    }
+  if (sizes.size() < 2) return;
+  const TFont main = *std::max_element(sizes.begin(), sizes.end(), [](auto& a, auto& b) {
+                        return a.second < b.second;
+                      })->first;
+  for (TLine* l : P.Lines)
+    for (auto& r : l->Texts)
+      if (r->Font.Name == main.Name && r->Font.Style == main.Style && std::abs(r->Font.Size - main.Size) == 1)
+        r->Font.Size = main.Size;
+}
+
 // Whether a reader, filling line K of the paragraph from its left edge up to
 // the paragraph's right edge, would pull the next line's first word up onto
 // it: then the source broke the line on purpose.
@@ -276,7 +304,9 @@ void TvlFormatterColumn::Layout() {
       if (!l.Texts.empty()) prevFont = (l.IsListItem && l.Count() > 1) ? l.Texts[1]->Font : l.Texts[0]->Font;
     } else {
       const bool centred = std::fabs(l.Left - (W - l.Right())) < 5;
-      const bool same = (l.Count() == 1 && SameFont(prevFont, l.Texts[0]->Font)) || l.Count() >= 2;
+      // A size one point off in the same face is the same size rounded the
+      // other way (see EvenOutSizes).
+      const bool same = (l.Count() == 1 && SameFace(prevFont, l.Texts[0]->Font)) || l.Count() >= 2;
       bool wrap = false;
       if (q >= 1) wrap = WrapTest(*this, *Lines[q - 1], l, q >= 2 ? Lines[q - 2] : nullptr);
       // A list item's text never continues left of its marker.
@@ -401,6 +431,7 @@ void TvlFormatterColumn::Layout() {
       p.LineSpacing = H;
       if (first.Height() > 2 && H - first.Height() >= 2) p.LineSpacing -= 0.5;
     }
+    EvenOutSizes(p);
     FitParagraphFont(p);
   }
 }

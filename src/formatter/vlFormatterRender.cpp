@@ -78,15 +78,21 @@ TvlFit FitRun(const WideString& Text, const TvlFormatterText& Run, double From, 
 }
 
 // Writes Text as fitted: the first Lead characters one twip wider than the
-// rest.
+// rest, cut after the blank nearest to them so that no word is cut in two (a
+// reader of the text would see two words); text without a blank gets the
+// narrower spacing throughout.
 void WriteFitted(TvlDocumentWriter& Writer, const WideString& Text, const TvlFit& Fit, double Tab) {
-  size_t split = 0;
-  for (size_t seen = 0; split < Text.size() && seen < Fit.Lead; ++split)
-    if (Text[split] < 0xDC00 || Text[split] > 0xDFFF) ++seen;
-  // A surrogate pair stays whole.
-  if (split < Text.size() && Text[split] >= 0xDC00 && Text[split] <= 0xDFFF) ++split;
-  if (split == 0 || split >= Text.size()) {
-    Writer.WriteScaledText(Text, (Fit.Spacing + (split > 0 ? 1 : 0)) / 20.0, Tab, Fit.Scale);
+  size_t lead = 0;
+  for (size_t seen = 0; lead < Text.size() && seen < Fit.Lead; ++lead)
+    if (Text[lead] < 0xDC00 || Text[lead] > 0xDFFF) ++seen;
+  size_t split = WideString::npos;
+  for (size_t i = 0; i < Text.size(); ++i)
+    if (Text[i] == u' ' && i + 1 < Text.size() &&
+        (split == WideString::npos || (i + 1 > lead ? i + 1 - lead : lead - i - 1) <
+                                          (split > lead ? split - lead : lead - split)))
+      split = i + 1;
+  if (Fit.Lead == 0 || split == WideString::npos) {
+    Writer.WriteScaledText(Text, Fit.Spacing / 20.0, Tab, Fit.Scale);
     return;
   }
   Writer.WriteScaledText(Text.substr(0, split), (Fit.Spacing + 1) / 20.0, Tab, Fit.Scale);
@@ -181,6 +187,21 @@ double CharLeft(const TvlFormatterText& Run, size_t Index) {
   return Run.Left + ExactWidth(t.substr(0, Index), Run.Font);
 }
 
+// Where the text after a marker of Count characters starts in Run: the
+// first glyph box past the marker's boxes that stands clear of the marker
+// (a drawn blank right after the marker does not).
+double TextLeftAfter(const TvlFormatterText& Run, size_t Count) {
+  size_t marks = 0;
+  for (size_t i = 0; i < std::min(Count, Run.Text.size()); ++i) marks += Run.Text[i] > u' ';
+  const std::vector<TvlFormatterRect>& boxes = Run.GlyphRects;
+  if (marks == 0 || marks > boxes.size()) return CharLeft(Run, Count);
+  const double markEnd = boxes[marks - 1].Right;
+  const double clear = 0.3 * Metrics(Run.Font).SpaceWidth * PixelsPerPoint;
+  for (size_t j = marks; j < boxes.size(); ++j)
+    if (boxes[j].Right > boxes[j].Left && boxes[j].Left >= markEnd + clear) return boxes[j].Left / PixelsPerPoint;
+  return CharLeft(Run, Count);
+}
+
 // Takes the first Count characters (a list marker) and the blanks after them
 // off Line's first run; returns where the text after them starts on the page
 // (the next run's start when the marker was the whole run).
@@ -188,7 +209,7 @@ double StripMarker(TvlFormatterTextLine& Line, size_t Count) {
   TvlFormatterText& run = *Line.Texts[0];
   size_t at = std::min(run.Text.size(), Count);
   while (at < run.Text.size() && run.Text[at] <= u' ') ++at;
-  double textLeft = CharLeft(run, at);
+  double textLeft = TextLeftAfter(run, Count);
   if (at >= run.Text.size() && Line.Texts.size() > 1) textLeft = Line.Texts[1]->Left;
   // Only the marker side is trimmed: a blank at the run's end separates it
   // from the run after it.
@@ -471,13 +492,15 @@ void TvlFormatterPage::RenderRunning(TvlDocumentWriter& Writer) {
 
 void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   const TvlPageGeometry& g = LayoutGlobals().Page;
-  // The page's drawing first, behind the text.
+  // The running head and foot, then the page's drawing (behind the text,
+  // in the header's layer, after the head so that its one-point anchor does
+  // not push the head down).
+  RenderRunning(Writer);
   WriteShapes(Writer, Paths, UsedAsRule);
   // Turned text boxes are anchored ahead of the body: a reader puts a box
   // on the page of its anchor, and the end of a long page's body can fall
   // on the next page.
   Drawing.WriteTurnedText(Writer);
-  RenderRunning(Writer);
   for (size_t k = 0; k < Sections.size(); ++k) {
     TvlFormatterHSection& s = *Sections[k];
     // Text after a band flows in one column again.

@@ -49,6 +49,32 @@ AnsiString EncodeText(std::u16string_view text) {
   return out;
 }
 
+void AppendUnicodeGrouped(AnsiString& out, std::string_view rtf) {
+  size_t i = 0;
+  while (i < rtf.size()) {
+    if (rtf[i] != '\\' || i + 1 >= rtf.size()) {
+      out.push_back(rtf[i++]);
+      continue;
+    }
+    if (rtf[i + 1] == 'u') {
+      size_t j = i + 2;
+      if (j < rtf.size() && rtf[j] == '-') ++j;
+      const size_t digits = j;
+      while (j < rtf.size() && rtf[j] >= '0' && rtf[j] <= '9') ++j;
+      if (j > digits && j < rtf.size() && rtf[j] == '?') {
+        out.append("{\\uc1");
+        out.append(rtf.substr(i, j + 1 - i));
+        out.push_back('}');
+        i = j + 1;
+        continue;
+      }
+    }
+    // A control word or an escaped character goes over as it is.
+    out.append(rtf.substr(i, 2));
+    i += 2;
+  }
+}
+
 void AppendEscapedAnsi(AnsiString& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (char ch : text) {

@@ -34,9 +34,9 @@ TEST(Drawing, TurnedLabelsBecomeTurnedTextBoxes) {
       // Upward, through the text matrix; downward, through the CTM.
       "BT /F1 10 Tf 0 1 -1 0 40 300 Tm (Upward margin label) Tj ET "
       "q 0 -1 1 0 560 500 cm BT /F1 10 Tf 0 0 Td (Downward label) Tj ET Q");
-  const size_t body = rtf.find("Body text of the page");
-  const size_t up = rtf.find("Upward margin label");
-  const size_t down = rtf.find("Downward label");
+  const size_t body = vltest::FindRtfText(rtf, "Body text of the page");
+  const size_t up = vltest::FindRtfText(rtf, "Upward margin label");
+  const size_t down = vltest::FindRtfText(rtf, "Downward label");
   ASSERT_NE(body, std::string::npos);
   ASSERT_NE(up, std::string::npos) << rtf;
   ASSERT_NE(down, std::string::npos) << rtf;
@@ -86,7 +86,7 @@ TEST(Drawing, PaintedPathsBecomeShapesBehindTheText) {
       "BT 0 0 0 rg /F1 12 Tf 72 300 Td (Body text) Tj ET");
   // The drawing stands in the page's header, the layer behind the body.
   const size_t header = rtf.find("{\\header");
-  const size_t text = rtf.find("White on the banner");
+  const size_t text = vltest::FindRtfText(rtf, "White on the banner");
   ASSERT_NE(header, std::string::npos) << rtf;
   ASSERT_NE(text, std::string::npos);
   EXPECT_EQ(Count(rtf, "{\\shp{"), 5u);

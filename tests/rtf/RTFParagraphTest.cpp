@@ -121,6 +121,17 @@ TEST(RTFParagraph, Render) {
        },
        "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 {\\bkmkstart m\\u233?}"
        "\\{\\u1046?\\}{\\bkmkend m\\u233?}\\par}"},
+      {"width scale stays until changed; a line separator breaks the line",
+       [](TvlRTFParagraph& p) {
+         p.Item.TextFormatting.UseLineSpacing = false;
+         p.Item.Runs[0].Scale = 110;
+         p.Item.Runs[0].Text = u"Hello\u2028";
+         p.Item.Runs.push_back(MakeRun(u"x"));
+         p.Item.Runs.back().Scale = 110;
+         p.Item.Runs.push_back(MakeRun(u"y"));
+       },
+       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0\\charscalex110 \\expndtw0 Hello\\line "
+       "\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 x\\f0\\cf1\\fs24\\b0\\i0\\charscalex100 \\expndtw0 y\\par}"},
       {"table cell form, no bookmark words",
        [](TvlRTFParagraph& p) {
          p.Flags = vlpfInTable;
