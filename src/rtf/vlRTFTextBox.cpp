@@ -41,7 +41,7 @@ void TvlRTFTextbox::RenderTo(AnsiString& Text) const {
   Text.append("{\\shptxt \\ltrpar \\pard\\plain");
   AnsiString paragraphs;
   Paragraphs.RenderTo(paragraphs);
-  AppendUnicodeGrouped(Text, paragraphs);
+  AppendShapeText(Text, paragraphs);
   Text.append("}}");
   // The result is not an ignorable group, so a reader that knows no drawing
   // objects still reads the box's paragraphs.

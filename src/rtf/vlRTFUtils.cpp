@@ -49,7 +49,7 @@ AnsiString EncodeText(std::u16string_view text) {
   return out;
 }
 
-void AppendUnicodeGrouped(AnsiString& out, std::string_view rtf) {
+void AppendShapeText(AnsiString& out, std::string_view rtf) {
   size_t i = 0;
   while (i < rtf.size()) {
     if (rtf[i] != '\\' || i + 1 >= rtf.size()) {
@@ -62,9 +62,9 @@ void AppendUnicodeGrouped(AnsiString& out, std::string_view rtf) {
       const size_t digits = j;
       while (j < rtf.size() && rtf[j] >= '0' && rtf[j] <= '9') ++j;
       if (j > digits && j < rtf.size() && rtf[j] == '?') {
-        out.append("{\\uc1");
-        out.append(rtf.substr(i, j + 1 - i));
-        out.push_back('}');
+        out.append("\\uc0");
+        out.append(rtf.substr(i, j - i));
+        out.push_back(' ');
         i = j + 1;
         continue;
       }

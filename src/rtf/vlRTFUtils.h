@@ -21,10 +21,11 @@ inline constexpr std::string_view CRLF = "\r\n";
 void AppendEncodedText(AnsiString& out, std::u16string_view text);
 AnsiString EncodeText(std::u16string_view text);
 
-// Appends Rtf (element text) with every \uN? of the text put in a group of
-// its own that restates \uc1: a reader (AbiWord) that parses shape text on
-// its own loses count of the substitute characters otherwise.
-void AppendUnicodeGrouped(AnsiString& out, std::string_view rtf);
+// Appends Rtf (element text) for a shape's text: every \uN? becomes
+// \uc0\uN followed by a blank, without a substitute character. AbiWord
+// reads shape text on its own and crashes on a substitute character there,
+// or loses the rest of the document over a group that holds a \u word.
+void AppendShapeText(AnsiString& out, std::string_view rtf);
 
 // Appends 8-bit text (font and style names) with \ { } escaped, bytes
 // above 127 as \'hh and control bytes left out.

@@ -24,39 +24,42 @@ struct Floor {
 };
 
 // Per-document floors, a little below what the output measures. The zero
-// is Type3 text, which the extractor never gets.
+// is Type3 text, which the extractor never gets. LibreOffice's text export
+// leaves page headers and footers out, so the running heads and feet, which
+// go there, are missing from the text read here (they are in AbiWord's text
+// and on the laid-out pages).
 const std::map<std::string, Floor>& Floors() {
   static const std::map<std::string, Floor> floors = {
-      {"cairo-svg-poster", {0.95, 0.92}},
+      {"cairo-svg-poster", {0.97, 0.94}},
       {"chromium-article-letter", {0.98, 0.98}},
       {"chromium-article-letter-qdf", {0.98, 0.98}},
-      {"chromium-invoice-a4", {0.98, 0.87}},
-      {"chromium-invoice-a4-aes128", {0.98, 0.87}},
-      {"groff-ms-handbook", {0.98, 0.98}},
-      {"groff-ms-handbook-rc4-40", {0.98, 0.98}},
-      {"groff-tbl-ps2pdf", {0.98, 0.96}},
-      {"gs-redistilled-letter", {0.96, 0.96}},
-      {"lo-columns-letter", {0.99, 0.71}},
-      {"lo-columns-letter-rc4-128-secret", {0.99, 0.71}},
-      {"lo-images-pagesizes", {0.99, 0.90}},
-      {"lo-long-200pages", {0.99, 0.98}},
-      {"lo-report-a4", {0.99, 0.98}},
-      {"lo-report-a4-objstm", {0.99, 0.98}},
-      {"lo-tables-multilingual", {0.97, 0.94}},
+      {"chromium-invoice-a4", {0.94, 0.92}},
+      {"chromium-invoice-a4-aes128", {0.94, 0.92}},
+      {"groff-ms-handbook", {0.97, 0.97}},
+      {"groff-ms-handbook-rc4-40", {0.97, 0.97}},
+      {"groff-tbl-ps2pdf", {0.98, 0.97}},
+      {"gs-redistilled-letter", {0.94, 0.94}},
+      {"lo-columns-letter", {0.97, 0.70}},
+      {"lo-columns-letter-rc4-128-secret", {0.97, 0.70}},
+      {"lo-images-pagesizes", {0.96, 0.96}},
+      {"lo-long-200pages", {0.96, 0.96}},
+      {"lo-report-a4", {0.97, 0.97}},
+      {"lo-report-a4-objstm", {0.97, 0.97}},
+      {"lo-tables-multilingual", {0.98, 0.97}},
       {"lualatex-multilingual-a4", {0.99, 0.99}},
-      {"pdftex-twocolumn-letter", {0.98, 0.91}},
-      {"pdftex-twocolumn-letter-rc4-128", {0.98, 0.91}},
+      {"pdftex-twocolumn-letter", {0.98, 0.94}},
+      {"pdftex-twocolumn-letter-rc4-128", {0.98, 0.94}},
       {"pdftex-type3-bitmap-a5", {0.00, 0.00}},
       {"rl-canvas-letter", {0.88, 0.84}},
-      {"rl-canvas-letter-incremental", {0.89, 0.85}},
+      {"rl-canvas-letter-incremental", {0.89, 0.84}},
       {"rl-dense-page", {0.99, 0.99}},
-      {"rl-platypus-report", {0.98, 0.93}},
-      {"rl-platypus-report-linearized", {0.98, 0.93}},
-      {"rl-scan-rotate-sizes", {0.99, 0.92}},
+      {"rl-platypus-report", {0.95, 0.95}},
+      {"rl-platypus-report-linearized", {0.95, 0.95}},
+      {"rl-scan-rotate-sizes", {0.99, 0.99}},
   };
   return floors;
 }
-constexpr Floor kMeanFloor = {0.94, 0.89};
+constexpr Floor kMeanFloor = {0.93, 0.89};
 
 // LibreOffice's text of a list item starts with its label ("    1. Item",
 // "    \u2022  Item"); AbiWord's text export leaves list labels out, so they

@@ -27,10 +27,10 @@ TEST(RTFUtils, EncodeText) {
   for (const auto& c : cases) EXPECT_EQ(EncodeText(c.in), c.out);
 }
 
-TEST(RTFUtils, UnicodeGroupedForShapeText) {
+TEST(RTFUtils, ShapeTextHasNoSubstituteCharacters) {
   AnsiString out;
-  AppendUnicodeGrouped(out, "{\\pard\\ul a\\u183?b\\\\u12?\\u-3?\\uc0 c\\u5\\par}");
-  EXPECT_EQ(out, "{\\pard\\ul a{\\uc1\\u183?}b\\\\u12?{\\uc1\\u-3?}\\uc0 c\\u5\\par}");
+  AppendShapeText(out, "{\\pard\\ul a\\u183?b\\\\u12?\\u-3?\\uc1 c\\u5\\par}");
+  EXPECT_EQ(out, "{\\pard\\ul a\\uc0\\u183 b\\\\u12?\\uc0\\u-3 \\uc1 c\\u5\\par}");
 }
 
 TEST(RTFUtils, EscapedAnsiIsSevenBit) {
