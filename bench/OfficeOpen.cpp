@@ -5,10 +5,14 @@
 // generated text of some hundred headed sections, each with a numbered and
 // a bulleted list, over about a hundred pages.
 //
-//   bench_OfficeOpen [PDF...]
+//   bench_OfficeOpen [--repeat N] [PDF...]
+//
+// Each LibreOffice run is timed N times (3 unless told) and the shortest
+// counts, so a busy machine disturbs less.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -112,7 +116,23 @@ int main(int argc, char** argv) {
   fs::create_directories(tmp);
   const std::string profile = tmp + "/profile";
 
-  std::vector<std::string> pdfs(argv + 1, argv + argc);
+  int repeat = 3;
+  std::vector<std::string> pdfs;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--repeat" && i + 1 < argc)
+      repeat = std::max(1, std::atoi(argv[++i]));
+    else
+      pdfs.push_back(argv[i]);
+  }
+  auto timed = [&](const std::vector<std::string>& files, const std::string& outDir) {
+    double best = 1e30;
+    for (int r = 0; r < repeat; ++r) {
+      const auto t0 = Clock::now();
+      Office(files, "pdf", outDir, profile);
+      best = std::min(best, Seconds(Clock::now() - t0));
+    }
+    return best;
+  };
   if (pdfs.empty()) {
     const std::string html = tmp + "/lists.html";
     std::ofstream(html) << ListDocument(300);
@@ -124,9 +144,7 @@ int main(int argc, char** argv) {
   const std::string tiny = tmp + "/tiny.rtf";
   std::ofstream(tiny) << "{\\rtf1\\ansi Tiny\\par}";
   Office({tiny}, "pdf", tmp, profile);  // the profile is made on the first run
-  auto t0 = Clock::now();
-  Office({tiny}, "pdf", tmp, profile);
-  const double startup = Seconds(Clock::now() - t0);
+  const double startup = timed({tiny}, tmp);
   std::printf("LibreOffice start-up and shut-down: %.2f s\n", startup);
   std::printf("%-28s %6s %6s %8s %9s %9s %8s\n", "file", "pages", "laid", "lists", "convert s", "office s",
               "s/page");
@@ -136,7 +154,7 @@ int main(int argc, char** argv) {
     const std::string name = fs::path(pdf).stem().string();
     const std::string rtf = tmp + "/" + std::to_string(i) + "-" + name + ".rtf";
     const int pages = PdfPages(pdf, tmp);
-    t0 = Clock::now();
+    auto t0 = Clock::now();
     const char* in = pdf.c_str();
     const char* out = rtf.c_str();
     const char* range = "";
@@ -151,9 +169,7 @@ int main(int argc, char** argv) {
     for (size_t at = 0; (at = text.find("{\\list\\listtemplateid", at)) != std::string::npos; ++at) ++lists;
     const std::string outDir = tmp + "/laid" + std::to_string(i);
     fs::create_directories(outDir);
-    t0 = Clock::now();
-    Office({rtf}, "pdf", outDir, profile);
-    const double office = Seconds(Clock::now() - t0);
+    const double office = timed({rtf}, outDir);
     const int laid = PdfPages(outDir + "/" + fs::path(rtf).stem().string() + ".pdf", tmp);
     const double perPage = pages > 0 ? std::max(0.0, office - startup) / pages : 0;
     std::printf("%-28s %6d %6d %8zu %9.2f %9.2f %8.3f\n", name.substr(0, 28).c_str(), pages, laid, lists,
