@@ -15,7 +15,7 @@
 #include "pdf/content/PDContentStream.h"
 #include "pdf/content/PDExportDevice.h"
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDPage.h"
 
 // Counts heap allocations, to show what interpretation allocates per operator.

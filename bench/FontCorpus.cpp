@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/core/PDDocument.h"
 #include "pdf/fonts/PD8bitFont.h"
 #include "pdf/fonts/PDAdobeGlyphList.h"
 #include "pdf/fonts/PDCMapParser.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDResource.h"
 
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 #include <random>
 
 #include "pdf/core/PDBaseDoc.h"
-#include "pdf/core/PDDocument.h"
 #include "pdf/filters/Flate.h"
 #include "pdf/filters/MemoryStream.h"
+#include "pdf/pages/PDDocument.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "pdf/core/PDBaseDoc.h"
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 
 int main(int argc, char** argv) {
   std::string path = argc > 1 ? argv[1] : "";

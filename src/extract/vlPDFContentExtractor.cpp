@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "entry/vlDocumentparser.h"
 #include "pdf/content/PDState.h"
 #include "pdf/fonts/PD8bitFont.h"
 #include "pdf/fonts/PDAdobeGlyphList.h"
@@ -88,13 +87,13 @@ void TvlPDFContentExtractor::StartPage(int APageNumber, const TvlPDState& State)
   PendingFill.reset();
   PagePaths = PagePathPoints = 0;
   PageNumber = APageNumber;
-  if (Parser) Parser->DoPageStart(PageNumber);
+  if (OnPageStart) OnPageStart(PageNumber);
 }
 
 void TvlPDFContentExtractor::EndPage() {
   FlushPath();
   Measure = nullptr;
-  if (Parser) Parser->DoPageEnd(PageNumber);
+  if (OnPageEnd) OnPageEnd(PageNumber);
   Writer->EndPage();
 }
 

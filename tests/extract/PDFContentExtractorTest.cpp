@@ -323,7 +323,7 @@ TEST(Extractor, PageStartAndEndReachWriterAndParser) {
   RecordingWriter writer;
   NotifiedParser parser(writer.Log);
   TvlPDFContentExtractor extractor(&writer);
-  extractor.SetParser(&parser);
+  extractor.SetPageNotify([&](int N) { parser.DoPageStart(N); }, [&](int N) { parser.DoPageEnd(N); });
   TvlPDRect box(0, 0, 612, 792);
   TvlPDState state(0, 96, 96, &box);
   extractor.StartPage(4, state);

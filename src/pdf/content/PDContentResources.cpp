@@ -11,7 +11,6 @@
 #include "pdf/core/FileStream.h"
 #include "pdf/core/PDBaseObject.h"
 #include "pdf/filters/PDFilterManager.h"
-#include "pdf/pages/PDResource.h"
 
 void TvlPDContentStream::Display(TvlPDExportDevice& Device, int PageNumber,
                                  const TvlPDRect* PageBox, const TvlPDRect*, int Rotate,

@@ -100,8 +100,8 @@ const TvlPDContentStream::TvlOperator* TvlPDContentStream::FindOperator(std::str
   return &kOperators[it->second];
 }
 
-TvlPDContentStream::TvlPDContentStream(TvlPDDocument* Doc, TvlPDPage* Page,
-                                       TvlPDResource* Resources, TvlPDStream* StreamObject)
+TvlPDContentStream::TvlPDContentStream(TvlPDDocument* Doc, TvlPDContentPage* Page,
+                                       TvlPDResourceLookup* Resources, TvlPDStream* StreamObject)
     : FDoc(Doc), FPage(Page), FResources(Resources), FStreamObject(StreamObject) {}
 
 TvlPDContentStream::~TvlPDContentStream() = default;

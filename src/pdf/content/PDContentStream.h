@@ -8,14 +8,13 @@
 #include <string_view>
 
 #include "pdf/content/PDContentLexer.h"
+#include "pdf/content/PDContentSource.h"
 #include "pdf/content/PDState.h"
-#include "pdf/pages/PDRect.h"
+#include "pdf/core/PDRect.h"
 
 class TvlPDDocument;
 class TvlPDExportDevice;
-class TvlPDResource;
 class TvlPDStream;
-class TvlPDPage;
 class TvlPDDictionary;
 class TvlPDBaseObject;
 
@@ -30,7 +29,7 @@ public:
   // Decoded content beyond this size is not read (decompression bombs).
   static constexpr size_t kMaxContentSize = size_t(256) << 20;
 
-  TvlPDContentStream(TvlPDDocument* Doc, TvlPDPage* Page, TvlPDResource* Resources,
+  TvlPDContentStream(TvlPDDocument* Doc, TvlPDContentPage* Page, TvlPDResourceLookup* Resources,
                      TvlPDStream* StreamObject);
   ~TvlPDContentStream();
   TvlPDContentStream(const TvlPDContentStream&) = delete;
@@ -145,8 +144,8 @@ private:
   void Op_y(const TvlOperand*, int);
 
   TvlPDDocument* FDoc;
-  TvlPDPage* FPage;
-  TvlPDResource* FResources;
+  TvlPDContentPage* FPage;
+  TvlPDResourceLookup* FResources;
   TvlPDStream* FStreamObject;
   TvlPDExportDevice* FDevice = nullptr;
   TvlPDContentLexer Lexer;

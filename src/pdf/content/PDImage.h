@@ -11,7 +11,7 @@ class TvlPDState;
 
 class TvlPDImage : public TvlPDXObject {
 public:
-  TvlPDImage(TvlPDDocument* Doc, TvlPDBaseObject* StreamObject, TvlPDResource* Owner,
+  TvlPDImage(TvlPDDocument* Doc, TvlPDBaseObject* StreamObject, TvlPDResourceLookup* Owner,
              AnsiString Name = {});
   ~TvlPDImage() override;
 

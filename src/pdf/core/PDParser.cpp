@@ -1,11 +1,15 @@
 #include "pdf/core/PDParser.h"
 
 #include "pdf/core/PDModelException.h"
-#include "pdf/filters/PDFilterManager.h"
 
 TvlPDParser::TvlPDParser(TvlPDObjectResolver* Doc, bool AllowStreams_,
-                         std::unique_ptr<TvlPDLexer> Lexer, TvlPDSecurity* Security)
-    : AllowStreams(AllowStreams_), FDoc(Doc), FLexer(std::move(Lexer)), FSecurity(Security) {
+                         std::unique_ptr<TvlPDLexer> Lexer, TvlPDSecurity* Security,
+                         TvlPDStreamDecoder Decoder)
+    : AllowStreams(AllowStreams_),
+      FDoc(Doc),
+      FLexer(std::move(Lexer)),
+      FSecurity(Security),
+      FDecoder(Decoder) {
   FLexer->GetStream()->Reset();
   FCurrent = FLexer->NextToken();
   FNext = FLexer->NextToken();
@@ -123,7 +127,8 @@ TvlPDObjectPtr TvlPDParser::ReadStream(std::unique_ptr<TvlPDDictionary> Dict,
     dataLength = length + kLengthSlack;
   std::unique_ptr<TvlStream> data = base->CreateSubStream(start, dataLength, true);
   if (Ctx && FSecurity) data = FSecurity->DecryptStream(std::move(data), *Dict, *Ctx);
-  auto result = TvlPDFilterManager::CreateDecodedStream(std::move(Dict), std::move(data));
+  if (!FDecoder) return std::make_unique<TvlPDStream>(std::move(data), std::move(Dict));
+  auto result = FDecoder(std::move(Dict), std::move(data));
   if (!result) return std::make_unique<TvlPDError>();
   return result;
 }

@@ -25,13 +25,20 @@ public:
                                                    const TvlPDObjectContext& Ctx) = 0;
 };
 
+// Builds a stream object whose data is Data decoded by Dict's /Filter
+// chain. The filters sit above the object model, so whoever reads objects
+// hands one in (TvlPDFilterManager::CreateDecodedStream).
+using TvlPDStreamDecoder = std::unique_ptr<TvlPDStream> (*)(std::unique_ptr<TvlPDDictionary> Dict,
+                                                            std::unique_ptr<TvlStream> Data);
+
 class TvlPDParser {
 public:
   // Doc resolves references (a stream's indirect /Length) and becomes the
   // document of the arrays and dictionaries made; may be nothing. Takes the
-  // lexer, resets its stream and reads the first two tokens.
+  // lexer, resets its stream and reads the first two tokens. Without a
+  // Decoder, stream objects keep their data as stored.
   TvlPDParser(TvlPDObjectResolver* Doc, bool AllowStreams, std::unique_ptr<TvlPDLexer> Lexer,
-              TvlPDSecurity* Security = nullptr);
+              TvlPDSecurity* Security = nullptr, TvlPDStreamDecoder Decoder = nullptr);
   TvlPDParser(const TvlPDParser&) = delete;
   TvlPDParser& operator=(const TvlPDParser&) = delete;
   ~TvlPDParser();
@@ -70,4 +77,5 @@ private:
   TvlPDObjectPtr FCurrent;
   TvlPDObjectPtr FNext;
   TvlPDSecurity* FSecurity;
+  TvlPDStreamDecoder FDecoder;
 };

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "pdf/core/PDModelException.h"
-#include "pdf/filters/MemoryStream.h"
 
 namespace {
 
@@ -84,8 +83,8 @@ public:
   std::vector<TvlPDObjectPtr> FObjects;
 };
 
-TvlPDXRef::TvlPDXRef(TvlFileStream* Stream, TvlPDObjectResolver* Doc)
-    : FStream(Stream), FDoc(Doc) {
+TvlPDXRef::TvlPDXRef(TvlFileStream* Stream, TvlPDObjectResolver* Doc, TvlPDStreamDecoder Decoder)
+    : FStream(Stream), FDoc(Doc), FDecoder(Decoder) {
   int64_t size = Stream ? Stream->GetSize() : 0;
   FDenseLimit = std::clamp<int64_t>(size / 4 + 1024, 1024, kMaxDenseEntries);
 }
@@ -172,7 +171,7 @@ void TvlPDXRef::NoteSubsection(int64_t First, int64_t Count) {
 
 std::unique_ptr<TvlPDParser> TvlPDXRef::ParserAt(int64_t Offset, bool AllowStreams) {
   auto lexer = std::make_unique<TvlPDLexer>(FStream->CreateSubStream(Offset, 0, false).release(), true);
-  return std::make_unique<TvlPDParser>(FDoc, AllowStreams, std::move(lexer), FSecurity);
+  return std::make_unique<TvlPDParser>(FDoc, AllowStreams, std::move(lexer), FSecurity, FDecoder);
 }
 
 int64_t TvlPDXRef::FindStartXRef() {
@@ -424,7 +423,7 @@ TvlObjectStream* TvlPDXRef::ObjectStream(int32_t Number) {
       const int64_t size = bytes->Size();
       std::vector<int64_t> offsets;
       {
-        auto header = std::make_unique<TvlMemoryStream>(bytes, true, firstOffset, 0);
+        auto header = std::make_unique<TvlFileStream>(*bytes, true, firstOffset, 0);
         TvlPDParser p(FDoc, false, std::make_unique<TvlPDLexer>(header.release(), true));
         for (int32_t j = 0; j < count; ++j) {
           TvlPDBaseObject* num = p.Current();
@@ -444,7 +443,7 @@ TvlObjectStream* TvlPDXRef::ObjectStream(int32_t Number) {
       for (size_t j = 0; j < offsets.size(); ++j) {
         int64_t start = firstOffset + offsets[j];
         int64_t end = j + 1 < offsets.size() ? firstOffset + offsets[j + 1] : size;
-        auto window = std::make_unique<TvlMemoryStream>(bytes, true, std::max<int64_t>(end - start, 0), start);
+        auto window = std::make_unique<TvlFileStream>(*bytes, true, std::max<int64_t>(end - start, 0), start);
         TvlPDParser p(FDoc, false, std::make_unique<TvlPDLexer>(window.release(), true));
         os->FObjects.push_back(p.ParseObject());
       }

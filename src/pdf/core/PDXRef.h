@@ -21,8 +21,9 @@ enum TvlScanHint : uint8_t { shObjStm = 1, shXRef = 2, shCatalog = 4, shPages = 
 
 class TvlPDXRef {
 public:
-  // Doc resolves references met while reading (an indirect /Length).
-  TvlPDXRef(TvlFileStream* Stream, TvlPDObjectResolver* Doc);
+  // Doc resolves references met while reading (an indirect /Length);
+  // Decoder decodes stream data (cross-reference and object streams).
+  TvlPDXRef(TvlFileStream* Stream, TvlPDObjectResolver* Doc, TvlPDStreamDecoder Decoder);
   TvlPDXRef(const TvlPDXRef&) = delete;
   TvlPDXRef& operator=(const TvlPDXRef&) = delete;
   ~TvlPDXRef();
@@ -109,6 +110,7 @@ private:
 
   TvlFileStream* FStream;
   TvlPDObjectResolver* FDoc;
+  TvlPDStreamDecoder FDecoder;
   std::unique_ptr<TvlPDDictionary> FTrailer;
   bool FOK = true;
   int64_t FStartXRef = 0;

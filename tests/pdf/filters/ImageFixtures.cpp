@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 #include "support/OfficeText.h"
 
 namespace vltest {

@@ -8,9 +8,9 @@
 
 #include <fstream>
 
-#include "pdf/core/PDDocument.h"
 #include "pdf/filters/ImageFixtures.h"
 #include "pdf/filters/MemoryStream.h"
+#include "pdf/pages/PDDocument.h"
 #include "platform/vlBitmap.h"
 #include "support/OfficeText.h"
 #include "support/PdfBuilder.h"

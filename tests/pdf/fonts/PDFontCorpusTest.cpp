@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "pdf/core/PDDocument.h"
 #include "pdf/fonts/PD8bitFont.h"
 #include "pdf/fonts/PDCIDFont.h"
+#include "pdf/pages/PDDocument.h"
 
 namespace {
 

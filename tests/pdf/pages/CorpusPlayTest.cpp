@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDPage.h"
 #include "pdf/pages/PDResource.h"
 #include "support/RecordingDevice.h"

@@ -1,4 +1,4 @@
-#include "pdf/pages/PDRect.h"
+#include "pdf/core/PDRect.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 
 #include <gtest/gtest.h>
 
