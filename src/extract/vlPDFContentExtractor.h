@@ -139,7 +139,6 @@ private:
   // simple font's glyph can be looked up by its character code.
   std::string StringBytes;
   size_t StringPos = 0;
-  double ImageSetting = 0;
   // The fill waiting for its stroke, and what this page has handed over.
   std::unique_ptr<TvlDrawnPath> PendingFill;
   size_t PagePaths = 0, PagePathPoints = 0;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "e2e/ConvertSupport.h"
-#include "e2e/CorpusSupport.h"
+#include "support/CorpusSupport.h"
 #include "pdf/core/PDBaseDoc.h"
 #include "pdf/core/PDXRef.h"
 #include "pdf/pages/PDDocument.h"

@@ -71,10 +71,15 @@ private:
   void EndPath();
   void Paint(bool Close, bool Fill, bool EvenOdd, bool Stroke);
   void ShowText(const TvlOperand& S);
+  // One string between the device's BeginTextShow and EndTextShow (Tj, ', ").
+  void ShowOneString(const TvlOperand& S);
   void ShowCodes(std::string_view Bytes);
   void BeginShow();
   void NextLine();
   void SetColorSpaceByName(std::string_view Name, bool Fill);
+  // g, G, rg, RG, k, K: the device space of Components components (1 gray,
+  // 3 RGB, 4 CMYK) and the colour in O.
+  void SetDeviceColor(const TvlOperand* O, int Components, bool Fill);
   void SetPatternColor(const TvlOperand* Ops, int Count, bool Fill);
   void InlineImage();
   std::unique_ptr<TvlPDBaseObject> ToObject(const TvlOperand& O) const;

@@ -18,29 +18,11 @@ TvlPDParser::TvlPDParser(TvlPDObjectResolver* Doc, bool AllowStreams_,
 TvlPDParser::~TvlPDParser() = default;
 
 void TvlPDParser::Advance() {
-  if (InlineImageState == 0 && FNext && FNext->CommandEquals("ID")) {
-    FLexer->ReadByte();  // the white space after ID
-    InlineImageState = 1;
-  } else if (InlineImageState == 1) {
-    InlineImageState = 2;
-  } else if (InlineImageState == 2) {
-    InlineImageState = 0;
-  }
   FCurrent = std::move(FNext);
-  if (InlineImageState == 0)
-    FNext = FLexer->NextToken();
-  else
-    FNext = std::make_unique<TvlPDNull>();
+  FNext = FLexer->NextToken();
 }
 
-TvlPDObjectPtr TvlPDParser::ParseObject(const TvlPDObjectContext* Ctx) {
-  if (InlineImageState == 2) {
-    FCurrent = FLexer->NextToken();
-    FNext = FLexer->NextToken();
-    InlineImageState = 0;
-  }
-  return Parse(Ctx, 0);
-}
+TvlPDObjectPtr TvlPDParser::ParseObject(const TvlPDObjectContext* Ctx) { return Parse(Ctx, 0); }
 
 TvlPDObjectPtr TvlPDParser::Parse(const TvlPDObjectContext* Ctx, int Depth) {
   TvlPDBaseObject* cur = FCurrent.get();
