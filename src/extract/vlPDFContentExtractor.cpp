@@ -90,13 +90,19 @@ void TvlPDFContentExtractor::EndPage() {
 
 void TvlPDFContentExtractor::ResetClip() {
   ClipRegion.SetRect(0, 0, PageWidth / PixelsPerPoint, PageHeight / PixelsPerPoint);
+  SavedClips.clear();
 }
 
-void TvlPDFContentExtractor::SaveState(const TvlPDState&) {}
+// The clip belongs to the graphics state: q saves it, the matching Q brings
+// it back (a clip set inside q ... Q ends there, an outer one stays).
+void TvlPDFContentExtractor::SaveState(const TvlPDState&) { SavedClips.push_back(ClipRegion); }
 
-// The clip is not saved with the state: after any Q the whole page is
-// visible again.
-void TvlPDFContentExtractor::RestoreState(const TvlPDState&) { ResetClip(); }
+void TvlPDFContentExtractor::RestoreState(const TvlPDState&) {
+  // A Q without its q restores nothing, like the state itself.
+  if (SavedClips.empty()) return;
+  ClipRegion = std::move(SavedClips.back());
+  SavedClips.pop_back();
+}
 
 // Positions are computed from the state's CTM at each glyph, which is the
 // transform the saved and restored world transform would give.

@@ -114,6 +114,7 @@ private:
   int PageNumber = 0;
   double PageWidth = 0, PageHeight = 0;  // device pixels
   TvlClipRegion ClipRegion;
+  std::vector<TvlClipRegion> SavedClips;  // one per SaveState not yet restored
 
   std::unique_ptr<vlextract::TvlInstalledFonts> InstalledFonts;
   struct OutputFontSlot {
