@@ -226,7 +226,12 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   long long prevN = -1;
   WideChar prevC = u' ';
   int lastNumbered = -1;
-  bool R = false, M = false;
+  // A numbered list broken off by blank paragraphs resumes. listBroken: the
+  // list run ended (the kind changed or a new bullet list began) and only
+  // blank paragraphs have come since; mayResume: the same before this
+  // paragraph, so a numbered item that continues the count selects the last
+  // numbered list again instead of starting a new one.
+  bool listBroken = false, mayResume = false;
   for (auto& pp : Paragraphs) {
     TvlFormatterParagraph& P = *pp;
     const int K = P.ListKind();
@@ -234,7 +239,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
     TvlFormatterText* run = line ? line->Texts[0].get() : nullptr;
     if (K != prevKind) {
       if (prevKind != 0) Writer.EndList();
-      R = true;
+      listBroken = true;
       bulletOpen = numberOpen = false;
     }
     // The marker becomes the list's own label; the paragraph hangs from the
@@ -255,7 +260,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
           // The label is followed by a tab, so the text starts at the
           // hanging indent as on the source page.
           Writer.AddBulletList(run->Font, b, taLeftJustify, 0, 0);
-          R = true;
+          listBroken = true;
         }
         bulletOpen = true;
         prevBullet = b;
@@ -273,7 +278,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
       const bool continues = N == prevN + 1 || c == prevC + 1;
       if (!(numberOpen && continues)) {
         if (numberOpen) Writer.EndList();
-        if (M && continues && lastNumbered >= 0) {
+        if (mayResume && continues && lastNumbered >= 0) {
           Writer.SelectList(lastNumbered);
           marked = true;
         } else {
@@ -287,7 +292,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
           if (idx != -2) lastNumbered = idx;
           marked = idx != -2;
         }
-        R = false;
+        listBroken = false;
       } else {
         marked = true;
       }
@@ -299,9 +304,9 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
       P.LeftIndent = textLeft - P.ColumnRect.Left;
       P.FirstIndent = markerLeft - textLeft;
     }
-    const bool E = P.Count() == 1 && Trim(P.Lines[0]->GetWideLineText()).empty();
-    M = R && E;
-    R = R && E;
+    const bool blank = P.Count() == 1 && Trim(P.Lines[0]->GetWideLineText()).empty();
+    listBroken = listBroken && blank;
+    mayResume = listBroken;
     TvlAction action = AskElement(this, &P);
     if (action == acRetain)
       P.Render(Writer);
