@@ -39,6 +39,9 @@ constexpr size_t kMaxPageShapes = 150;
 // Writes the page's painted paths that are not consumed (Used[i] == 0) as
 // shapes on Writer, in painting order: lines, rectangles and ellipses as
 // such, other figures as polygons, polylines or free-form paths.
+// An empty paragraph one point high (a shape's anchor, an empty header),
+// the writer's font left as it was.
+void WritePointParagraph(TvlDocumentWriter& Writer);
 void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
                  const std::vector<uint8_t>& Used);
 

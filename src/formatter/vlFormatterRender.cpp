@@ -456,43 +456,21 @@ void TvlFormatterPage::PlaceParagraphs() {
   if (Doc) Doc->SetCurrentPageSettings(*Settings);
 }
 
-namespace {
-
-// A header or footer with one line of a point: it stands for "none" where
-// the page before had one, which a reader would otherwise repeat.
-void WriteEmptyRunning(TvlDocumentWriter& Writer) {
-  TvlTextFormatting& tf = Writer.GetTextFormatting();
-  tf.SetAlignment(0);
-  tf.SetLeftIndent(0);
-  tf.SetFirstLineIndent(0);
-  tf.SetRightIndent(0);
-  tf.SetSpaceBefore(0);
-  tf.SetUseLineSpacing(true);
-  tf.SetLineSpacing(1);
-  tf.SetLineSpacingAtLeast(false);
-  Writer.BeginParagraph("");
-  Writer.EndParagraph();
-}
-
-}  // namespace
-
 void TvlFormatterPage::RenderRunning(TvlDocumentWriter& Writer) {
-  if (Head || PrevHadHead) {
-    Writer.BeginHeader();
-    if (Head)
-      Head->Render(Writer);
+  using Part = void (TvlDocumentWriter::*)();
+  // A page without a head or a foot where the page before had one gets an
+  // empty one (a line of a point), which a reader would otherwise repeat.
+  auto write = [&](TvlFormatterColumn* Lines, bool PrevHad, Part Begin, Part End) {
+    if (!Lines && !PrevHad) return;
+    (Writer.*Begin)();
+    if (Lines)
+      Lines->Render(Writer);
     else
-      WriteEmptyRunning(Writer);
-    Writer.EndHeader();
-  }
-  if (Foot || PrevHadFoot) {
-    Writer.BeginFooter();
-    if (Foot)
-      Foot->Render(Writer);
-    else
-      WriteEmptyRunning(Writer);
-    Writer.EndFooter();
-  }
+      WritePointParagraph(Writer);
+    (Writer.*End)();
+  };
+  write(Head.get(), PrevHadHead, &TvlDocumentWriter::BeginHeader, &TvlDocumentWriter::EndHeader);
+  write(Foot.get(), PrevHadFoot, &TvlDocumentWriter::BeginFooter, &TvlDocumentWriter::EndFooter);
 }
 
 void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {

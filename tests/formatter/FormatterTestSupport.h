@@ -115,22 +115,10 @@ public:
     if (!Paras.empty()) Paras.back().Scales.push_back(Scale);
     return WriteText(Text, CharSpacing, TabPosition);
   }
-  void BeginHeader() override {
-    FWhere = "header";
-    Calls.push_back("BeginHeader");
-  }
-  void EndHeader() override {
-    FWhere = "body";
-    Calls.push_back("EndHeader");
-  }
-  void BeginFooter() override {
-    FWhere = "footer";
-    Calls.push_back("BeginFooter");
-  }
-  void EndFooter() override {
-    FWhere = "body";
-    Calls.push_back("EndFooter");
-  }
+  void BeginHeader() override { Enter("header", "BeginHeader"); }
+  void EndHeader() override { Enter("body", "EndHeader"); }
+  void BeginFooter() override { Enter("footer", "BeginFooter"); }
+  void EndFooter() override { Enter("body", "EndFooter"); }
   // The texts of the paragraphs written at Where.
   std::vector<std::string> TextsIn(const std::string& Where) const {
     std::vector<std::string> out;
@@ -155,6 +143,11 @@ private:
   int FPages = 1;
   int FLists = 0;
   std::string FWhere = "body";
+
+  void Enter(const char* Where, const char* Call) {
+    FWhere = Where;
+    Calls.push_back(Call);
+  }
 };
 
 // Glyph calls for one page, in drawing order.
