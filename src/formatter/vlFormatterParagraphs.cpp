@@ -234,10 +234,13 @@ void EvenOutSizes(TvlFormatterParagraph& P) {
   for (TLine* l : P.Lines)
     for (auto& r : l->Texts) {
       auto it = std::find_if(sizes.begin(), sizes.end(), [&](auto& e) { return SameFont(*e.first, r->Font); });
-      if (it == sizes.end())
-        sizes.emplace_back(&r->Font, r->Text.size());
-      else
+      if (it != sizes.end()) {
         it->second += r->Text.size();
+      } else {
+        // Text in dozens of sizes has no main size to even out to.
+        if (sizes.size() >= 32) return;
+        sizes.emplace_back(&r->Font, r->Text.size());
+      }
     }
   if (sizes.size() < 2) return;
   const TFont main = *std::max_element(sizes.begin(), sizes.end(), [](auto& a, auto& b) {
@@ -250,9 +253,10 @@ void EvenOutSizes(TvlFormatterParagraph& P) {
 }
 
 // Whether a reader, filling line K of the paragraph from its left edge up to
-// the paragraph's right edge, would pull the next line's first word up onto
-// it: then the source broke the line on purpose.
-bool PullsUp(const TvlFormatterParagraph& P, size_t K) {
+// the paragraph's right edge (the paragraph's lines span leftMost to
+// rightMost), would pull the next line's first word up onto it: then the
+// source broke the line on purpose.
+bool PullsUp(const TvlFormatterParagraph& P, size_t K, double leftMost, double rightMost) {
   const TLine& l = *P.Lines[K];
   const TLine& next = *P.Lines[K + 1];
   if (l.Texts.empty() || next.Texts.empty() || next.Top == l.Top) return false;
@@ -261,11 +265,6 @@ bool PullsUp(const TvlFormatterParagraph& P, size_t K) {
   while (b < t.size() && t[b] == u' ') ++b;
   const WideString word = t.substr(b, t.find(u' ', b) == WideString::npos ? WideString::npos : t.find(u' ', b) - b);
   if (word.empty()) return false;
-  double leftMost = l.Left, rightMost = l.Right();
-  for (const TLine* x : P.Lines) {
-    leftMost = std::min(leftMost, x->Left);
-    rightMost = std::max(rightMost, x->Right());
-  }
   const double space = Metrics(l.Texts.back()->Font).SpaceWidth;
   const double room = rightMost + space / 2 - leftMost;
   double used = l.Right() - l.Left;
@@ -381,8 +380,13 @@ void TvlFormatterColumn::Layout() {
   for (auto& pp : Paragraphs) {
     TvlFormatterParagraph& p = *pp;
     std::vector<size_t> cuts;
+    double leftMost = p.Lines.front()->Left, rightMost = p.Lines.front()->Right();
+    for (const TLine* x : p.Lines) {
+      leftMost = std::min(leftMost, x->Left);
+      rightMost = std::max(rightMost, x->Right());
+    }
     for (size_t k = 0; k + 1 < p.Lines.size(); ++k)
-      if (PullsUp(p, k)) {
+      if (PullsUp(p, k, leftMost, rightMost)) {
         if (p.ListKind() != 0)
           p.Lines[k]->BreakAfter = true;
         else
