@@ -361,11 +361,16 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
   const bool synthetic = Ch == u' ' && GlyphRect.Right == GlyphRect.Left;
   const bool afterSynthetic = FSynthetic && !R.Text.empty() && R.Text.back() == u' ';
   FSynthetic = false;
+  const bool maySpace = MaySpace && R.Right != 0 && !ContinuesShow && !IsArialUnicode(Font);
   if (Ch == u' ') {
     if (!synthetic) {
       FStreak = 0;
       FStreakSpaces.clear();
     }
+  } else if (!afterSynthetic && !maySpace && FTracking == 0) {
+    // Glyphs of one show string: no space goes in and no spacing shows.
+    FStreak = 0;
+    FStreakSpaces.clear();
   } else {
     const double sp = Metrics(Font).SpaceWidth;
     const size_t spaceAt = R.Text.size() - 1;
@@ -381,8 +386,7 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
         R.Text.erase(spaceAt, 1);
         R.Width -= FSyntheticWidth;
       }
-    } else if (afterSynthetic || (MaySpace && R.Right != 0 && !ContinuesShow && !IsArialUnicode(Font) &&
-                                  X - R.Right > sp)) {
+    } else if (afterSynthetic || (maySpace && X - R.Right > sp)) {
       if (capitals && FStreak > 0 && std::fabs(gap - FStreakGap) < 0.25 * sp) {
         ++FStreak;
       } else {
