@@ -48,8 +48,11 @@ bool IsSidewaysOnPage(const TvlPDMatrix& Tm, const TvlPDMatrix& CTM) {
 
 TvlPDFContentExtractor::TvlPDFContentExtractor(TvlDocumentWriter* AWriter) : Writer(AWriter) {
   DrawsGlyphs = true;
-  SkipsType3Text = true;
+  // Type 3 text is decoded like any simple font's (our extension), and form
+  // XObjects and annotation appearances are played like page content.
+  SkipsType3Text = false;
   UpsideDown = true;
+  PlaysForms = true;
 }
 
 TvlPDFContentExtractor::~TvlPDFContentExtractor() = default;
@@ -525,8 +528,23 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
     Writer->TextOut(glyphFont, TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, glyphRect.Top},
                     LastEnd, py, gap, ContinuesString, ContinuesShow, u' ', State.CharSpacing);
   }
-  Writer->TextOut(glyphFont, glyphRect, px, py, advance, ContinuesString, ContinuesShow, ch,
-                  State.CharSpacing);
+  // Ligature glyphs (ff, fi, fl, ffi, ffl, st) come out as their letters,
+  // each taking its share of the glyph, so words read and search as typed.
+  static const char16_t* const kLigatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"\u017Ft", u"st"};
+  if (ch >= 0xFB00 && ch <= 0xFB06) {
+    const std::u16string_view letters = kLigatures[ch - 0xFB00];
+    const double n = static_cast<double>(letters.size());
+    const double w = glyphRect.Right - glyphRect.Left;
+    for (size_t i = 0; i < letters.size(); ++i) {
+      const TvlDoubleRect part{glyphRect.Left + w * i / n, glyphRect.Top, glyphRect.Left + w * (i + 1) / n,
+                               glyphRect.Bottom};
+      Writer->TextOut(glyphFont, part, px + advance * i / n, py, advance / n, ContinuesString || i > 0,
+                      ContinuesShow || i > 0, letters[i], State.CharSpacing);
+    }
+  } else {
+    Writer->TextOut(glyphFont, glyphRect, px, py, advance, ContinuesString, ContinuesShow, ch,
+                    State.CharSpacing);
+  }
   ContinuesShow = true;
   ContinuesString = true;
   HasLast = true;

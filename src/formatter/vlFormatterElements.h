@@ -135,6 +135,9 @@ public:
   bool Deleted = false;
   double Right = 0;
   int Id = 0;
+  // The page's link (index into the page's Links) this run's text belongs
+  // to; -1 for none.
+  int Link = -1;
 
   explicit TvlFormatterText(TvlDocumentWriter* ADoc = nullptr) : TvlFormatterContent(ekText, ADoc) {}
   const char* ClassName() const override { return "TvlFormatterText"; }
@@ -201,6 +204,8 @@ public:
   bool IsBulletList = false;
   bool IsNumberedList = false;
   double RightIndent = 0;
+  // Bookmarks that start at this paragraph.
+  std::vector<WideString> Bookmarks;
   // Lines made for the paragraph itself (filler paragraphs).
   std::vector<std::unique_ptr<TvlFormatterTextLine>> OwnLines;
 
@@ -258,6 +263,25 @@ public:
   // rest is drawn as shapes).
   std::vector<TvlDrawnPath> Paths;
   std::vector<uint8_t> UsedAsRule;
+  // Links and bookmarks of the page (our extension), in the formatter's
+  // unit with y down.
+  struct TvlPageLink {
+    TvlDoubleRect Area;
+    WideString Target;
+    bool Internal = false;
+  };
+  struct TvlPageBookmark {
+    WideString Name;
+    double Top = 0;
+  };
+  std::vector<TvlPageLink> Links;
+  std::vector<TvlPageBookmark> Bookmarks;
+  // The link whose area holds the point, -1 for none (the smallest area
+  // wins where links overlap).
+  int LinkAt(double X, double Y) const;
+  // Hands each bookmark to the paragraph it marks: the first one that
+  // starts at or below its place.
+  void PlaceBookmarks();
 
   explicit TvlFormatterPage(TvlDocumentWriter* ADoc = nullptr);
   const char* ClassName() const override { return "TvlFormatterPage"; }

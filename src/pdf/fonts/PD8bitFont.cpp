@@ -1,6 +1,8 @@
 #include "pdf/fonts/PD8bitFont.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "pdf/fonts/PDAdobeGlyphList.h"
 #include "pdf/fonts/PDBuiltInFontMap.h"
@@ -38,7 +40,76 @@ const char* SubstituteFont(bool fixedPitch, bool serif, bool bold, bool italic) 
   return kFamilies[family][(bold ? 1 : 0) + (italic ? 2 : 0)];
 }
 
+// TeX's text layout (OT1) where it differs from ASCII: the Greek
+// capitals, ligatures, dotless letters, accents and special letters at
+// 0 to 31, and the quotes, inverted marks and dashes above.
+char16_t TeXTextCharacter(int Code) {
+  static const char16_t kLow[32] = {0x0393, 0x0394, 0x0398, 0x039B, 0x039E, 0x03A0, 0x03A3, 0x03A5,
+                                    0x03A6, 0x03A8, 0x03A9, 0xFB00, 0xFB01, 0xFB02, 0xFB03, 0xFB04,
+                                    0x0131, 0x0237, 0x0060, 0x00B4, 0x02C7, 0x02D8, 0x00AF, 0x02DA,
+                                    0x00B8, 0x00DF, 0x00E6, 0x0153, 0x00F8, 0x00C6, 0x0152, 0x00D8};
+  if (Code >= 0 && Code < 32) return kLow[Code];
+  switch (Code) {
+    case 34: return 0x201D;
+    case 39: return 0x2019;
+    case 60: return 0x00A1;
+    case 62: return 0x00BF;
+    case 92: return 0x201C;
+    case 96: return 0x2018;
+    case 123: return 0x2013;
+    case 124: return 0x2014;
+    case 125: return 0x02DD;
+    case 126: return 0x02DC;
+    case 127: return 0x00A8;
+    default: return static_cast<char16_t>(Code);
+  }
+}
+
+bool AllHex(std::string_view S) {
+  if (S.empty()) return false;
+  for (char c : S)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool AllDigits(std::string_view S) {
+  if (S.empty() || S.size() > 5) return false;
+  for (char c : S)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
 }  // namespace
+
+// The character of a Type 3 glyph whose name is not in the glyph list:
+// uniXXXX and uXXXX[XX] name it; a letter followed by a number (a65, g3,
+// c65, G41 ...) carries the code, which is ASCII text when it is the
+// glyph's own code. pdfTeX's bitmap fonts name each glyph a<code> and lay
+// their characters out as TeX's text fonts do, so there the codes below 32
+// and TeX's quotes and dashes follow that layout. 0 when nothing
+// identifies the glyph.
+std::uint16_t TvlPD8bitFont::Type3Character(std::string_view Name, int Code) {
+  if (Name.size() == 7 && Name.substr(0, 3) == "uni" && AllHex(Name.substr(3))) {
+    return static_cast<std::uint16_t>(std::stoul(std::string(Name.substr(3)), nullptr, 16));
+  }
+  if (Name.size() >= 5 && Name.size() <= 7 && Name[0] == 'u' && AllHex(Name.substr(1))) {
+    const unsigned long v = std::stoul(std::string(Name.substr(1)), nullptr, 16);
+    return v <= 0xFFFF ? static_cast<std::uint16_t>(v) : 0;
+  }
+  if (Name.size() >= 2 && std::isalpha(static_cast<unsigned char>(Name[0])) && AllDigits(Name.substr(1))) {
+    const int carried = std::stoi(std::string(Name.substr(1)));
+    if (carried == Code) {
+      if (Name[0] == 'a' && Code < 128) return TeXTextCharacter(Code);
+      return Code >= 32 && Code < 127 ? static_cast<std::uint16_t>(Code) : 0;
+    }
+  }
+  // Two hex digits after the letter, as some producers write (c41, gAB).
+  if (Name.size() == 3 && std::isalpha(static_cast<unsigned char>(Name[0])) && AllHex(Name.substr(1))) {
+    const int carried = std::stoi(std::string(Name.substr(1)), nullptr, 16);
+    if (carried == Code && Code >= 32 && Code < 127) return static_cast<std::uint16_t>(Code);
+  }
+  return 0;
+}
 
 TvlPD8bitFont::TvlPD8bitFont(TvlPDDocument* Doc, TvlFontKind Kind, std::string_view BaseFont,
                              std::string_view ResourceName, TvlPDDictionary* FontDict,
@@ -207,6 +278,12 @@ void TvlPD8bitFont::BuildDecodeTable() {
           if (symbolName && !HasFontFile()) u = vl::UnicodeToSymbolCode(u);
         }
       }
+    } else if (FFontKind == fkType3 && FHasEncoding) {
+      // Our extension: Type 3 text by glyph name; codes nothing identifies
+      // are unknown characters, not control codes.
+      u = vl::GlyphNameToUnicode(name, zapf);
+      if (u == 0) u = Type3Character(name, c);
+      if (u == 0) u = 0xFFFD;
     } else if (!FHasEncoding || IsSymbolic() || symbolName || FEmbedState != kNotEmbedded) {
       u = static_cast<std::uint16_t>(c);
     } else {

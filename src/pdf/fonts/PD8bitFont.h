@@ -27,6 +27,9 @@ public:
   std::string_view GlyphName(int Code) const;
 
   int FirstChar() const { return FFirstChar; }
+  // The character a Type 3 glyph name carries (uni0041, u1F600, a65 for
+  // code 65); 0 when it carries none.
+  static std::uint16_t Type3Character(std::string_view Name, int Code);
   int LastChar() const { return FLastChar; }
 
 private:
