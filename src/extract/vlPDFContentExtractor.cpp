@@ -444,7 +444,30 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   // cell's top round(A + Rise) above the point A above the origin, scaled
   // horizontally, through the text matrix and the CTM, then flipped.
   double left = 0, top = 0, width = 0, height = 0;
-  if (Measure && Measure->Available) {
+  double type3Box[4];
+  const bool type3 = State.Font->FontKind() == fkType3 && StringPos > 0 && StringPos <= StringBytes.size() &&
+                     static_cast<const TvlPD8bitFont&>(*State.Font)
+                         .Type3GlyphBox(static_cast<unsigned char>(StringBytes[StringPos - 1]), type3Box);
+  if (type3) {
+    // A Type 3 glyph's box is the one its procedure declares.
+    const double size = State.FontSize;
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (double gx : {type3Box[0], type3Box[2]})
+      for (double gy : {type3Box[1], type3Box[3]}) {
+        double vx, vy, wx, wy;
+        Tm.Transform(fx + gx * size * State.HorizontalScale, fy + gy * size + State.Rise, vx, vy);
+        CTM.Transform(vx, vy, wx, wy);
+        wy = PageHeight - wy;
+        minX = std::min(minX, wx);
+        maxX = std::max(maxX, wx);
+        minY = std::min(minY, wy);
+        maxY = std::max(maxY, wy);
+      }
+    left = std::floor(minX);
+    top = std::floor(minY);
+    width = std::ceil(maxX) - left;
+    height = std::ceil(maxY) - top;
+  } else if (Measure && Measure->Available) {
     const GlyphBounds& g = CharBounds(*Measure, ch);
     if (!g.Empty) {
       const double size = State.FontSize;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "pdf/fonts/PDAdobeGlyphList.h"
@@ -10,6 +12,7 @@
 #include "pdf/fonts/PDEncoding.h"
 #include "pdf/fonts/PDFontObjects.h"
 #include "pdf/fonts/PDStdFontMap.h"
+#include "pdf/fonts/PDType1Encoding.h"
 
 using namespace vl::fontobj;
 
@@ -189,11 +192,16 @@ void TvlPD8bitFont::ReadEncoding(const TvlBuiltInFont* BuiltIn) {
       }
     }
   }
+  bool fromProgram = false;
   if (!table) {
     if (BuiltIn && !HasFontFile()) {
       table = BuiltIn->Encoding();
       FEncodingName = BuiltIn->EncodingName();
       FHasEncoding = true;
+    } else if (FFontKind == fkType1 && HasFontFile() && ReadProgramEncoding(table)) {
+      // Our extension: an embedded Type 1 program's own encoding is the
+      // base (TeX's fonts lay out ligatures, dashes and quotes there).
+      fromProgram = !table;
     } else if (FFontKind == fkTrueType) {
       table = vl::WinAnsiEncoding();
       // An embedded program without an Encoding entry maps codes through its
@@ -207,6 +215,8 @@ void TvlPD8bitFont::ReadEncoding(const TvlBuiltInFont* BuiltIn) {
   }
   if (table)
     for (int c = 0; c < 256; ++c) FGlyphNames[c] = table[c];
+  else if (fromProgram)
+    for (int c = 0; c < 256; ++c) FGlyphNames[c] = FProgramNames[c];
 
   TvlPDArray* differences = encodingDict ? AsArray(Entry(encodingDict, "Differences")) : nullptr;
   if (differences) {
@@ -225,6 +235,25 @@ void TvlPD8bitFont::ReadEncoding(const TvlBuiltInFont* BuiltIn) {
       }
     }
   }
+}
+
+bool TvlPD8bitFont::ReadProgramEncoding(vl::TvlEncodingTable& Table) {
+  const std::vector<std::uint8_t>* program = nullptr;
+  try {
+    program = GetFontFileStream();
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!program) return false;
+  bool standard = false;
+  if (!ReadType1BuiltInEncoding(*program, standard, FProgramNames)) return false;
+  if (standard) {
+    Table = vl::StandardEncoding();
+    FEncodingName = "StandardEncoding";
+  } else {
+    Table = nullptr;
+  }
+  return true;
 }
 
 void TvlPD8bitFont::ReadWidths(const TvlBuiltInFont* BuiltIn) {
@@ -320,3 +349,54 @@ std::string_view TvlPD8bitFont::GlyphName(int Code) const {
 }
 
 void TvlPD8bitFont::GetGlyphName(int Code, std::string& Name) const { Name = GlyphName(Code); }
+
+bool TvlPD8bitFont::Type3GlyphBox(int Code, double Box[4]) const {
+  if (FFontKind != fkType3 || Code < 0 || Code > 255) return false;
+  if (FBoxState[Code] == 0) {
+    FBoxState[Code] = 2;
+    TvlPDDictionary* procs = AsDictionary(Entry(FDict, "CharProcs"));
+    TvlPDStream* proc = procs && !FGlyphNames[Code].empty() ? AsStream(Entry(procs, FGlyphNames[Code])) : nullptr;
+    AnsiString head;
+    if (proc) {
+      try {
+        // d1 comes first in a glyph procedure; a short head holds it.
+        head = proc->ReadAll(512);
+      } catch (const std::exception&) {
+      }
+    }
+    // The six numbers before the first d1.
+    double v[6];
+    int n = 0;
+    size_t p = 0;
+    while (p < head.size()) {
+      while (p < head.size() && std::isspace(static_cast<unsigned char>(head[p]))) ++p;
+      const size_t b = p;
+      while (p < head.size() && !std::isspace(static_cast<unsigned char>(head[p]))) ++p;
+      const std::string token = head.substr(b, p - b);
+      if (token == "d1" && n >= 6) {
+        const TvlPDMatrix m = FFontMatrix ? *FFontMatrix : TvlPDMatrix(0.001, 0, 0, 0.001, 0, 0);
+        double xs[4], ys[4];
+        m.Transform(v[2], v[3], xs[0], ys[0]);
+        m.Transform(v[4], v[3], xs[1], ys[1]);
+        m.Transform(v[4], v[5], xs[2], ys[2]);
+        m.Transform(v[2], v[5], xs[3], ys[3]);
+        auto& box = FBoxes[Code];
+        box = {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+               *std::max_element(ys, ys + 4)};
+        if (box[2] > box[0] && box[3] > box[1]) FBoxState[Code] = 1;
+        break;
+      }
+      char* end = nullptr;
+      const double d = std::strtod(token.c_str(), &end);
+      if (token.empty() || !end || *end || !std::isfinite(d)) break;
+      if (n == 6) {
+        std::copy(v + 1, v + 6, v);
+        n = 5;
+      }
+      v[n++] = d;
+    }
+  }
+  if (FBoxState[Code] != 1) return false;
+  std::copy(FBoxes[Code].begin(), FBoxes[Code].end(), Box);
+  return true;
+}

@@ -266,6 +266,11 @@ void TvlPDAnnotations::PlayFieldValue(TvlPDPage& Page, TvlPDExportDevice& Device
   cid->AddValue("Subtype", std::make_unique<TvlPDName>("CIDFontType2"));
   cid->AddValue("BaseFont", std::make_unique<TvlPDName>("Helvetica"));
   cid->AddValue("DW", std::make_unique<TvlPDInteger>(556));
+  auto info = std::make_unique<TvlPDDictionary>();
+  info->AddValue("Registry", std::make_unique<TvlPDString>("Adobe"));
+  info->AddValue("Ordering", std::make_unique<TvlPDString>("Identity"));
+  info->AddValue("Supplement", std::make_unique<TvlPDInteger>(0));
+  cid->AddValue("CIDSystemInfo", std::move(info));
   auto descendants = std::make_unique<TvlPDArray>();
   descendants->Add(std::move(cid));
   fontDict->AddValue("DescendantFonts", std::move(descendants));
