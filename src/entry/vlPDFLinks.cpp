@@ -1,5 +1,6 @@
 #include "entry/vlPDFLinks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/content/PDState.h"
@@ -8,6 +9,7 @@
 #include "pdf/pages/PDCatalog.h"
 #include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDPage.h"
+#include "pdf/pages/PDPageTree.h"
 #include "writer/vlConvUtils.h"
 #include "writer/vlDocumentWriter.h"
 
@@ -97,8 +99,10 @@ TvlPDFLinks::TvlPDFLinks(TvlPDDocument& Doc, const std::function<bool(int)>& InR
   } catch (const std::exception&) {
   }
   // Targets of internal links on the pages converted, so that a link's
-  // bookmark exists whichever page comes first.
-  for (int n = 1; n <= PageCount; ++n) {
+  // bookmark exists whichever page comes first (the pages the tree holds,
+  // not the count it claims).
+  const int found = std::min(PageCount, catalog->GetPageTree()->PagesFound());
+  for (int n = 1; n <= found; ++n) {
     if (!FInRange(n)) continue;
     try {
       TvlPDPage* page = FDoc.GetPage(n);

@@ -544,10 +544,20 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   // Producers that position words instead of showing spaces (TeX's TJ
   // arrays above all) leave a gap where the space was; without a space the
   // words would run together in the output, so one is put in.
+  // Formulas set their letters, sub- and superscripts side by side without
+  // spaces: a word gap on a neighbouring baseline (a script and the text
+  // after it) separates words too, and so does the step back from a
+  // smaller script to a letter of the line ("n_1 n" is not "n1n").
   const double gap = px - LastEnd;
   const double size = glyphFont.Size > 0 ? glyphFont.Size : std::fabs(State.FontSize);
-  if (HasLast && ch != ' ' && LastCh != ' ' && std::fabs(py - LastY) < 0.01 &&
-      gap > kWordGap * size && gap < kMaxWordGap * size) {
+  const double rise = std::fabs(py - LastY);
+  const bool sameLine = rise < 0.01;
+  const bool nearLine = !sameLine && rise < 0.6 * size;
+  const bool scriptEnds = nearLine && LastSize < 0.85 * size && gap > -0.05 * size &&
+                          std::u16string_view(u".,;:!?)]}\u2019\u201D'\"").find(static_cast<char16_t>(ch)) ==
+                              std::u16string_view::npos;
+  if (HasLast && ch != ' ' && LastCh != ' ' && gap < kMaxWordGap * size &&
+      (((sameLine || nearLine) && gap > kWordGap * size) || scriptEnds)) {
     Writer->TextOut(glyphFont, TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, glyphRect.Top},
                     LastEnd, py, gap, ContinuesString, ContinuesShow, u' ', State.CharSpacing);
   }
@@ -574,6 +584,7 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   LastEnd = px + advance;
   LastY = py;
   LastCh = ch;
+  LastSize = size;
 }
 
 TvlDoubleRect TvlPDFContentExtractor::ImageBounds(const TvlPDState& State) const {

@@ -145,6 +145,6 @@ private:
   size_t PagePaths = 0, PagePathPoints = 0;
   // The glyph emitted last on this page: where it ended, its baseline.
   bool HasLast = false;
-  double LastEnd = 0, LastY = 0;
+  double LastEnd = 0, LastY = 0, LastSize = 0;
   WideChar LastCh = 0;
 };

@@ -15,6 +15,7 @@
 #include "pdf/pages/PDCatalog.h"
 #include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDPage.h"
+#include "pdf/pages/PDPageTree.h"
 #include "pdf/pages/PDResource.h"
 
 struct TvlPDAnnotationKeep {
@@ -313,8 +314,10 @@ int TvlPDAnnotations::PageNumberOf(TvlPDBaseObject* PageRef) {
   if (!FPagesRead) {
     FPagesRead = true;
     try {
-      const int count = FDoc ? FDoc->GetPageCount() : 0;
-      for (int n = 1; n <= count && n <= 1000000; ++n) {
+      // The pages the tree holds, not the count it claims.
+      TvlPDCatalog* catalog = FDoc ? FDoc->GetCatalog() : nullptr;
+      const int count = catalog ? catalog->GetPageTree()->PagesFound() : 0;
+      for (int n = 1; n <= count; ++n) {
         TvlPDPage* p = nullptr;
         try {
           p = FDoc->GetPage(n);
