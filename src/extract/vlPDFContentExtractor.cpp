@@ -444,18 +444,13 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   // cell's top round(A + Rise) above the point A above the origin, scaled
   // horizontally, through the text matrix and the CTM, then flipped.
   double left = 0, top = 0, width = 0, height = 0;
-  double type3Box[4];
-  const bool type3 = State.Font->FontKind() == fkType3 && StringPos > 0 && StringPos <= StringBytes.size() &&
-                     static_cast<const TvlPD8bitFont&>(*State.Font)
-                         .Type3GlyphBox(static_cast<unsigned char>(StringBytes[StringPos - 1]), type3Box);
-  if (type3) {
-    // A Type 3 glyph's box is the one its procedure declares.
-    const double size = State.FontSize;
+  // The pixel box of a box given in text space by its x and y edges.
+  auto pixelBox = [&](const double Xs[2], const double Ys[2]) {
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (double gx : {type3Box[0], type3Box[2]})
-      for (double gy : {type3Box[1], type3Box[3]}) {
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) {
         double vx, vy, wx, wy;
-        Tm.Transform(fx + gx * size * State.HorizontalScale, fy + gy * size + State.Rise, vx, vy);
+        Tm.Transform(Xs[i], Ys[j], vx, vy);
         CTM.Transform(vx, vy, wx, wy);
         wy = PageHeight - wy;
         minX = std::min(minX, wx);
@@ -467,33 +462,28 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
     top = std::floor(minY);
     width = std::ceil(maxX) - left;
     height = std::ceil(maxY) - top;
+  };
+  const double fontSize = State.FontSize;
+  double type3Box[4];
+  const bool type3 = State.Font->FontKind() == fkType3 && StringPos > 0 && StringPos <= StringBytes.size() &&
+                     static_cast<const TvlPD8bitFont&>(*State.Font)
+                         .Type3GlyphBox(static_cast<unsigned char>(StringBytes[StringPos - 1]), type3Box);
+  if (type3) {
+    // A Type 3 glyph's box is the one its procedure declares.
+    const double xs[2] = {fx + type3Box[0] * fontSize * State.HorizontalScale,
+                          fx + type3Box[2] * fontSize * State.HorizontalScale};
+    const double ys[2] = {fy + type3Box[1] * fontSize + State.Rise, fy + type3Box[3] * fontSize + State.Rise};
+    pixelBox(xs, ys);
   } else if (Measure && Measure->Available) {
     const GlyphBounds& g = CharBounds(*Measure, ch);
     if (!g.Empty) {
-      const double size = State.FontSize;
-      const double a = Measure->AscentPerEm * size;
+      const double a = Measure->AscentPerEm * fontSize;
       const double originY = -vl::RoundToInt32(a + State.Rise);
-      const double k = size / 1000.0;
-      double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-      const double xs[2] = {g.Left, g.Right}, ys[2] = {g.Top, g.Bottom};
-      for (double gx : xs)
-        for (double gy : ys) {
-          // y-down glyph space to text space.
-          const double tx = fx + gx * k * State.HorizontalScale;
-          const double ty = fy - (originY + gy * k);
-          double vx, vy, wx, wy;
-          Tm.Transform(tx, ty, vx, vy);
-          CTM.Transform(vx, vy, wx, wy);
-          wy = PageHeight - wy;
-          minX = std::min(minX, wx);
-          maxX = std::max(maxX, wx);
-          minY = std::min(minY, wy);
-          maxY = std::max(maxY, wy);
-        }
-      left = std::floor(minX);
-      top = std::floor(minY);
-      width = std::ceil(maxX) - left;
-      height = std::ceil(maxY) - top;
+      const double k = fontSize / 1000.0;
+      // y-down glyph space to text space.
+      const double xs[2] = {fx + g.Left * k * State.HorizontalScale, fx + g.Right * k * State.HorizontalScale};
+      const double ys[2] = {fy - (originY + g.Top * k), fy - (originY + g.Bottom * k)};
+      pixelBox(xs, ys);
     }
   }
 
