@@ -323,7 +323,9 @@ int TvlPDAnnotations::PageNumberOf(TvlPDBaseObject* PageRef) {
           p = FDoc->GetPage(n);
         } catch (const std::exception&) {
         }
-        FPageObjects.push_back(p && p->Dictionary() ? p->Dictionary()->ObjectNumber : -1);
+        const int32_t number = p && p->Dictionary() ? p->Dictionary()->ObjectNumber : -1;
+        FPageObjects.push_back(number);
+        if (number >= 0) FPageOfObject.emplace(number, n);
       }
     } catch (const std::exception&) {
     }
@@ -334,11 +336,8 @@ int TvlPDAnnotations::PageNumberOf(TvlPDBaseObject* PageRef) {
     const int n = PageRef->IntegerValue() + 1;
     return n >= 1 && n <= static_cast<int>(FPageObjects.size()) ? n : 0;
   }
-  const int32_t number = PageRef->ObjectNumber;
-  if (number < 0) return 0;
-  for (size_t i = 0; i < FPageObjects.size(); ++i)
-    if (FPageObjects[i] == number) return static_cast<int>(i) + 1;
-  return 0;
+  auto it = FPageOfObject.find(PageRef->ObjectNumber);
+  return it == FPageOfObject.end() ? 0 : it->second;
 }
 
 TvlPDBaseObject* TvlPDAnnotations::LookupName(const AnsiString& Name) {

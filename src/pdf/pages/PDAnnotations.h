@@ -4,7 +4,9 @@
 // annotations become links. Optional content that is off hides any of them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/core/PDRect.h"
@@ -78,6 +80,7 @@ private:
 
   TvlPDDocument* FDoc;
   std::vector<int> FPageObjects;  // object number of page N at N - 1
+  std::unordered_map<int32_t, int> FPageOfObject;  // the first page of each object
   bool FPagesRead = false;
   std::vector<std::unique_ptr<TvlPDAnnotationKeep>> FKeep;
 };
