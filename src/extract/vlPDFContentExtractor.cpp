@@ -91,6 +91,11 @@ void TvlPDFContentExtractor::EndPage() {
   Writer->EndPage();
 }
 
+void TvlPDFContentExtractor::BeginAnnotation(const TvlPDState&) {
+  FlushPath();
+  ResetClip();
+}
+
 void TvlPDFContentExtractor::ResetClip() {
   ClipRegion.SetRect(0, 0, PageWidth / PixelsPerPoint, PageHeight / PixelsPerPoint);
   SavedClips.clear();

@@ -62,6 +62,9 @@ public:
   void DrawGlyph(const TvlPDState& State, uint16_t Unicode, double X, double Y, double DX, double DY,
                  std::string_view GlyphName) override;
   void DrawImage(const TvlPDState& State, TvlPDImage& Image) override;
+  // An annotation starts from the whole page, whatever clip the page's
+  // content left in force.
+  void BeginAnnotation(const TvlPDState& State) override;
 
   // Where an image drawn now lands: its unit square in page points, y down.
   TvlDoubleRect ImageBounds(const TvlPDState& State) const;

@@ -132,7 +132,8 @@ TEST(Interactive, MalformedAnnotationsFormsAndOutlinesStillConvert) {
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
                  "/Resources << /Font << " + font + " >> /XObject << /Deep 100 0 R >> >> "
                  "/Annots [30 0 R 31 0 R 32 0 R 33 0 R 3 0 R] >>")
-      .Stream(4, "", "BT /F1 12 Tf 72 700 Td (Page text survives) Tj ET /Deep Do")
+      // The content ends with a clip in force: annotations start afresh.
+      .Stream(4, "", "BT /F1 12 Tf 72 700 Td (Page text survives) Tj ET /Deep Do q 0 0 1 1 re W n")
       // Outline items that are their own next and first child.
       .Object(20, "<< /Type /Outlines /First 21 0 R >>")
       .Object(21, "<< /Title (Loop) /Next 21 0 R /First 21 0 R /Dest [3 0 R /Fit] >>")

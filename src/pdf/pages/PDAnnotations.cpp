@@ -173,6 +173,7 @@ void TvlPDAnnotations::Play(TvlPDPage& Page, TvlPDExportDevice& Device, const Tv
     const TvlPDMatrix placement(sx, 0, 0, sy, rect.Left - x0 * sx, rect.Bottom - y0 * sy);
     TvlPDContentStream player(FDoc, &Page, owner, nullptr);
     player.State = PageState.Clone();
+    Device.BeginAnnotation(*player.State);
     player.DisplayForm(Device, static_cast<TvlPDForm&>(*form), placement);
   }
 }
@@ -297,6 +298,7 @@ void TvlPDAnnotations::PlayFieldValue(TvlPDPage& Page, TvlPDExportDevice& Device
   TvlPDContentStream player(FDoc, &Page, keep->Resources.get(), nullptr);
   player.State = PageState.Clone();
   TvlPDState& st = *player.State;
+  Device.BeginAnnotation(st);
   Device.SaveState(st);
   player.State = TvlPDState::Save(std::move(player.State));
   const TvlPDMatrix at(1, 0, 0, 1, rect.Left, rect.Bottom);
