@@ -1,7 +1,9 @@
 // The export device every page of a conversion is played on: each visible
 // glyph becomes one TextOut and each image one DrawImage on the document
 // writer. Vector paths clip, and each painted path is handed to the writer
-// as one DrawPath (an extension of ours); form XObjects draw nothing.
+// as one DrawPath (an extension of ours). Form XObjects, the appearances of
+// printing annotations and Type 3 text are played like page content (our
+// extension too).
 #pragma once
 
 #include <cstdint>
