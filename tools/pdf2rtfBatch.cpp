@@ -98,27 +98,17 @@ Outcome Collect(const Running& Child, int Status) {
 
 class BatchProgress {
 public:
-  BatchProgress(bool Enabled, size_t Total) : FEnabled(Enabled), FTotal(Total) {}
+  BatchProgress(bool Enabled, size_t Total) : FLine(Enabled), FTotal(Total) {}
   void Show(size_t Done, size_t Failed) {
-    if (!FEnabled) return;
-    const size_t width = 30;
-    const size_t filled = FTotal ? width * Done / FTotal : width;
-    std::string bar(filled, '#');
-    bar.append(width - filled, '.');
-    std::fprintf(stderr, "\r\033[K[%s] %zu/%zu files", bar.c_str(), Done, FTotal);
-    if (Failed) std::fprintf(stderr, ", %zu failed", Failed);
-    std::fflush(stderr);
-    FShown = true;
+    FLine.Show(static_cast<long>(Done), static_cast<long>(FTotal),
+               std::to_string(Done) + "/" + std::to_string(FTotal) + " files" +
+                   (Failed ? ", " + std::to_string(Failed) + " failed" : ""));
   }
-  void Clear() {
-    if (FShown) std::fputs("\r\033[K", stderr);
-    FShown = false;
-  }
+  void Clear() { FLine.Clear(); }
 
 private:
-  bool FEnabled;
+  ProgressLine FLine;
   size_t FTotal;
-  bool FShown = false;
 };
 
 off_t FileSize(const std::string& path) {
@@ -222,8 +212,10 @@ bool RunBatch(const Options& O, const std::vector<Job>& Jobs, int Workers) {
     const std::string log = ReadAll(child.Log);
     std::fclose(child.Log);
     std::fclose(child.Report);
-    progress.Clear();
-    std::fputs(log.c_str(), stderr);
+    if (!log.empty()) {
+      progress.Clear();
+      std::fputs(log.c_str(), stderr);
+    }
     progress.Show(done, failed);
   }
   progress.Clear();

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -169,33 +170,20 @@ bool PromptPassword(const std::string& input, AnsiString& password) {
   return true;
 }
 
-class ProgressBar {
+// A document's pages, two steps each: read, then laid out.
+class PageProgress {
 public:
-  explicit ProgressBar(bool enabled) : FEnabled(enabled) {}
-  ~ProgressBar() { Clear(); }
+  explicit PageProgress(bool Enabled) : FLine(Enabled) {}
   void Update(const TvlProgressEventArgs& a) {
     // Short documents finish before a bar would be worth seeing.
-    if (!FEnabled || a.SelectedPageCount <= 3) return;
-    int total = a.SelectedPageCount;
-    // Two steps per page: reading, then laid out.
-    int done = 2 * (a.PageIndex - 1) + (a.Formatted ? 2 : 1);
-    int width = 30;
-    int filled = static_cast<int>(static_cast<long>(width) * done / (2 * total));
-    if (filled > width) filled = width;
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.append(static_cast<size_t>(width - filled), '.');
-    std::fprintf(stderr, "\r[%s] page %d/%d", bar.c_str(), a.PageIndex, total);
-    std::fflush(stderr);
-    FShown = true;
+    if (a.SelectedPageCount <= 3) return;
+    FLine.Show(2L * (a.PageIndex - 1) + (a.Formatted ? 2 : 1), 2L * a.SelectedPageCount,
+               "page " + std::to_string(a.PageIndex) + "/" + std::to_string(a.SelectedPageCount));
   }
-  void Clear() {
-    if (FShown) std::fputs("\r\033[K", stderr);
-    FShown = false;
-  }
+  void Clear() { FLine.Clear(); }
 
 private:
-  bool FEnabled;
-  bool FShown = false;
+  ProgressLine FLine;
 };
 
 // What one conversion repaired or skipped: a count per kind, printed after
@@ -230,6 +218,22 @@ std::string NothingWritten(const Options& o, const TvlEndJobEventArgs& job) {
 }
 
 }  // namespace
+
+void ProgressLine::Show(long Done, long Total, const std::string& Caption) {
+  if (!FEnabled) return;
+  const long width = 30;
+  const long filled = Total > 0 ? std::min(width, width * Done / Total) : width;
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(width - filled), '.');
+  std::fprintf(stderr, "\r\033[K[%s] %s", bar.c_str(), Caption.c_str());
+  std::fflush(stderr);
+  FShown = true;
+}
+
+void ProgressLine::Clear() {
+  if (FShown) std::fputs("\r\033[K", stderr);
+  FShown = false;
+}
 
 std::string ShownName(const std::string& Path, bool Output) {
   if (Path != "-") return Path;
@@ -300,7 +304,7 @@ Outcome Convert(const Options& O, const Job& J, bool Interactive,
     return failed(Errno("cannot write into " + (toStdout ? TempDirectory() : DirName(output))));
   if (TempCreated) TempCreated(rtf.Path());
 
-  ProgressBar progress(Interactive && !O.Quiet && isatty(STDERR_FILENO));
+  PageProgress progress(Interactive && !O.Quiet && isatty(STDERR_FILENO));
   std::string error;
   TvlEndJobEventArgs job;
   bool jobEnded = false;

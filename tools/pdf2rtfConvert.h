@@ -35,6 +35,21 @@ struct Outcome {
   std::string Written;  // where the RTF went
 };
 
+// One line on stderr, redrawn in place: a bar for Done of Total, then Caption.
+class ProgressLine {
+public:
+  explicit ProgressLine(bool Enabled) : FEnabled(Enabled) {}
+  ~ProgressLine() { Clear(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  void Show(long Done, long Total, const std::string& Caption);
+  void Clear();
+
+private:
+  bool FEnabled;
+  bool FShown = false;
+};
+
 // How a path is named in messages ("-" is standard input or output).
 std::string ShownName(const std::string& Path, bool Output = false);
 
