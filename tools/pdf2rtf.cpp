@@ -1,11 +1,7 @@
 // pdf2rtf: converts PDF files to RTF from the command line.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,8 +149,10 @@ std::vector<Job> PlanJobs(const Options& o) {
 int main(int argc, char** argv) {
   const Options o = Parse(argc, argv);
   const std::vector<Job> jobs = PlanJobs(o);
-  if (!o.OutDir.empty() && mkdir(o.OutDir.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "pdf2rtf: cannot create %s: %s\n", o.OutDir.c_str(), std::strerror(errno));
+  std::error_code made;
+  if (!o.OutDir.empty() && !std::filesystem::is_directory(o.OutDir, made) &&
+      !std::filesystem::create_directories(o.OutDir, made)) {
+    std::fprintf(stderr, "pdf2rtf: cannot create %s: %s\n", o.OutDir.c_str(), made.message().c_str());
     return 1;
   }
   if (jobs.size() > 1) {
