@@ -31,7 +31,10 @@ struct Running {
 
 [[noreturn]] void RunChild(const Options& O, const Job& J, FILE* Log, FILE* Report) {
   int devNull = open("/dev/null", O_RDONLY);
-  if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+  if (devNull >= 0) {
+    dup2(devNull, STDIN_FILENO);
+    close(devNull);
+  }
   dup2(fileno(Log), STDERR_FILENO);
   Outcome r = Convert(O, J, false, [Report](const std::string& temp) {
     std::fprintf(Report, "temp %s\n", temp.c_str());

@@ -134,14 +134,15 @@ std::string CopyAll(int from, int to, const std::string& fromName, const std::st
   }
 }
 
-// Standard input is read whole into a temporary file: the reader needs to
-// seek, and a pipe cannot.
-std::string SpoolStandardInput(TempFile& Spool, const std::function<void(const std::string&)>& TempCreated) {
+// Standard input, a pipe or a device is read whole into a temporary file:
+// the reader needs to seek, and a pipe cannot.
+std::string Spool(int From, const std::string& FromName, TempFile& Spool,
+                  const std::function<void(const std::string&)>& TempCreated) {
   int fd = -1;
-  Spool.Set(UniqueName(TempDirectory() + "/pdf2rtf-stdin.XXXXXX", &fd));
+  Spool.Set(UniqueName(TempDirectory() + "/pdf2rtf-input.XXXXXX", &fd));
   if (Spool.Path().empty()) return Errno("cannot make a temporary file in " + TempDirectory());
   if (TempCreated) TempCreated(Spool.Path());
-  std::string error = CopyAll(STDIN_FILENO, fd, "standard input", Spool.Path());
+  std::string error = CopyAll(From, fd, FromName, Spool.Path());
   if (close(fd) != 0 && error.empty()) error = Errno("cannot write " + Spool.Path());
   return error;
 }
@@ -279,12 +280,20 @@ Outcome Convert(const Options& O, const Job& J, bool Interactive,
   TempFile spool;
   struct stat st;
   if (J.Input == "-") {
-    std::string error = SpoolStandardInput(spool, TempCreated);
+    std::string error = Spool(STDIN_FILENO, shown, spool, TempCreated);
     if (!error.empty()) return failed(error);
     input = spool.Path();
   } else if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     // The reader would only say it cannot open the file.
     return failed("is a directory");
+  } else if (::stat(input.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A named pipe, or <(command) of the shell.
+    int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed(Errno("cannot open"));
+    std::string error = Spool(fd, shown, spool, TempCreated);
+    close(fd);
+    if (!error.empty()) return failed(error);
+    input = spool.Path();
   }
 
   const bool toStdout = J.Output == "-";

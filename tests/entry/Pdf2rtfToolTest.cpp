@@ -188,6 +188,8 @@ TEST(Pdf2rtfTool, StandardInputAndOutput) {
       {"$T $D/three.pdf -", 0, "three.pdf -> standard output (3 pages)", true},
       {"$T - $D/piped.rtf < $D/three.pdf && test -s $D/piped.rtf && rm $D/piped.rtf", 0,
        "standard input -> " + folder.File("piped.rtf"), false},
+      // A pipe named as a file (as <(command) gives) is read whole first.
+      {"cat $D/three.pdf | $T /dev/stdin -", 0, "/dev/stdin -> standard output (3 pages)", true},
       {"$T - < $D/bogus.pdf", 1, "standard input: ", false},
       {"$T -p 9 $D/three.pdf -", 1, "no page in range '9'", false},
   };
