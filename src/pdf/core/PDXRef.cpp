@@ -32,8 +32,15 @@ void TvlPDXRef::SetSecurity(TvlPDSecurity* Security, int32_t EncryptNumber) {
   FSecurity = Security;
   FEncryptNumber = EncryptNumber;
   DropObjectStreams();
-  // Object streams of a repaired file could only be read once decrypted.
-  if (FRebuilt && FSecurity) IndexObjectStreams();
+  if (!FSecurity) return;
+  if (FRebuilt) {
+    // Object streams of a repaired file could only be read once decrypted.
+    IndexObjectStreams();
+    if (FRootPending) SettleRoot();
+  } else if (FRootUnchecked && !UsableCatalog(FTrailer->GetDirect("Root"))) {
+    Repair();
+  }
+  FRootUnchecked = FRootPending = false;
 }
 
 const TvlPDXRefEntry* TvlPDXRef::GetEntry(int32_t Number) const {
@@ -110,8 +117,16 @@ void TvlPDXRef::Load() {
       if (stop) break;
       offset = prev;
     }
-    // A chain whose catalog cannot be read is as good as none.
+    // A chain whose catalog cannot be read is as good as none; an encrypted
+    // file's catalog may only read once decrypted (see SetSecurity).
     sound = FOK && FTrailer && UsableCatalog(FTrailer->GetDirect("Root"));
+    if (!sound && FOK && FTrailer && FTrailer->GetDirect("Encrypt")) sound = FRootUnchecked = true;
+    // A startxref found far from the end, with objects after it: the file was
+    // updated past it and the newer sections are lost.
+    if (sound && !FStartXRefInTail) {
+      ScanFile();
+      if (!FHits.empty() && FHits.back().Offset > FStartXRefKeyword) sound = FRootUnchecked = false;
+    }
   } catch (const ExStartXrefNotFound&) {
     if (!Repair()) throw;
     return;

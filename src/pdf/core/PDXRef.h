@@ -24,7 +24,14 @@ public:
 };
 
 // What the bytes after an object header found by a repair scan suggest it is.
-enum TvlScanHint : uint8_t { shObjStm = 1, shXRef = 2, shCatalog = 4, shPages = 8, shPage = 16 };
+enum TvlScanHint : uint8_t {
+  shObjStm = 1,
+  shXRef = 2,
+  shCatalog = 4,
+  shPages = 8,
+  shPage = 16,
+  shEncrypt = 32,  // names the standard security handler
+};
 
 class TvlPDXRef {
 public:
@@ -41,9 +48,10 @@ public:
   // ExInvalidPDFFile (empty file) and, when neither the chain nor the repair
   // gives a trailer, ExStartXrefNotFound or ExImproperCrossRefTableOrStream.
   void Load();
-  // True once the table was rebuilt from a scan of the file, or an object was
-  // found by the scan because its entry pointed elsewhere. Never set on a
-  // file whose cross-reference is sound.
+  // True once the table was rebuilt from a scan of the file, an object was
+  // found by the scan because its entry pointed elsewhere, or a table was
+  // read past a known producer fault. Never set on a file whose
+  // cross-reference is sound.
   bool WasRepaired() const { return FRepaired; }
   // A new object (caller owns): the object, or a TvlPDError when the entry is
   // free, unset, out of range or does not lead to the object.
@@ -57,6 +65,9 @@ public:
   int32_t GetEntryCount() const { return FEntryCount; }
   int32_t HighestObjectNumber = -1;
   int64_t GetStartXRef() const { return FStartXRef; }
+  // Decryption from now on. The catalog of an encrypted file may sit in an
+  // object stream that only reads once decrypted: it is checked here, and a
+  // table that turns out unusable is rebuilt then.
   void SetSecurity(TvlPDSecurity* Security, int32_t EncryptNumber);
 
   // Object streams kept decoded at once.
@@ -66,7 +77,7 @@ public:
   static constexpr int kMaxFetchDepth = 32;
 
 private:
-  // Sections (PDXRefSections.cpp).
+  // Sections (PDXRefSections.cpp). Also notes where the keyword stands.
   int64_t FindStartXRef();
   // Reads one section; returns the /Prev offset or -1.
   int64_t ReadSection(int64_t Offset, bool& Stop);
@@ -107,12 +118,24 @@ private:
   // A catalog for the repaired table: a usable one named by the trailers, the
   // newest catalog object, or one made around the page tree or pages found.
   TvlPDObjectPtr RepairedRoot(const TvlPDBaseObject* Named);
+  // The newest dictionary of the standard security handler the scan found,
+  // as a reference, or nothing.
+  TvlPDObjectPtr ScannedEncrypt();
+  // Puts RepairedRoot into the trailer once object streams can be read.
+  void SettleRoot();
   // Ref leads to a dictionary whose /Pages leads to a dictionary.
   bool UsableCatalog(const TvlPDBaseObject* Ref);
   void DropObjectStreams();
   bool FScanned = false;
   bool FRepaired = false;
   bool FRebuilt = false;  // the whole table comes from the scan
+  // The catalog of an encrypted file cannot be judged before decryption:
+  // FRootUnchecked for a chain that loaded, FRootPending for a rebuilt table.
+  bool FRootUnchecked = false;
+  bool FRootPending = false;
+  // Where the startxref keyword stands, and whether it was in the file's tail.
+  int64_t FStartXRefKeyword = -1;
+  bool FStartXRefInTail = true;
   std::vector<TvlScanHit> FHits;                   // file order
   std::unordered_map<int32_t, size_t> FLastHit;    // object number -> newest header in FHits
   std::vector<TvlScanHit> FTyped;                  // objects with a type hint, direct or compressed

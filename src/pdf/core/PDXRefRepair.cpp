@@ -47,14 +47,15 @@ bool HasName(std::string_view Text, std::string_view Name) {
 }
 
 uint8_t HintsAfter(std::string_view Text) {
-  size_t cut = std::min({Text.find("stream"), Text.find("endobj"), Text.size()});
-  Text = Text.substr(0, cut);
+  Text = Text.substr(0, std::min(Text.find("endobj"), Text.size()));
+  Text = Text.substr(0, std::min(Text.find("stream"), Text.size()));
   uint8_t hints = 0;
   if (HasName(Text, "/ObjStm")) hints |= shObjStm;
   if (HasName(Text, "/XRef")) hints |= shXRef;
   if (HasName(Text, "/Catalog")) hints |= shCatalog;
   if (HasName(Text, "/Pages")) hints |= shPages;  // also the catalog's key: checked when used
   if (HasName(Text, "/Page")) hints |= shPage;
+  if (HasName(Text, "/Standard")) hints |= shEncrypt;
   return hints;
 }
 
@@ -201,11 +202,24 @@ bool TvlPDXRef::Repair() {
       // An unreadable trailer adds nothing.
     }
   }
-  if (TvlPDObjectPtr root = RepairedRoot(merged->GetDirect("Root")))
+  if (!merged->GetDirect("Encrypt")) {
+    // The trailers that named it are lost; without it the data would be read
+    // as stored, which is never right.
+    if (TvlPDObjectPtr encrypt = ScannedEncrypt()) merged->SetValue("Encrypt", std::move(encrypt));
+  }
+  const bool undecided = merged->GetDirect("Encrypt") && !FSecurity;
+  if (undecided && UsableCatalog(merged->GetDirect("Root"))) {
+    // The named catalog reads as it is.
+  } else if (undecided) {
+    // Catalog and pages may sit in object streams that read once decrypted:
+    // decided in SetSecurity, with what the trailers named kept meanwhile.
+    FRootPending = true;
+  } else if (TvlPDObjectPtr root = RepairedRoot(merged->GetDirect("Root"))) {
     merged->SetValue("Root", std::move(root));
-  else
+  } else {
     merged->RemoveKey("Root");
-  if (!merged->GetDirect("Root")) {
+  }
+  if (!merged->GetDirect("Root") && !FRootPending) {
     FDense = std::move(oldDense);
     FSparse = std::move(oldSparse);
     FEntryCount = oldCount;
@@ -261,6 +275,24 @@ TvlPDObjectPtr TvlPDXRef::RepairedRoot(const TvlPDBaseObject* Named) {
     return nullptr;
   }
   return catalog;
+}
+
+TvlPDObjectPtr TvlPDXRef::ScannedEncrypt() {
+  for (auto it = FHits.rbegin(); it != FHits.rend(); ++it) {
+    if (!(it->Hints & shEncrypt)) continue;
+    TvlPDObjectPtr o = Fetch(it->Number);
+    const TvlPDDictionary* d = o->AsDictionary();
+    if (d && d->GetName("Filter") == "Standard" && d->GetDirect("O") && d->GetDirect("U"))
+      return std::make_unique<TvlPDIndirectRef>(it->Number, it->Generation);
+  }
+  return nullptr;
+}
+
+void TvlPDXRef::SettleRoot() {
+  if (TvlPDObjectPtr root = RepairedRoot(FTrailer->GetDirect("Root")))
+    FTrailer->SetValue("Root", std::move(root));
+  else
+    FTrailer->RemoveKey("Root");
 }
 
 bool TvlPDXRef::UsableCatalog(const TvlPDBaseObject* Ref) {

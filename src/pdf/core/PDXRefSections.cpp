@@ -72,6 +72,7 @@ int64_t TvlPDXRef::FindStartXRef() {
   int64_t base = size - static_cast<int64_t>(tail);
   AnsiString text = ReadAt(*src, base, tail);
   int64_t at = LastKeyword(text);
+  FStartXRefInTail = at >= 0;
   if (at < 0) {
     // Search the whole file, last chunk first; chunks overlap by the keyword length.
     for (int64_t end = base; end > 0 && at < 0;) {
@@ -83,6 +84,7 @@ int64_t TvlPDXRef::FindStartXRef() {
     }
   }
   if (at < 0) throw ExStartXrefNotFound();
+  FStartXRefKeyword = base + at;
   int64_t value = ParseStartXRefValue(ReadAt(*src, base + at + static_cast<int64_t>(kStartXRef.size()), 64));
   if (value <= 0) throw ExStartXrefNotFound();
   return value;
@@ -118,6 +120,7 @@ int64_t TvlPDXRef::ReadSection(int64_t Offset, bool& Stop) {
 
 bool TvlPDXRef::ReadXRefTable(TvlPDParser& P, int64_t& Prev, bool& Stop) {
   P.Advance();  // "xref"
+  bool sawSubsection = false;
   for (;;) {
     TvlPDBaseObject* cur = P.Current();
     if (cur->CommandEquals("trailer")) {
@@ -136,6 +139,14 @@ bool TvlPDXRef::ReadXRefTable(TvlPDParser& P, int64_t& Prev, bool& Stop) {
     }
     P.Advance();
     P.Advance();
+    // A first subsection numbered from 1 whose first entry is the head of
+    // the free list (0 65535 f) is a known producer fault: it means 0.
+    if (first == 1 && count > 0 && !sawSubsection && P.Current()->IsInteger() &&
+        P.Current()->IntegerValue() == 0 && P.Next()->IsInteger() && P.Next()->IntegerValue() == 65535) {
+      first = 0;
+      FRepaired = true;
+    }
+    sawSubsection = true;
     NoteSubsection(first, count);
     for (int64_t i = 0; i < count; ++i) {
       TvlPDBaseObject* off = P.Current();

@@ -6,6 +6,7 @@
 #include "pdf/core/PDModelException.h"
 #include "pdf/core/PDXRef.h"
 #include "pdf/pages/PDDocument.h"
+#include "pdf/pages/PDPage.h"
 #include "support/Damage.h"
 #include "support/PdfBuilder.h"
 
@@ -82,6 +83,61 @@ TEST(PDXRefRepairTest, NewestDefinitionWins) {
   EXPECT_TRUE(doc->GetBaseDoc()->GetXRef()->WasRepaired());
   EXPECT_EQ(doc->FetchObject(3)->ToPDF(), "(packed newer)");
   EXPECT_EQ(doc->FetchObject(4)->ToPDF(), "(newest four)");
+}
+
+std::string ContentsOfPage(TvlPDDocument& Doc, int N) {
+  TvlPDBaseObject* ref = Doc.GetPage(N)->Dictionary()->GetDirect("Contents");
+  TvlPDBaseObject* contents = ref ? Doc.FetchObject(ref->ObjectNumber) : nullptr;
+  return contents && contents->IsStream() ? contents->AsStream()->ReadAll(1000) : "";
+}
+
+// Encrypted files keep their catalog and pages in object streams that only
+// read once decrypted; the key needs the trailer's /ID.
+TEST(PDXRefRepairTest, EncryptedFilesAreRebuiltOnceDecrypted) {
+  if (!vltest::QpdfAvailable()) GTEST_SKIP() << "qpdf not installed";
+  const std::string pdf = PdfBuilder::SimpleDocument(kPages);
+  for (bool objectStreams : {false, true}) {
+    std::vector<std::string> args = {"--allow-weak-crypto", "--encrypt", "", "own", "128", "--use-aes=n", "--"};
+    if (objectStreams) args.push_back("--object-streams=generate");
+    std::optional<std::string> enc = vltest::QpdfTransform(pdf, args);
+    ASSERT_TRUE(enc);
+    for (const vltest::DamagedPdf& d : vltest::DamagedVariants(*enc)) {
+      SCOPED_TRACE(d.Note + (objectStreams ? ", object streams" : ""));
+      if (d.Note == "table and trailer cut out" || d.Note == "cross-reference stream blanked") {
+        // The encryption dictionary is found by its type, the /ID is lost.
+        EXPECT_THROW(Load(d.Bytes), ExPasswordRequired);
+        continue;
+      }
+      std::unique_ptr<TvlPDDocument> doc;
+      ASSERT_NO_THROW(doc = Load(d.Bytes));
+      EXPECT_TRUE(doc->IsEncrypted());
+      ASSERT_EQ(doc->GetPageCount(), 3);
+      EXPECT_EQ(ContentsOfPage(*doc, 3), "BT (three) Tj ET");
+    }
+  }
+}
+
+// The newest startxref cut off: the older one is found further up, but the
+// objects after it show the file was updated past it.
+TEST(PDXRefRepairTest, UpdatesPastTheLastStartXRefAreKept) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+      .Object(3, "(old)")
+      .Trailer("/Root 1 0 R")
+      .Update()
+      .Object(3, "(new)");
+  // Padding keeps the older startxref out of the last 1024 bytes.
+  b.Raw("% " + std::string(1100, 'x') + "\n");
+  std::string pdf = b.Build();
+  pdf = pdf.substr(0, pdf.rfind("startxref"));
+  auto doc = Load(pdf);
+  EXPECT_TRUE(doc->GetBaseDoc()->GetXRef()->WasRepaired());
+  EXPECT_EQ(doc->FetchObject(3)->ToPDF(), "(new)");
+
+  // Bytes after %%EOF that hold no object leave a sound file alone.
+  auto padded = Load(PdfBuilder::SimpleDocument(kPages) + std::string(4000, '\0'));
+  EXPECT_FALSE(padded->GetBaseDoc()->GetXRef()->WasRepaired());
 }
 
 TEST(PDXRefRepairTest, HopelessInputFailsQuickly) {
