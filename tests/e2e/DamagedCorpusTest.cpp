@@ -21,6 +21,18 @@ std::string ReadAll(const std::string& Path) {
   return s.str();
 }
 
+// Nothing in the sound files is repaired or skipped.
+TEST(DamagedCorpus, SoundFilesWarnOfNothing) {
+  const std::vector<vltest::CorpusDoc> docs = vltest::CorpusDocs();
+  if (docs.empty()) GTEST_SKIP() << "no corpus beside the repository";
+  vltest::TempDir tmp;
+  for (const vltest::CorpusDoc& doc : docs) {
+    std::vector<std::string> warnings;
+    EXPECT_EQ(vltest::ConvertPdf(doc.Pdf, tmp.File("sound.rtf"), "", doc.Password, &warnings), "") << doc.Name;
+    EXPECT_EQ(warnings, std::vector<std::string>{}) << doc.Name;
+  }
+}
+
 TEST(DamagedCorpus, VariantsConvertLikeTheSoundFile) {
   if (vltest::CorpusDir().empty()) GTEST_SKIP() << "no corpus beside the repository";
   vltest::TempDir tmp;

@@ -65,7 +65,7 @@ protected:
     parser.SetOnPageStart([&](TObject*, int n) { writer.Log.push_back("start " + std::to_string(n)); });
     parser.SetOnWarning([&](TObject*, TvlWarningEventArgs& w) {
       Warnings.push_back(std::string(TvlWarningEventArgs::KindText(w.Kind)) + " " +
-                         std::to_string(w.PageNumber));
+                         std::to_string(w.PageNumber) + (w.Detail.empty() ? "" : ": " + w.Detail));
     });
     parser.Open(Path, "");
     parser.Parse();
@@ -232,9 +232,39 @@ TEST_F(ParserTest, RepairsAndLeftOutPagesAreReported) {
                                                                "page 612x792", "start 2", "text 3", "end",
                                                                "enddoc"}));
   ASSERT_EQ(Warnings.size(), 1u);
-  EXPECT_EQ(Warnings[0], "pages left out 3");
+  EXPECT_EQ(Warnings[0], "pages left out or cut short 3: List index out of bounds (3)");
   // A sound file warns of nothing.
   Warnings.clear();
   Run(Write(sound), "");
   EXPECT_TRUE(Warnings.empty());
+}
+
+TEST_F(ParserTest, DamagedItemsAreReportedOnceEach) {
+  std::string text = "BT /F1 12 Tf 72 700 Td (1) Tj ET\n";
+  for (int i = 0; i < 200; ++i) text += "BT /F1 12 Tf 72 " + std::to_string(i) + " Td (x" + std::to_string(i) + ") Tj ET\n";
+  const std::string packed = vltest::PdfBuilder::Deflate(text);
+  const std::string image = "<< /Type /XObject /Subtype /Image /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray";
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 /MediaBox [0 0 612 792] /Resources " +
+                     std::string(kFont) + " >>")
+      // Its content cut in the middle of the compressed data: what decodes plays.
+      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>")
+      .Stream(4, "/Filter /FlateDecode", packed.substr(0, packed.size() / 2))
+      // An image without a width, drawn twice.
+      .Object(5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /XObject << /Im1 9 0 R >> "
+                 "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>")
+      .Stream(6, "", "q 10 0 0 10 0 0 cm /Im1 Do /Im1 Do Q BT /F1 12 Tf 72 700 Td (2) Tj ET")
+      .Stream(9, image.substr(2), "abcd")
+      // A filter nobody knows: the bytes are read as stored.
+      .Object(7, "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>")
+      .Stream(8, "/Filter /NoSuchDecode", "BT /F1 12 Tf 72 700 Td (3) Tj ET")
+      .Trailer("/Root 1 0 R");
+  const std::vector<std::string> log = Run(Write(b.Build()), "");
+  for (const std::string text : {"text 1", "text 2", "text 3"})
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(text, 0) == 0; }))
+        << text;
+  EXPECT_EQ(Warnings, (std::vector<std::string>{"damaged content streams 1: object 4: data cut short or undecodable",
+                                                "unreadable images 2: object 9: no size",
+                                                "streams in an unknown filter kept as stored 3: NoSuchDecode"}));
 }
