@@ -25,10 +25,13 @@ bool IsWordChar(unsigned char c) { return std::isalnum(c) != 0; }
 int64_t LastKeyword(const AnsiString& Data) {
   const size_t n = kStartXRef.size();
   if (Data.size() < n) return -1;
+  // The keyword is all letters: c | 0x20 equals a lower-case letter only for
+  // that letter in either case (a whole-file search runs through here).
+  auto same = [](char c, char lower) { return (static_cast<unsigned char>(c) | 0x20) == lower; };
   for (size_t i = Data.size() - n + 1; i-- > 0;) {
+    if (!same(Data[i], 's')) continue;
     bool match = true;
-    for (size_t k = 0; k < n && match; ++k)
-      match = std::tolower(static_cast<unsigned char>(Data[i + k])) == kStartXRef[k];
+    for (size_t k = 1; k < n && match; ++k) match = same(Data[i + k], kStartXRef[k]);
     if (!match) continue;
     if (i > 0 && IsWordChar(static_cast<unsigned char>(Data[i - 1]))) continue;
     if (i + n < Data.size() && IsWordChar(static_cast<unsigned char>(Data[i + n]))) continue;
