@@ -239,6 +239,39 @@ TEST_F(ParserTest, RepairsAndLeftOutPagesAreReported) {
   EXPECT_TRUE(Warnings.empty());
 }
 
+// A file cut short in the middle of the third page's content: the pages
+// before convert whole, the third up to the cut, the rest are reported.
+TEST_F(ParserTest, FileCutShortConvertsWhatItHolds) {
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R 9 0 R] /Count 4 /MediaBox [0 0 612 792] /Resources " +
+                     std::string(kFont) + " >>");
+  for (int k = 0; k < 4; ++k) {
+    std::string text = "BT /F1 12 Tf 72 700 Td (" + std::to_string(k + 1) + ") Tj ET\n";
+    for (int line = 0; line < 300; ++line) text += "BT /F1 9 Tf 72 " + std::to_string(line) + " Td (w" + std::to_string(line) + ") Tj ET\n";
+    text += "BT /F1 12 Tf 72 20 Td (END) Tj ET\n";
+    b.Object(3 + 2 * k, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * k) + " 0 R >>")
+        .FlateStream(4 + 2 * k, "", text);
+  }
+  b.Trailer("/Root 1 0 R");
+  std::string pdf = b.Build();
+  const int64_t third = b.OffsetOf(8);
+  pdf.resize(static_cast<size_t>(third + (b.OffsetOf(9) - third) / 2));
+  std::vector<std::string> texts;
+  for (const std::string& l : Run(Write(pdf), ""))
+    if (l.rfind("text ", 0) == 0) texts.push_back(l.substr(5));
+  ASSERT_EQ(texts.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_EQ(texts[k].substr(0, 3), std::to_string(k + 1) + "w0");
+    EXPECT_EQ(texts[k].size() >= 3 && texts[k].substr(texts[k].size() - 3) == "END", k < 2);
+  }
+  EXPECT_GT(texts[2].size(), 100u);  // half the page is there
+  EXPECT_EQ(Warnings, (std::vector<std::string>{"damaged cross-reference rebuilt 0",
+                                                "damaged content streams 3: object 8: data cut short or undecodable",
+                                                "pages left out or cut short 4: List index out of bounds (4)"}));
+}
+
 TEST_F(ParserTest, DamagedItemsAreReportedOnceEach) {
   std::string text = "BT /F1 12 Tf 72 700 Td (1) Tj ET\n";
   for (int i = 0; i < 200; ++i) text += "BT /F1 12 Tf 72 " + std::to_string(i) + " Td (x" + std::to_string(i) + ") Tj ET\n";
