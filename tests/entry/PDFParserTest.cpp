@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,52 @@ TEST_F(ParserTest, RepairsAndLeftOutPagesAreReported) {
   Warnings.clear();
   Run(Write(sound), "");
   EXPECT_TRUE(Warnings.empty());
+}
+
+std::string ReplaceFirst(std::string S, const std::string& From, const std::string& To, size_t After = 0) {
+  const size_t at = S.find(From, After);
+  if (at != std::string::npos) S.replace(at, From.size(), To);
+  return S;
+}
+
+std::string ReplaceAll(std::string S, const std::string& From, const std::string& To) {
+  for (size_t at = S.find(From); at != std::string::npos; at = S.find(From, at + To.size()))
+    S.replace(at, From.size(), To);
+  return S;
+}
+
+// The damage other readers are known to mend (qpdf's and poppler's test
+// files have each kind): the three pages still convert, in order.
+TEST_F(ParserTest, DamageOtherReadersMendConverts) {
+  const std::string sound = NumberedPages(3);
+  const size_t xref = sound.rfind("\nxref") + 1;
+  const size_t content = sound.find("4 0 obj");
+  const size_t length = sound.find("/Length ", content) + 8;
+  const int n = std::stoi(sound.substr(length));
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"mail headers before the header", "Content-Type: application/pdf\r\n\r\n" + sound},
+      {"line ends CR", ReplaceAll(sound, "\n", "\r")},
+      {"line ends CR LF", ReplaceAll(sound, "\n", "\r\n")},
+      {"letters in an offset", sound.substr(0, xref) + ReplaceFirst(sound.substr(xref), "00000 n", "0x0a0 n")},
+      {"startxref two bytes early", ReplaceFirst(sound, "startxref\n" + std::to_string(xref), "startxref\n" + std::to_string(xref - 2))},
+      {"trailer without /Root", ReplaceFirst(sound, "/Root 1 0 R", "", xref)},
+      {"/Size too small", ReplaceFirst(sound, "/Size 9", "/Size 2", xref)},
+      {"content /Length too short", ReplaceFirst(sound, "/Length " + std::to_string(n), "/Length " + std::to_string(n - 5), content)},
+      {"content /Length too long", ReplaceFirst(sound, "/Length " + std::to_string(n), "/Length " + std::to_string(n + 20), content)},
+      {"endobj missing", ReplaceFirst(sound, "endobj", "      ", sound.find("3 0 obj"))},
+      {"object header split over lines", ReplaceFirst(sound, "5 0 obj", "5\n0\nobj")},
+      {"no %%EOF, junk after the end", sound.substr(0, sound.rfind("%%EOF")) + std::string(3000, '\x1a')},
+  };
+  if (std::optional<std::string> qdf = vltest::QpdfTransform(sound, {"--qdf"}))
+    cases.emplace_back("QDF file edited by hand", ReplaceFirst(*qdf, "(2) Tj", "(2) Tj () Tj"));
+  for (const auto& [note, pdf] : cases) {
+    SCOPED_TRACE(note);
+    ASSERT_NE(pdf, sound) << note;
+    std::vector<std::string> texts;
+    for (const std::string& l : Run(Write(pdf), ""))
+      if (l.rfind("text ", 0) == 0) texts.push_back(l);
+    EXPECT_EQ(texts, (std::vector<std::string>{"text 1", "text 2", "text 3"}));
+  }
 }
 
 // A file cut short in the middle of the third page's content: the pages

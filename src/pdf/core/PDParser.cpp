@@ -1,6 +1,25 @@
 #include "pdf/core/PDParser.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "pdf/core/PDModelException.h"
+
+namespace {
+
+// The first "endstream" in [From, To) of Src, or -1.
+int64_t FindEndstream(TvlPlatformStream& Src, int64_t From, int64_t To) {
+  constexpr std::string_view kKeyword = "endstream";
+  From = std::max<int64_t>(From, 0);
+  To = std::min(To, Src.Size());
+  if (To - From < static_cast<int64_t>(kKeyword.size())) return -1;
+  std::string bytes(static_cast<size_t>(To - From), '\0');
+  bytes.resize(Src.ReadAt(From, bytes.data(), bytes.size()));
+  const size_t at = std::string_view(bytes).find(kKeyword);
+  return at == std::string_view::npos ? -1 : From + static_cast<int64_t>(at);
+}
+
+}  // namespace
 
 TvlPDParser::TvlPDParser(TvlPDObjectResolver* Doc, bool AllowStreams_,
                          std::unique_ptr<TvlPDLexer> Lexer, TvlPDSecurity* Security,
@@ -103,10 +122,30 @@ TvlPDObjectPtr TvlPDParser::ReadStream(std::unique_ptr<TvlPDDictionary> Dict,
   FCurrent = FLexer->NextToken();
   FNext = FLexer->NextToken();
   int64_t dataLength = length;
-  if (FCurrent->CommandEquals("endstream"))
+  if (FCurrent->CommandEquals("endstream")) {
     Advance();
-  else
+  } else {
     dataLength = length + kLengthSlack;
+    // A /Length a little off, or short data with any /Length: the keyword is
+    // near the start or near the end /Length gives; looking only there keeps
+    // the cost small whatever /Length claims.
+    TvlPlatformStream* src = base->GetSourceStream();
+    int64_t end = src ? FindEndstream(*src, start, start + kEndstreamNearStart) : -1;
+    if (src && end < 0)
+      end = FindEndstream(*src, std::max(start, start + length - kLengthSlack), start + length + kLengthSlack);
+    if (end >= 0) {
+      stream->Seek(end + 9, 0);
+      FCurrent = FLexer->NextToken();
+      FNext = FLexer->NextToken();
+      dataLength = end - start;
+      // The line end before the keyword (LF, CR LF or CR) is not data.
+      char last[2] = {0, 0};
+      if (dataLength >= 2) src->ReadAt(end - 2, last, 2);
+      else if (dataLength == 1) src->ReadAt(end - 1, last + 1, 1);
+      if (last[1] == '\n') dataLength -= last[0] == '\r' ? 2 : 1;
+      else if (last[1] == '\r') dataLength -= 1;
+    }
+  }
   std::unique_ptr<TvlStream> data = base->CreateSubStream(start, dataLength, true);
   if (Ctx && FSecurity) data = FSecurity->DecryptStream(std::move(data), *Dict, *Ctx);
   if (!FDecoder) return std::make_unique<TvlPDStream>(std::move(data), std::move(Dict));

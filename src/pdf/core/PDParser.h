@@ -61,8 +61,12 @@ public:
   // of exhausting the stack.
   static constexpr int kMaxNesting = 256;
   // A /Length that misses "endstream" gets this much more data, so filters
-  // that find their own end still see it.
+  // that find their own end still see it, unless "endstream" is found near
+  // the data's start or near where /Length says: then the data ends there
+  // (data of other objects never runs into a stream).
   static constexpr int64_t kLengthSlack = 5000;
+  // How far from the data's start "endstream" is looked for.
+  static constexpr int64_t kEndstreamNearStart = 16384;
 
 private:
   TvlPDObjectPtr Parse(const TvlPDObjectContext* Ctx, int Depth);
