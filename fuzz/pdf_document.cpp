@@ -1,5 +1,6 @@
 // Opens a document from the input bytes, fetches every object that has a
-// cross-reference entry and reads every stream to its end.
+// cross-reference entry and reads every stream to its end (at most 4 MB of
+// each: the decoders have targets of their own).
 #include <cstddef>
 #include <cstdint>
 
@@ -21,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       TvlPDStream* s = o ? o->AsStream() : nullptr;
       if (!s || !s->Data()) continue;
       s->Reset();
-      while (s->Data()->ReadBuffer(sink, sizeof sink) == sizeof sink) {
-      }
+      for (size_t total = 0; total < (size_t{4} << 20) && s->Data()->ReadBuffer(sink, sizeof sink) == sizeof sink;)
+        total += sizeof sink;
       s->Data()->Finish();
     } catch (const Exception&) {
       // Fixed-message failures are allowed; crashes, hangs and leaks are not.

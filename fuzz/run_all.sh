@@ -24,7 +24,7 @@ fixtures="$root/fuzz-corpus/fixtures"
 tests=${VL_TESTS:-$root/build/tests/vl_tests}
 if [ ! -d "$fixtures" ] && [ -x "$tests" ]; then
   mkdir -p "$fixtures"
-  VL_FIXTURE_DIR="$fixtures" "$tests" --gtest_filter='PD*:*XRef*:*Repair*:*Parser*:*Content*:*Font*:*CMap*:*Image*' \
+  VL_FIXTURE_DIR="$fixtures" "$tests" --gtest_filter='-EndToEnd*:DamagedCorpus*:*Office*:Pdf2rtf*:*Corpus*' \
     >/dev/null 2>&1 || true
 fi
 # The decoders start from the image data of the corpus, as pdfimages writes it.
@@ -62,12 +62,12 @@ for t in "${targets[@]}"; do
   start=$(date +%s)
   for attempt in 1 2 3 4 5; do
     left=$((secs - ($(date +%s) - start)))
-    ((left > 30)) || break
+    ((left > 10)) || break
     echo "=== run $attempt, ${left}s" >>"$log"
     "$build/fuzz/fuzz_$t" "${args[@]/#-max_total_time=*/-max_total_time=$left}" "$out/corpus" "${dirs[@]}" \
       >>"$log" 2>&1 && break
   done
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | paste -sd+ | bc)
+  execs=$( (grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" || true) | grep -o '[0-9]*$' | paste -sd+ | bc)
   found=$(ls "$out" | grep -c -E '^(crash|leak|timeout|oom)-' || true)
   echo "$(date -u +%FT%TZ) $t: ${execs:-0} executions in $(($(date +%s) - start))s, $found findings"
 done
