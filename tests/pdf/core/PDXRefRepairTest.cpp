@@ -65,14 +65,20 @@ TEST(PDXRefRepairTest, DamagedCrossReferencesAreRebuilt) {
   }
 }
 
-TEST(PDXRefRepairTest, NewestDefinitionWins) {
+// An empty document with object 3 "(old)", and an update begun after it.
+PdfBuilder OldThreeUpdated() {
   PdfBuilder b;
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
       .Object(3, "(old)")
       .Trailer("/Root 1 0 R")
-      .Update()
-      .ObjectStream(10, {{3, "(packed newer)"}, {4, "(four)"}})
+      .Update();
+  return b;
+}
+
+TEST(PDXRefRepairTest, NewestDefinitionWins) {
+  PdfBuilder b = OldThreeUpdated();
+  b.ObjectStream(10, {{3, "(packed newer)"}, {4, "(four)"}})
       .Update()
       .Object(4, "(newest four)");
   std::string pdf = b.Build();
@@ -120,13 +126,8 @@ TEST(PDXRefRepairTest, EncryptedFilesAreRebuiltOnceDecrypted) {
 // The newest startxref cut off: the older one is found further up, but the
 // objects after it show the file was updated past it.
 TEST(PDXRefRepairTest, UpdatesPastTheLastStartXRefAreKept) {
-  PdfBuilder b;
-  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
-      .Object(3, "(old)")
-      .Trailer("/Root 1 0 R")
-      .Update()
-      .Object(3, "(new)");
+  PdfBuilder b = OldThreeUpdated();
+  b.Object(3, "(new)");
   // Padding keeps the older startxref out of the last 1024 bytes.
   b.Raw("% " + std::string(1100, 'x') + "\n");
   std::string pdf = b.Build();
