@@ -270,6 +270,7 @@ TEST_F(ParserTest, DamageOtherReadersMendConverts) {
       {"/Size too small", ReplaceFirst(sound, "/Size 9", "/Size 2", xref)},
       {"content /Length too short", ReplaceFirst(sound, "/Length " + std::to_string(n), "/Length " + std::to_string(n - 5), content)},
       {"content /Length too long", ReplaceFirst(sound, "/Length " + std::to_string(n), "/Length " + std::to_string(n + 20), content)},
+      {"content /Length an object that is lost", ReplaceFirst(sound, "/Length " + std::to_string(n), "/Length 99 0 R", content)},
       {"endobj missing", ReplaceFirst(sound, "endobj", "      ", sound.find("3 0 obj"))},
       {"object header split over lines", ReplaceFirst(sound, "5 0 obj", "5\n0\nobj")},
       {"no %%EOF, junk after the end", sound.substr(0, sound.rfind("%%EOF")) + std::string(3000, '\x1a')},

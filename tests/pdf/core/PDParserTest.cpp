@@ -83,7 +83,9 @@ TEST(PDParserTest, StreamsUseLengthAndTheEndstreamCheck) {
       {"90 bytes, /Length 80, CR LF", "<< /Length 80 >>\nstream\n" + std::string(90, 'x') + "\r\nendstream\n", 90},
       {"no line end", "<< /Length 80 >>\nstream\n" + std::string(90, 'x') + "endstream", 90},
       {"40000 bytes, /Length 3000 short", "<< /Length 37000 >>\nstream\n" + std::string(40000, 'x') + "\rendstream", 40000},
-      {"40000 bytes, /Length 6000 short", "<< /Length 34000 >>\nstream\n" + std::string(40000, 'x') + "\nendstream", 39000},
+      {"100000 bytes, /Length 6000 short", "<< /Length 94000 >>\nstream\n" + std::string(100000, 'x') + "\nendstream", 99000},
+      {"no /Length", "<< >> stream\nabc\nendstream", 3},
+      {"/Length an object that is not there", "<< /Length 9 0 R >> stream\nabc\r\nendstream", 3},
       {"no endstream", "<< /Length 100 >>\nstream\n" + std::string(6000, 'y'), 5100},
   };
   for (const Case& c : cases) {
@@ -98,7 +100,7 @@ TEST(PDParserTest, StreamsUseLengthAndTheEndstreamCheck) {
   ASSERT_TRUE(s3->IsStream());
   EXPECT_EQ(s3->AsStream()->ReadAll(), "abc");
 
-  for (const char* bad : {"<< >> stream\nabc\nendstream", "<< /Length /X >> stream\nabc",
+  for (const char* bad : {"<< >> stream\nabc", "<< /Length /X >> stream\nabc",
                           "<< /Length -4 >> stream\nabc", "<< /Length 9 0 R >> stream\nabc"})
     EXPECT_TRUE(ParserOn(bad)->ParseObject()->IsError()) << bad;
 
