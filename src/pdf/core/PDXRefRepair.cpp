@@ -110,6 +110,18 @@ void TvlPDXRef::ScanFile() {
       FHits.push_back(h);
     }
   }
+  // A file cut short ends inside its last object: an older whole copy of
+  // that object, when there is one, serves better than the cut one.
+  auto last = std::find_if(FHits.rbegin(), FHits.rend(), [](const TvlScanHit& H) { return H.Number >= 0; });
+  if (last == FHits.rend()) return;
+  auto older = std::find_if(last + 1, FHits.rend(), [&](const TvlScanHit& H) { return H.Number == last->Number; });
+  if (older == FHits.rend() || older->Generation != last->Generation) return;
+  for (int64_t at = last->Offset; at < size; at += static_cast<int64_t>(kBlock)) {
+    buf.resize(std::min<size_t>(kBlock + 6, static_cast<size_t>(size - at)));
+    buf.resize(src->ReadAt(at, buf.data(), buf.size()));
+    if (buf.find("endobj") != AnsiString::npos) return;
+  }
+  FLastHit[last->Number] = static_cast<size_t>(FHits.rend() - older) - 1;
 }
 
 int64_t TvlPDXRef::ScannedOffset(int32_t Number, int32_t Gen) {

@@ -136,6 +136,13 @@ TEST(PDXRefRepairTest, UpdatesPastTheLastStartXRefAreKept) {
   EXPECT_TRUE(doc->GetBaseDoc()->GetXRef()->WasRepaired());
   EXPECT_EQ(doc->FetchObject(3)->ToPDF(), "(new)");
 
+  // Cut inside the newest copy of object 3: the older whole copy serves.
+  PdfBuilder c = OldThreeUpdated();
+  c.Object(3, "<< /Note (new) /Numbers [1 2 3 4 5 6 7 8 9] >>");
+  std::string cut = c.Build();
+  cut.resize(cut.rfind("3 0 obj") + 20);
+  EXPECT_EQ(Load(cut)->FetchObject(3)->ToPDF(), "(old)");
+
   // Bytes after %%EOF that hold no object leave a sound file alone.
   auto padded = Load(PdfBuilder::SimpleDocument(kPages) + std::string(4000, '\0'));
   EXPECT_FALSE(padded->GetBaseDoc()->GetXRef()->WasRepaired());
