@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "pdf/core/FileStream.h"
 #include "pdf/core/PDModelException.h"
 
 namespace {
@@ -23,6 +24,8 @@ int64_t FindEndstream(TvlPlatformStream& Src, int64_t From, int64_t To) {
 }  // namespace
 
 int64_t TvlPDParser::DataBeforeEndstream(TvlPlatformStream& Src, int64_t Start, int64_t To) {
+  // Not past the window the object is read from.
+  if (auto* window = dynamic_cast<TvlFileStream*>(FLexer->GetStream())) To = std::min(To, window->WindowEnd());
   const int64_t end = FindEndstream(Src, Start, To);
   if (end < 0) return -1;
   FLexer->GetStream()->Seek(end + static_cast<int64_t>(kEndstream.size()), 0);

@@ -98,8 +98,8 @@ void TvlPDXRef::NoteSubsection(int64_t First, int64_t Count) {
         std::max<int32_t>(HighestObjectNumber, static_cast<int32_t>(First + Count - 1));
 }
 
-std::unique_ptr<TvlPDParser> TvlPDXRef::ParserAt(int64_t Offset, bool AllowStreams) {
-  auto lexer = std::make_unique<TvlPDLexer>(FStream->CreateSubStream(Offset, 0, false).release(), true);
+std::unique_ptr<TvlPDParser> TvlPDXRef::ParserAt(int64_t Offset, bool AllowStreams, int64_t Window) {
+  auto lexer = std::make_unique<TvlPDLexer>(FStream->CreateSubStream(Offset, Window, Window > 0).release(), true);
   return std::make_unique<TvlPDParser>(FDoc, AllowStreams, std::move(lexer), FSecurity, FDecoder);
 }
 
@@ -136,7 +136,9 @@ void TvlPDXRef::Load() {
 
 TvlPDObjectPtr TvlPDXRef::FetchInUse(int32_t Number, const TvlPDXRefEntry& E) {
   if (E.Offset < 0 || E.Offset >= FStream->GetSize()) return std::make_unique<TvlPDError>();
-  auto p = ParserAt(E.Offset, true);
+  // In a scanned file no object is read past the next header: damaged
+  // objects cost their own bytes only, however many are fetched.
+  auto p = ParserAt(E.Offset, true, ExtentFrom(E.Offset));
   if (!p->Current()->IsInteger() || p->Current()->IntegerValue() != Number ||
       !p->Next()->IsInteger() || p->Next()->IntegerValue() != E.GenerationNumber)
     return std::make_unique<TvlPDError>();

@@ -21,6 +21,7 @@ public:
   int32_t FNumber;
   std::vector<int32_t> FNumbers;
   std::vector<TvlPDObjectPtr> FObjects;
+  size_t FDecodedSize = 0;  // bytes of decoded data
 };
 
 // What the bytes after an object header found by a repair scan suggest it is.
@@ -87,7 +88,8 @@ private:
   void SetEntry(int64_t Number, uint8_t Type, int64_t Offset, int64_t Gen);
   void NoteSubsection(int64_t First, int64_t Count);
   TvlPDXRefEntry* EntryFor(int64_t Number, bool Create);
-  std::unique_ptr<TvlPDParser> ParserAt(int64_t Offset, bool AllowStreams);
+  // A parser from Offset; Window > 0 keeps it within that many bytes.
+  std::unique_ptr<TvlPDParser> ParserAt(int64_t Offset, bool AllowStreams, int64_t Window = 0);
   TvlPDObjectPtr FetchInUse(int32_t Number, const TvlPDXRefEntry& E);
   // Object streams (PDXRefObjectStreams.cpp): the loaded stream, kept in a
   // small cache; the object E names inside it, or nothing.
@@ -109,6 +111,9 @@ private:
   bool Repair();
   // Where the scan found the newest header of Number with generation Gen, or -1.
   int64_t ScannedOffset(int32_t Number, int32_t Gen);
+  // Once the file was scanned: how many bytes from Offset to the next header
+  // or trailer found (an object never runs past it), or 0 for no limit.
+  int64_t ExtentFrom(int64_t Offset) const;
   // Compressed entries for the objects of the object streams the scan found.
   void IndexObjectStreams();
   // The numbers of an object stream's objects, and for each the shKind bits

@@ -20,6 +20,9 @@ constexpr size_t kBlock = size_t{1} << 20;
 // (for the hints that follow a header).
 constexpr size_t kBefore = 64;
 constexpr size_t kHintBytes = 1024;
+// Bytes a trailer or cross-reference stream dictionary is read from: each
+// keyword found costs at most this, however many the file holds.
+constexpr int64_t kDictionaryWindow = 65536;
 
 bool IsSpace(unsigned char c) { return vl::IsPDWhite(c); }
 bool IsRegular(unsigned char c) { return vl::IsPDRegular(c); }
@@ -124,6 +127,13 @@ void TvlPDXRef::ScanFile() {
   FLastHit[last->Number] = static_cast<size_t>(FHits.rend() - older) - 1;
 }
 
+int64_t TvlPDXRef::ExtentFrom(int64_t Offset) const {
+  if (!FScanned) return 0;
+  auto next = std::upper_bound(FHits.begin(), FHits.end(), Offset,
+                               [](int64_t At, const TvlScanHit& H) { return At < H.Offset; });
+  return next == FHits.end() ? 0 : next->Offset - Offset;
+}
+
 int64_t TvlPDXRef::ScannedOffset(int32_t Number, int32_t Gen) {
   ScanFile();
   auto it = FLastHit.find(Number);
@@ -140,13 +150,19 @@ void TvlPDXRef::IndexObjectStreams() {
   FTyped.clear();
   std::vector<int32_t> numbers;
   std::vector<uint8_t> hints;
+  // Containers are decoded up front here, so their data is held to a budget
+  // the file's size sets (a small file of compressed bombs stays quick).
+  const uint64_t budget = (uint64_t{16} << 20) + 16 * static_cast<uint64_t>(FStream->GetSize());
+  uint64_t decoded = 0;
   for (const TvlScanHit& h : FHits) {
+    if (decoded > budget) break;
     if (!(h.Hints & shObjStm)) continue;
     if (auto last = FLastHit.find(h.Number);
         last == FLastHit.end() || last->second != static_cast<size_t>(&h - FHits.data()))
       continue;  // an older copy of the container
     TvlObjectStream* os = ObjectStream(h.Number);
     if (!os) continue;
+    decoded += os->FDecodedSize;
     ObjectStreamContents(*os, numbers, hints);
     for (size_t j = 0; j < numbers.size(); ++j) {
       auto [it, fresh] = definedAt.try_emplace(numbers[j], h.Offset);
@@ -200,16 +216,14 @@ bool TvlPDXRef::Repair() {
       if (TvlPDBaseObject* v = From.GetDirect(key)) merged->SetValue(AnsiString(key), v->Clone());
   };
   for (const TvlScanHit& h : FHits) {
+    if (h.Number >= 0 && !(h.Hints & shXRef)) continue;
     try {
-      if (h.Number < 0) {
-        auto p = ParserAt(h.Offset, false);
-        p->Advance();  // "trailer"
-        TvlPDObjectPtr t = p->ParseObject();
-        if (t->IsDictionary()) take(*t->AsDictionary());
-      } else if (h.Hints & shXRef) {
-        TvlPDObjectPtr o = Fetch(h.Number);
-        if (TvlPDStream* s = o->AsStream()) take(*s->Dictionary());
-      }
+      // "trailer", or "N G obj" of a cross-reference stream: its dictionary.
+      const int64_t extent = ExtentFrom(h.Offset);
+      auto p = ParserAt(h.Offset, false, extent > 0 ? std::min(extent, kDictionaryWindow) : kDictionaryWindow);
+      for (int skip = h.Number < 0 ? 1 : 3; skip > 0; --skip) p->Advance();
+      TvlPDObjectPtr t = p->ParseObject();
+      if (t->IsDictionary()) take(*t->AsDictionary());
     } catch (const Exception&) {
       // An unreadable trailer adds nothing.
     }
@@ -292,6 +306,7 @@ TvlPDObjectPtr TvlPDXRef::RepairedRoot(const TvlPDBaseObject* Named) {
 TvlPDObjectPtr TvlPDXRef::ScannedEncrypt() {
   for (auto it = FHits.rbegin(); it != FHits.rend(); ++it) {
     if (!(it->Hints & shEncrypt)) continue;
+    if (FLastHit[it->Number] != static_cast<size_t>(FHits.rend() - it) - 1) continue;  // an older copy
     TvlPDObjectPtr o = Fetch(it->Number);
     const TvlPDDictionary* d = o->AsDictionary();
     if (d && d->GetName("Filter") == "Standard" && d->GetDirect("O") && d->GetDirect("U"))

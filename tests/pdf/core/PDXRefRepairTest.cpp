@@ -149,14 +149,24 @@ TEST(PDXRefRepairTest, UpdatesPastTheLastStartXRefAreKept) {
 }
 
 TEST(PDXRefRepairTest, HopelessInputFailsQuickly) {
-  std::string headers;
-  for (int i = 0; i < 20000; ++i) headers += std::to_string(i) + " 0 obj\n";
+  // Floods of keywords that each cost a parse: every one must cost its own
+  // bytes only (each took seconds to minutes when parsed to the file's end).
+  std::string headers, trailers, xrefs, catalogs;
+  for (int i = 0; i < 20000; ++i) {
+    headers += std::to_string(i) + " 0 obj\n";
+    trailers += "trailer << /A [ ";
+    xrefs += "1 0 obj << /Type /XRef /W [1 2 1] ";
+    catalogs += std::to_string(i + 1) + " 0 obj << /Type /Catalog /Pages 99999 0 R /Length 5 >> stream\n";
+  }
   struct Case {
     const char* Note;
     std::string Pdf;
   } cases[] = {
       {"text", "just some words, no PDF at all\n"},
       {"headers without bodies", "%PDF-1.4\n" + headers},
+      {"unclosed trailers", "%PDF-1.4\n" + trailers},
+      {"unclosed cross-reference stream dictionaries", "%PDF-1.4\n" + xrefs},
+      {"catalogs without page trees, streams without endstream", "%PDF-1.4\n" + catalogs},
       {"an object stream that holds itself",
        "%PDF-1.5\n1 0 obj << /Type /ObjStm /N 1 /First 4 /Length 12 >>\nstream\n1 0 1 0 R\nendstream endobj\n"},
       {"a catalog whose page tree is missing", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"},
