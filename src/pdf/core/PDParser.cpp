@@ -23,10 +23,10 @@ int64_t FindEndstream(TvlPlatformStream& Src, int64_t From, int64_t To) {
 
 }  // namespace
 
-int64_t TvlPDParser::DataBeforeEndstream(TvlPlatformStream& Src, int64_t Start, int64_t To) {
+int64_t TvlPDParser::DataBeforeEndstream(TvlPlatformStream& Src, int64_t Start, int64_t From, int64_t To) {
   // Not past the window the object is read from.
   if (auto* window = dynamic_cast<TvlFileStream*>(FLexer->GetStream())) To = std::min(To, window->WindowEnd());
-  const int64_t end = FindEndstream(Src, Start, To);
+  const int64_t end = FindEndstream(Src, std::max(Start, From), To);
   if (end < 0) return -1;
   FLexer->GetStream()->Seek(end + static_cast<int64_t>(kEndstream.size()), 0);
   FCurrent = FLexer->NextToken();
@@ -147,16 +147,15 @@ TvlPDObjectPtr TvlPDParser::ReadStream(std::unique_ptr<TvlPDDictionary> Dict,
       // A /Length a little off, or short data with any /Length: the keyword
       // is near the start or near the end /Length gives; looking only there
       // keeps the cost small whatever /Length claims.
-      dataLength = DataBeforeEndstream(*src, start, start + kEndstreamNearStart);
+      dataLength = DataBeforeEndstream(*src, start, start, start + kEndstreamNearStart);
       if (dataLength < 0)
-        dataLength = DataBeforeEndstream(*src, std::max(start, start + length - kLengthSlack),
-                                         start + length + kLengthSlack);
+        dataLength = DataBeforeEndstream(*src, start, start + length - kLengthSlack, start + length + kLengthSlack);
     }
     if (dataLength < 0) dataLength = length + kLengthSlack;
   } else if (src) {
     // No usable /Length (missing, or an object lost with the damage): short
     // data still ends at the keyword near its start.
-    dataLength = DataBeforeEndstream(*src, start, start + kEndstreamNearStart);
+    dataLength = DataBeforeEndstream(*src, start, start, start + kEndstreamNearStart);
   }
   if (!base || dataLength < 0) {
     Advance();

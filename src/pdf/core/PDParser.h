@@ -72,9 +72,9 @@ public:
 private:
   TvlPDObjectPtr Parse(const TvlPDObjectContext* Ctx, int Depth);
   TvlPDObjectPtr ReadStream(std::unique_ptr<TvlPDDictionary> Dict, const TvlPDObjectContext* Ctx);
-  // When "endstream" stands in [Start, To) of Src: the length of the data
-  // before it (its line end left out), with the parser placed after it; else -1.
-  int64_t DataBeforeEndstream(TvlPlatformStream& Src, int64_t Start, int64_t To);
+  // When "endstream" stands in [From, To) of Src: the length of the data from
+  // Start to it (its line end left out), with the parser placed after it; else -1.
+  int64_t DataBeforeEndstream(TvlPlatformStream& Src, int64_t Start, int64_t From, int64_t To);
 
   TvlPDObjectResolver* FDoc;
   std::unique_ptr<TvlPDLexer> FLexer;

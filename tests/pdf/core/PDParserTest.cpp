@@ -83,6 +83,8 @@ TEST(PDParserTest, StreamsUseLengthAndTheEndstreamCheck) {
       {"90 bytes, /Length 80, CR LF", "<< /Length 80 >>\nstream\n" + std::string(90, 'x') + "\r\nendstream\n", 90},
       {"no line end", "<< /Length 80 >>\nstream\n" + std::string(90, 'x') + "endstream", 90},
       {"40000 bytes, /Length 3000 short", "<< /Length 37000 >>\nstream\n" + std::string(40000, 'x') + "\rendstream", 40000},
+      {"100000 bytes, /Length 3000 short", "<< /Length 97000 >>\nstream\n" + std::string(100000, 'x') + "\nendstream", 100000},
+      {"100000 bytes, /Length 3000 long", "<< /Length 103000 >>\nstream\n" + std::string(100000, 'x') + "\nendstream\n" + std::string(9000, 'z'), 100000},
       {"100000 bytes, /Length 6000 short", "<< /Length 94000 >>\nstream\n" + std::string(100000, 'x') + "\nendstream", 99000},
       {"no /Length", "<< >> stream\nabc\nendstream", 3},
       {"/Length an object that is not there", "<< /Length 9 0 R >> stream\nabc\r\nendstream", 3},
