@@ -132,6 +132,7 @@ def main():
             sources.append((pdf, data, rtf_words(sound) if status == "converted" else [], password_of(pdf)))
         counts = {}
         recalls = []
+        by_kind = {}  # kind -> [mutants, converted, recall sum]
         bad = 0
         for i in range(args.first, args.first + args.count):
             pdf, data, words, password = sources[i % len(sources)]
@@ -143,8 +144,12 @@ def main():
                 os.unlink(rpath)
             status, err = run(args.tool, mpath, rpath, args.timeout, args.memory, password)
             counts[status] = counts.get(status, 0) + 1
+            k = by_kind.setdefault(kind, [0, 0, 0.0])
+            k[0] += 1
             if status == "converted":
                 recalls.append(recall(words, rtf_words(rpath)))
+                k[1] += 1
+                k[2] += recalls[-1]
             elif status in ("crashed", "hung", "out of memory"):
                 bad += 1
                 os.makedirs(args.keep, exist_ok=True)
@@ -156,9 +161,11 @@ def main():
     mean = sum(recalls) / len(recalls) if recalls else 0.0
     summary = "  ".join(f"{k} {v}" for k, v in sorted(counts.items()))
     print(f"mutants {args.first}..{args.first + args.count - 1}  {summary}  mean-recall-converted {mean:.4f}")
+    for kind, (n, converted, total) in sorted(by_kind.items()):
+        print(f"  {kind:9} {n:6} mutants  {converted:6} converted  mean recall {total / converted if converted else 0:.4f}")
     if args.json:
-        json.dump({"first": args.first, "count": args.count, "counts": counts,
-                   "recall_sum": sum(recalls), "converted": len(recalls)}, open(args.json, "w"))
+        json.dump({"first": args.first, "count": args.count, "counts": counts, "recall_sum": sum(recalls),
+                   "converted": len(recalls), "kinds": by_kind}, open(args.json, "w"))
     return 1 if bad else 0
 
 
