@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/content/PDImage.h"
 #include "pdf/content/PDState.h"
+#include "pdf/core/BaseStream.h"
+#include "pdf/core/PDBaseObject.h"
+#include "pdf/core/PDWarning.h"
 #include "pdf/fonts/PD8bitFont.h"
 #include "pdf/fonts/PDAdobeGlyphList.h"
 #include "pdf/fonts/PDCMapParser.h"
@@ -591,8 +595,30 @@ TvlDoubleRect TvlPDFContentExtractor::ImageBounds(const TvlPDState& State) const
           dy / PixelsPerPoint};
 }
 
+namespace {
+
+// Why an image cannot become a picture whatever its data holds, or null.
+// (Data in a filter that is not decoded is reported by the filters.)
+const char* ImageProblem(TvlPDImage& Image) {
+  if (Image.GetWidth() <= 0 || Image.GetHeight() <= 0) return "no size";
+  const int kind = Image.StreamKind();
+  // JPEG and JPEG 2000 data describe their own samples; masks are 1 bit.
+  if (kind == skEOF || kind == skDCT || kind == skJPX || Image.GetImageMask()) return nullptr;
+  const int bits = Image.GetBitsPerComponent();
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return "bad bits per component";
+  if (!Image.GetColorSpace()) return "no colour space";
+  return nullptr;
+}
+
+}  // namespace
+
 void TvlPDFContentExtractor::DrawImage(const TvlPDState& State, TvlPDImage& Image) {
   FlushPath();
+  if (const char* problem = ImageProblem(Image)) {
+    const int number = Image.Object ? Image.Object->ObjectNumber : 0;
+    ReportWarning(wkUnreadableImage, (number > 0 ? "object " + std::to_string(number) + ": " : AnsiString()) + problem);
+    return;
+  }
   std::unique_ptr<TGraphic> picture = MakePicture(State, Image);
   if (!picture) return;
   // The extractor places no picture by itself; the formatter decides.
