@@ -211,6 +211,9 @@ TvlPictureCache::Picture TvlPictureCache::Get(TvlPDImage& Image, const TvlPDStat
     } catch (const EInvalidGraphic&) {
       return nullptr;
     }
+    // The data must hold what the image says it holds.
+    TvlPDColorSpace* cs = Image.GetColorSpace();
+    if (!cs || j->Components() != cs->ComponentCount()) return nullptr;
     return j;
   };
   if (Image.IsInline || !Image.Stream()) {

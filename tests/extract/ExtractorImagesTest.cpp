@@ -259,8 +259,8 @@ TEST(ExtractorImagesTest, ClippedImageShowsItsVisiblePart) {
   EXPECT_TRUE(Play(d).Images.empty());
 }
 
-// RGB JPEG data is delivered as stored; gray JPEG data and inline JPEG
-// data become bitmaps.
+// RGB JPEG data is delivered as stored; turned or inline, it becomes a
+// bitmap.
 TEST(ExtractorImagesTest, JpegDataStaysAsStored) {
   TBitmap src(16, 8, pf24bit);
   src.Fill(RGBToColor(200, 30, 30));

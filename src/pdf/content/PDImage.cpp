@@ -468,12 +468,15 @@ bool TvlPDImage::JPEGData(std::string& Bytes) {
   if (IsInline || !s || !s->Data() || s->Data()->GetKind() != skDCT) return false;
   if (GetImageMask() || GetDecode() || Entry("SMask", nullptr) || Entry("Mask", nullptr)) return false;
   TvlPDColorSpace* cs = GetColorSpace();
-  if (!cs || cs->ComponentCount() != 3) return false;
-  const uint8_t family = cs->Family();
-  const bool rgb = family == cfDeviceRGB || family == cfCalRGB ||
-                   (family == cfICCBased && static_cast<TvlPDICCBasedColorSpace*>(cs)->Alternate &&
-                    static_cast<TvlPDICCBasedColorSpace*>(cs)->Alternate->Family() == cfDeviceRGB);
-  if (!rgb) return false;
+  if (!cs || (cs->ComponentCount() != 3 && cs->ComponentCount() != 1)) return false;
+  uint8_t family = cs->Family();
+  if (family == cfICCBased) {
+    const auto* alt = static_cast<TvlPDICCBasedColorSpace*>(cs)->Alternate.get();
+    family = alt ? alt->Family() : static_cast<uint8_t>(cfPattern);
+  }
+  const bool rgb = cs->ComponentCount() == 3 && (family == cfDeviceRGB || family == cfCalRGB);
+  const bool gray = cs->ComponentCount() == 1 && (family == cfDeviceGray || family == cfCalGray);
+  if (!rgb && !gray) return false;
   // A colour transform set against the data's own markers would give other
   // colours than a reader decoding the bytes.
   TvlPDBaseObject* parms = Entry("DecodeParms", nullptr);

@@ -70,8 +70,10 @@ public:
   // data never reached); null when the image gives no pixels.
   std::unique_ptr<TBitmap> MakeBitmap();
   // True when the image is JPEG data that a reader shows with the right
-  // colours as stored (three RGB components, no Decode, no masks, not
-  // inline); Bytes receives the data below the DCT filter.
+  // colours as stored (three RGB components, or one gray component, which
+  // is our extension: the data stays exact and small and needs no
+  // decoding; no Decode, no masks, not inline); Bytes receives the data
+  // below the DCT filter.
   bool JPEGData(std::string& Bytes);
   // Whether the picture depends on the fill colour of the state it is
   // drawn with (image masks, and images masked by one).
