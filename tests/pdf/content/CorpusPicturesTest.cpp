@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 #include "pdf/content/PDImage.h"
 #include "pdf/filters/ImageFixtures.h"
@@ -15,27 +14,6 @@
 
 namespace {
 
-struct Listed {
-  int Num = 0, Object = 0, Comps = 0;
-  std::string Type, Enc;
-};
-
-std::vector<Listed> ListImages(const std::string& Pdf) {
-  auto run = vltest::RunProgram({"pdfimages", "-list", Pdf}, 120);
-  std::vector<Listed> out;
-  std::istringstream in(run.Out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    Listed l;
-    int page, w, h, bpc, gen;
-    std::string color, interp;
-    if (f >> page >> l.Num >> l.Type >> w >> h >> color >> l.Comps >> bpc >> l.Enc >> interp >> l.Object >> gen)
-      out.push_back(l);
-  }
-  return out;
-}
-
 TEST(CorpusPicturesTest, PicturesMatchPdfimages) {
   if (vltest::CorpusDir().empty()) GTEST_SKIP() << "corpus absent";
   if (!vltest::HaveTool("pdfimages") || !vltest::HaveTool("convert"))
@@ -44,14 +22,14 @@ TEST(CorpusPicturesTest, PicturesMatchPdfimages) {
   int compared = 0;
   for (const auto& doc : vltest::CorpusDocs()) {
     if (doc.Encrypted) continue;  // the same images are in the unencrypted twins
-    auto listed = ListImages(doc.Pdf);
+    auto listed = vltest::ListPdfImages(doc.Pdf);
     if (listed.empty()) continue;
     const std::string prefix = dir.File(doc.Name);
     ASSERT_TRUE(vltest::Run({"pdfimages", "-png", doc.Pdf, prefix}));
     TvlPDDocument pdf;
     pdf.LoadFromFile(doc.Pdf);
     std::map<int, std::unique_ptr<TBitmap>> pictures;
-    for (const Listed& l : listed) {
+    for (const vltest::ListedImage& l : listed) {
       char name[64];
       std::snprintf(name, sizeof name, "-%03d", l.Num);
       const std::string png = prefix + name + ".png", pnm = prefix + name + (l.Comps == 1 ? ".pgm" : ".ppm");
