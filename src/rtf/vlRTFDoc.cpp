@@ -92,6 +92,7 @@ void TvlRTFDoc::BeginDoc() {
     FOutput = fd;
     FImages.clear();
     FImageData.clear();
+    FPendingPictures.clear();
     FCurrentPicture = nullptr;
     FDocumentOpen = true;
     FCurrentPage = 0;
@@ -104,6 +105,7 @@ void TvlRTFDoc::BeginDoc() {
 int TvlRTFDoc::BeginPage() {
   Plainly([this] {
     if (FPendingTextBox) EndTextBox();
+    FlushPictures();
     if (FCurrentPage > 0) NewSection(vlskPage);
     FInHeaderFooter = false;
     FCurrentSection->PageSettings = PageSetupOf(FCurrentPageSettings);
@@ -118,6 +120,7 @@ int TvlRTFDoc::BeginPage() {
 }
 
 void TvlRTFDoc::RenderDocument(AnsiString& Text) {
+  FlushPictures();
   SyncStyles();
   Text.clear();
   FHeader->RenderTo(Text);
@@ -131,6 +134,7 @@ void TvlRTFDoc::EndDoc() {
     // A paragraph or box never ended still belongs to the document.
     if (FPendingParagraph) EndParagraph();
     if (FPendingTextBox) EndTextBox();
+    FlushPictures();
     AnsiString text;
     RenderDocument(text);
     const int fd = FOutput;
@@ -208,6 +212,13 @@ void TvlRTFDoc::BeginParagraph(const AnsiString& StyleName) {
     pf.BorderTop = b.DrawTop;
     pf.BorderBottom = b.DrawBottom;
     pf.BorderSpacing = b.Spacing * FFactor;
+    // A picture in a cell would stand relative to the cell: those before a
+    // table stand on their own.
+    if (FInTable) FlushPictures();
+    if (!FInTextBox) {
+      for (auto& pic : FPendingPictures) p->Anchored.push_back(std::move(pic));
+      FPendingPictures.clear();
+    }
     FCurrentParagraph = p.get();
     FPendingParagraph = std::move(p);
     FParagraphOpen = true;
@@ -396,7 +407,13 @@ void TvlRTFDoc::PlaceImage(int Index, const TvlDoubleRect& Box) {
   pic->Graphic = &g;
   pic->Data = FImageData[static_cast<size_t>(Index)];
   pic->ZOrder = FShapeCount++;
-  FCurrentPicture = FTarget->Add(std::move(pic));
+  FCurrentPicture = pic.get();
+  FPendingPictures.push_back(std::move(pic));
+}
+
+void TvlRTFDoc::FlushPictures() {
+  for (auto& p : FPendingPictures) FTarget->Add(std::move(p));
+  FPendingPictures.clear();
 }
 
 void TvlRTFDoc::DrawImage(const TvlDoubleRect& Bounds, const TGraphic* Graphic) {

@@ -142,6 +142,10 @@ protected:
   std::vector<std::unique_ptr<TGraphic>> FImages;
   std::vector<std::shared_ptr<TvlRTFPictureData>> FImageData;
   TvlRTFPicture* FCurrentPicture = nullptr;
+  // Pictures placed since the last paragraph: they go into the next
+  // paragraph of the page (or, when the page has none, stand on their own).
+  std::vector<std::unique_ptr<TvlRTFPicture>> FPendingPictures;
+  void FlushPictures();
   TvlRTFElements* FTarget = nullptr;
   std::unique_ptr<TvlRTFDocArea> FDocArea;
   TvlRTFSection* FCurrentSection = nullptr;
