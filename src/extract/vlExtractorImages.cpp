@@ -141,7 +141,16 @@ TvlPlacedPicture PlacePicture(const TGraphic& Base, const std::function<std::sha
       src = Base.Render();
     }
     src = Truecolour(src);
-    if (!src || src->Width() != bw || src->Height() != bh) return out;
+    if (!src || src->Width() <= 0 || src->Height() <= 0) return out;
+    if (src->Width() != bw || src->Height() != bh) {
+      // The pixels came out smaller (a large image averaged down): the same
+      // cut in their own measure.
+      const int sw = transpose ? src->Height() : src->Width(), sh = transpose ? src->Width() : src->Height();
+      crop = {static_cast<int>(int64_t{crop.Left} * sw / ow), static_cast<int>(int64_t{crop.Top} * sh / oh),
+              static_cast<int>((int64_t{crop.Right} * sw + ow - 1) / ow),
+              static_cast<int>((int64_t{crop.Bottom} * sh + oh - 1) / oh)};
+      if (crop.Width() <= 0 || crop.Height() <= 0) return out;
+    }
     auto bmp = Orient(*src, transpose, flipH, flipV, crop, Inside != nullptr);
     if (Inside) ClearOutside(*bmp, out.Box, *Inside);
     out.Graphic = std::move(bmp);
@@ -158,7 +167,8 @@ TvlPlacedPicture PlacePicture(const TGraphic& Base, const std::function<std::sha
   else
     src = Base.Render();
   src = Truecolour(src);
-  if (!src || src->Width() != bw || src->Height() != bh) return out;
+  if (!src || src->Width() <= 0 || src->Height() <= 0) return out;
+  const int sw = src->Width(), sh = src->Height();
   const double vw = vis.Right - vis.Left, vh = vis.Bottom - vis.Top;
   double r = std::max(bw / lu, bh / lv);
   r = std::min(r, std::sqrt(static_cast<double>(TvlPDImage::kMaxPicturePixels) / (vw * vh)));
@@ -173,7 +183,7 @@ TvlPlacedPicture PlacePicture(const TGraphic& Base, const std::function<std::sha
       const double px = vis.Left + (x + 0.5) * pw - P.Origin.X;
       const double s = (px * P.V.Y - py * P.V.X) / det, t = (P.U.X * py - P.U.Y * px) / det;
       if (!(s >= 0 && s < 1 && t >= 0 && t < 1)) continue;
-      const int sx = std::min(static_cast<int>(s * bw), bw - 1), sy = std::min(static_cast<int>(t * bh), bh - 1);
+      const int sx = std::min(static_cast<int>(s * sw), sw - 1), sy = std::min(static_cast<int>(t * sh), sh - 1);
       const uint8_t* sp = src->ScanLine(sy) + static_cast<size_t>(sx) * sbpp;
       d[0] = sp[0], d[1] = sp[1], d[2] = sp[2], d[3] = sbpp == 4 ? sp[3] : 255;
     }

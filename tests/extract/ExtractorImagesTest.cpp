@@ -290,6 +290,28 @@ TEST(ExtractorImagesTest, JpegDataStaysAsStored) {
   EXPECT_EQ(p.Images[0].Graphic->Kind(), TvlGraphicKind::gkBitmap);
 }
 
+// A picture whose pixels came out smaller than its data (a large image
+// averaged down) is still turned and cut in its own measure.
+TEST(ExtractorImagesTest, ReducedPixelsAreTurnedToo) {
+  TBitmap src(16, 8, pf24bit);
+  TJPEGImage jpeg;
+  jpeg.Assign(src);
+  auto half = std::make_shared<TBitmap>(8, 4, pf24bit);
+  half->Fill(clRed);
+  vlextract::TvlImagePlacement turned{{20, 180}, {0, -100}, {50, 0}};
+  auto placed = vlextract::PlacePicture(jpeg, [&] { return std::shared_ptr<const TBitmap>(half); }, turned,
+                                        {0, 0, 200, 200}, nullptr);
+  ASSERT_TRUE(placed.Graphic);
+  EXPECT_EQ(placed.Graphic->Width(), 4);
+  EXPECT_EQ(placed.Graphic->Height(), 8);
+  EXPECT_NEAR(placed.Box.Bottom - placed.Box.Top, 100, 1e-9);
+  // Cut in half by the visible box.
+  placed = vlextract::PlacePicture(jpeg, [&] { return std::shared_ptr<const TBitmap>(half); }, turned,
+                                   {0, 130, 200, 200}, nullptr);
+  ASSERT_TRUE(placed.Graphic);
+  EXPECT_EQ(placed.Graphic->Height(), 4);
+}
+
 // An image drawn on every page is decoded once.
 TEST(ExtractorImagesTest, RepeatedImageIsDecodedOnce) {
   Doc d;
