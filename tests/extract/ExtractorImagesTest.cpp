@@ -351,6 +351,12 @@ TEST(ExtractorImagesTest, ClaimsBeyondTheDataStayBounded) {
   EXPECT_GT(b.Width(), 1000);
   EXPECT_EQ(Pixel(b, 0, 0).R, 127);
   EXPECT_EQ(Pixel(b, 0, b.Height() - 1).A, 0);
+  // An image mask two billion rows high with four rows of data.
+  d.ImageDict = "/Width 8 /Height 2000000000 /ImageMask true";
+  d.ImageData = Bytes({0, 0, 0, 0});
+  p = Play(d);
+  ASSERT_EQ(p.Images.size(), 1u);
+  EXPECT_LE(int64_t{p.Images[0].Graphic->Width()} * p.Images[0].Graphic->Height(), TvlPDImage::kMaxPicturePixels);
   // No data, or no size: no picture, and the page goes on.
   d.Content = "q 100 0 0 100 50 50 cm /Im1 Do Q q 10 0 0 10 0 0 cm /Im1 Do Q";
   d.ImageDict = "/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode";

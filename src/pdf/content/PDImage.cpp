@@ -63,15 +63,12 @@ public:
     }
     if (++FRowsIn == FFactor) Flush();
   }
-  // Rows the data never reached: clear (only in a picture with alpha).
-  void Missing(int Rows) {
-    for (int i = 0; i < Rows; ++i) {
-      if (FFactor == 1) {
-        if (FRow >= FOut.Height()) return;
-        std::memset(FOut.ScanLine(FRow++), 0, FOut.Stride());
-      } else if (++FRowsIn == FFactor) {
-        Flush();
-      }
+  // The data ends: the rows it never reached stay clear (a new picture's
+  // pixels are zero), only the band in progress is completed.
+  void Missing() {
+    if (FFactor > 1 && FRowsIn > 0) {
+      FRowsIn = FFactor;
+      Flush();
     }
   }
   // The last band, which may hold fewer rows.
@@ -418,9 +415,10 @@ std::unique_ptr<TBitmap> TvlPDImage::Convert(bool Masks) {
       }
       return with;
     }
-    reducer.Missing(height - rows);
+    reducer.Missing();
+  } else {
+    reducer.Finish();
   }
-  reducer.Finish();
 
   // Masks drawn from images of their own, at the picture's size.
   std::vector<uint8_t> plane;
