@@ -14,6 +14,12 @@
 
 namespace {
 
+// A page information segment, then the header of a text region segment
+// that refers to an earlier segment for its symbols, which no globals give.
+constexpr char kJbig2PageReferringToGlobals[] =
+    "\0\0\0\0\x30\0\1\0\0\0\x13\0\0\0\x40\0\0\0\x40\0\0\0\0\0\0\0\0\0\0\0\0\0"
+    "\0\0\0\1\x06\x20\0\1\0\0\0\0\0\0\0\0\0\0\0\0";
+
 // A page with "Before", the image, "After".
 std::string PageWithImage(const std::string& Dict, const std::string& Data) {
   vltest::PdfBuilder b;
@@ -56,9 +62,7 @@ TEST(BadImagesTest, PageAroundADamagedImageIsConverted) {
        std::string(500, '\x55')},
       {"jbig2_without_globals",
        "/Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
-       std::string("\0\0\0\0\x30\0\1\0\0\0\x13\0\0\0\x40\0\0\0\x40\0\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\x06\x20\0\1\0"
-                   "\0\0\0\0\0\0\0\0\0\0",
-                   54)},
+       std::string(kJbig2PageReferringToGlobals, sizeof kJbig2PageReferringToGlobals - 1)},
       {"jpx_cut", "/Width 64 /Height 64 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode",
        jpx.empty() ? std::string("\xFF\x4F\xFF\x51\0\0", 6) : jpx.substr(0, jpx.size() / 2)},
       {"huge_claim", "/Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
