@@ -1,7 +1,9 @@
 // The export device every page of a conversion is played on: each visible
 // glyph becomes one TextOut and each image one DrawImage on the document
 // writer. Vector paths clip, and each painted path is handed to the writer
-// as one DrawPath (an extension of ours); form XObjects draw nothing.
+// as one DrawPath (an extension of ours). Form XObjects, the appearances of
+// printing annotations and Type 3 text are played like page content (our
+// extension too).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 #include "extract/vlClipRegion.h"
 #include "extract/vlExtractorFonts.h"
+#include "extract/vlExtractorImages.h"
 #include "pdf/content/PDExportDevice.h"
 #include "platform/vlBitmap.h"
 #include "platform/vlGraphics.h"
@@ -62,9 +65,16 @@ public:
   void DrawGlyph(const TvlPDState& State, uint16_t Unicode, double X, double Y, double DX, double DY,
                  std::string_view GlyphName) override;
   void DrawImage(const TvlPDState& State, TvlPDImage& Image) override;
+  // An annotation starts from the whole page, whatever clip the page's
+  // content left in force.
+  void BeginAnnotation(const TvlPDState& State) override;
 
-  // Where an image drawn now lands: its unit square in page points, y down.
+  // Where an image drawn now lands: its unit square in page points, y down,
+  // and the box that holds it.
+  vlextract::TvlImagePlacement ImagePlacement(const TvlPDState& State) const;
   TvlDoubleRect ImageBounds(const TvlPDState& State) const;
+  // Pictures made so far (each image once per document).
+  const vlextract::TvlPictureCache& PictureCache() const { return Pictures; }
 
   // The output font for a PDF font: family chosen by name, bold and italic
   // from the name and the font's flags. Colour and size are set per glyph.
@@ -105,7 +115,6 @@ private:
   void ResetClip();
   uint16_t FinalUnicode(const TvlPDState& State, uint16_t Unicode, std::string_view GlyphName) const;
   const GlyphBounds& CharBounds(MeasureFace& Face, uint16_t Ch);
-  std::unique_ptr<TGraphic> MakePicture(const TvlPDState& State, TvlPDImage& Image);
   MeasureFace* FaceFor(const AnsiString& Family, TFontStyles Style);
 
   TvlDocumentWriter* Writer;
@@ -143,8 +152,11 @@ private:
   // The fill waiting for its stroke, and what this page has handed over.
   std::unique_ptr<TvlDrawnPath> PendingFill;
   size_t PagePaths = 0, PagePathPoints = 0;
+  // Pictures of the document being played.
+  vlextract::TvlPictureCache Pictures;
+  const void* PictureDoc = nullptr;
   // The glyph emitted last on this page: where it ended, its baseline.
   bool HasLast = false;
-  double LastEnd = 0, LastY = 0;
+  double LastEnd = 0, LastY = 0, LastSize = 0;
   WideChar LastCh = 0;
 };

@@ -55,10 +55,14 @@ public:
   void EndParagraph() override;
   double WriteText(const WideString&, double, double) override { return 0; }
   int AddImage(const TGraphic*) override { return 0; }
-  void DrawImage(const TvlDoubleRect&, const TGraphic*) override {}
+  // Collects a copy of the picture with the page being collected.
+  void DrawImage(const TvlDoubleRect& Bounds, const TGraphic* Graphic) override;
   // Keeps the path with the page being collected (a few tens of thousands at
   // most; a page with more keeps the first).
   void DrawPath(const TvlDrawnPath& Path) override;
+  // Kept with the page being collected (a few thousand at most).
+  void AddLink(const TvlDoubleRect& Area, const WideString& Target, bool Internal) override;
+  void AddBookmarkAt(const WideString& Name, double Top) override;
   int BeginTable(int, double, double) override { return 0; }
   double NewRow(double) override { return 0; }
   double NewAutoRow() override { return 0; }

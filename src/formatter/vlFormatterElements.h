@@ -135,6 +135,9 @@ public:
   bool Deleted = false;
   double Right = 0;
   int Id = 0;
+  // The page's link (index into the page's Links) this run's text belongs
+  // to; -1 for none.
+  int Link = -1;
 
   explicit TvlFormatterText(TvlDocumentWriter* ADoc = nullptr) : TvlFormatterContent(ekText, ADoc) {}
   const char* ClassName() const override { return "TvlFormatterText"; }
@@ -207,6 +210,8 @@ public:
   // Indent of the first line from LeftIndent: negative for a list item,
   // whose label hangs at its marker's place left of the text.
   double FirstIndent = 0;
+  // Bookmarks that start at this paragraph.
+  std::vector<WideString> Bookmarks;
   // Lines made for the paragraph itself (filler paragraphs).
   std::vector<std::unique_ptr<TvlFormatterTextLine>> OwnLines;
 
@@ -274,6 +279,19 @@ public:
 // little wider than the source (and wraps) does not push the page's end
 // onto a page of its own.
 inline constexpr double kPageSlack = 24;
+// An image of the page: a copy of the picture drawn and its box (Rect; Left
+// and Top are its left and top edges).
+class TvlFormatterImage : public TvlFormatterContent {
+public:
+  std::unique_ptr<TGraphic> Graphic;
+  bool OverlapsText = false;
+  int PlacementValue = 0;
+
+  explicit TvlFormatterImage(TvlDocumentWriter* ADoc = nullptr) : TvlFormatterContent(ekImage, ADoc) {}
+  const char* ClassName() const override { return "TvlFormatterImage"; }
+  // Draws the picture in Rect with the image settings it carries.
+  void Render(TvlDocumentWriter& Writer) override;
+};
 
 class TvlFormatterPage : public TvlFormatterElement {
 public:
@@ -295,6 +313,27 @@ public:
   std::unique_ptr<TvlFormatterColumn> Head, Foot;
   std::vector<std::unique_ptr<TvlFormatterTextLine>> RunningBlocks;
   bool PrevHadHead = false, PrevHadFoot = false;
+  // Links and bookmarks of the page (our extension), in the formatter's
+  // unit with y down.
+  struct TvlPageLink {
+    TvlDoubleRect Area;
+    WideString Target;
+    bool Internal = false;
+  };
+  struct TvlPageBookmark {
+    WideString Name;
+    double Top = 0;
+  };
+  std::vector<TvlPageLink> Links;
+  std::vector<TvlPageBookmark> Bookmarks;
+  // The link whose area holds the point, -1 for none (the smallest area
+  // wins where links overlap).
+  int LinkAt(double X, double Y) const;
+  // Hands each bookmark to the paragraph it marks: the first one that
+  // starts at or below its place.
+  void PlaceBookmarks();
+  // The page's images in drawing order.
+  std::vector<std::unique_ptr<TvlFormatterImage>> Images;
 
   explicit TvlFormatterPage(TvlDocumentWriter* ADoc = nullptr);
   const char* ClassName() const override { return "TvlFormatterPage"; }
@@ -303,6 +342,11 @@ public:
 
   // Steps of Layout, public for the layout's own tests.
   void SortLines();
+  // Images a line of text runs into are marked OverlapsText.
+  void MarkImagesOverlappingText();
+  // Writes the images relative to the text area, each offered to the host
+  // first.
+  void RenderImages(TvlDocumentWriter& Writer);
   void MergeBlocks();
   void AttachSignPieces();
   void OfferBlocks();

@@ -114,6 +114,18 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   if (!Lines.empty() && !Lines[0]->Texts.empty())
     tf.SetRightIndent(RightIndent - Metrics(Lines[0]->Texts[0]->Font).SpaceWidth / 2);
   Writer.BeginParagraph("");
+  for (const WideString& name : Bookmarks) Writer.WriteBookmarkedText(u"", name, 0, 0, 0);
+  const TvlFormatter* formatter = LayoutGlobals().Formatter;
+  const TvlFormatterPage* page = formatter ? formatter->Page() : nullptr;
+  const int links = page ? static_cast<int>(page->Links.size()) : 0;
+  int openLink = -1;
+  auto switchLink = [&](int Link) {
+    const int link = Link < links ? Link : -1;
+    if (link == openLink) return;
+    if (openLink >= 0) Writer.EndHyperlink();
+    if (link >= 0) Writer.BeginHyperlink(page->Links[link].Target, page->Links[link].Internal);
+    openLink = link;
+  };
   bool prevEndsWithSpace = true;
   std::vector<TvlPiece> pieces;
   const TLine* prevLine = nullptr;
@@ -161,10 +173,13 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       if (i == 0 && !prevEndsWithSpace && piece.Tab == 0) piece.Text.insert(piece.Text.begin(), u' ');
       Writer.SetFont(piece.Run->Font);
       if (i == 0 && piece.Text.size() > 1 && piece.Text[0] == u' ' && piece.Tab == 0) {
-        // The joining space carries no spacing of its own.
+        // The joining space carries no spacing of its own, and no link.
+        if (openLink >= 0 && piece.Run->Link != openLink) switchLink(-1);
         Writer.WriteText(piece.Text.substr(0, 1), 0, 0);
+        switchLink(piece.Run->Link);
         WriteFitted(Writer, piece.Text.substr(1), fit, 0);
       } else {
+        switchLink(piece.Run->Link);
         WriteFitted(Writer, piece.Text, fit, piece.Tab);
       }
     }
@@ -172,6 +187,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       prevEndsWithSpace = EndsWithSpace(pieces.back().Text) || pieces.back().Text.back() == u'\u2028';
     prevLine = line;
   }
+  if (openLink >= 0) Writer.EndHyperlink();
   Writer.EndParagraph();
 }
 
@@ -473,17 +489,59 @@ void TvlFormatterPage::RenderRunning(TvlDocumentWriter& Writer) {
   write(Foot.get(), PrevHadFoot, &TvlDocumentWriter::BeginFooter, &TvlDocumentWriter::EndFooter);
 }
 
+int TvlFormatterPage::LinkAt(double X, double Y) const {
+  int best = -1;
+  double bestArea = 0;
+  for (size_t i = 0; i < Links.size(); ++i) {
+    const TvlDoubleRect& a = Links[i].Area;
+    if (X < a.Left || X > a.Right || Y < a.Top || Y > a.Bottom) continue;
+    const double area = (a.Right - a.Left) * (a.Bottom - a.Top);
+    if (best < 0 || area < bestArea) {
+      best = static_cast<int>(i);
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
+void TvlFormatterPage::PlaceBookmarks() {
+  if (Bookmarks.empty()) return;
+  std::vector<TvlFormatterParagraph*> paragraphs;
+  for (auto& s : Sections)
+    for (TvlFormatterElement* e : s->Contents)
+      if (e->Kind == ekColumn)
+        for (auto& p : static_cast<TvlFormatterColumn*>(e)->Paragraphs)
+          if (!p->Lines.empty() && !p->IsFiller) paragraphs.push_back(p.get());
+  if (paragraphs.empty()) return;
+  for (const TvlPageBookmark& b : Bookmarks) {
+    // The nearest paragraph starting at or below the place (a view's top
+    // stands a little above its heading), else the page's last one.
+    TvlFormatterParagraph* best = nullptr;
+    for (TvlFormatterParagraph* p : paragraphs) {
+      const double top = p->Lines.front()->Top - p->Lines.front()->Height();
+      if (top < b.Top - 4) continue;
+      if (!best || top < best->Lines.front()->Top - best->Lines.front()->Height()) best = p;
+    }
+    if (!best) best = paragraphs.back();
+    best->Bookmarks.push_back(b.Name);
+  }
+}
+
 void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   const TvlPageGeometry& g = LayoutGlobals().Page;
   // The running head and foot, then the page's drawing (behind the text,
   // in the header's layer, after the head so that its one-point anchor does
   // not push the head down).
+  PlaceBookmarks();
   RenderRunning(Writer);
   WriteShapes(Writer, Paths, UsedAsRule);
   // Turned text boxes are anchored ahead of the body: a reader puts a box
   // on the page of its anchor, and the end of a long page's body can fall
   // on the next page.
   Drawing.WriteTurnedText(Writer);
+  // Pictures stand relative to the text area, anchored to the paragraph
+  // that follows them: the page's first.
+  RenderImages(Writer);
   for (size_t k = 0; k < Sections.size(); ++k) {
     TvlFormatterHSection& s = *Sections[k];
     // Text after a band flows in one column again.

@@ -70,10 +70,24 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     AppendWord(Text, "\\tx", stop);
   }
   if (inTable) Text.push_back('{');
+  for (const auto& e : Anchored) e->RenderTo(Text);
 
   uint8_t previous = 0;
   int scale = 100;
+  const TvlTextItem* linked = nullptr;  // the run that opened the field now open
   for (const TvlTextItem& run : Item.Runs) {
+    if (linked && (run.Link != linked->Link || run.LinkInternal != linked->LinkInternal)) {
+      Text.append("}}}");
+      linked = nullptr;
+      previous = 0;
+      scale = 0;  // written again: the field's group set its own
+    }
+    if (!linked && !run.Link.empty()) {
+      AppendHyperlinkStart(Text, run.Link, run.LinkInternal);
+      linked = &run;
+      previous = 0;
+      scale = 0;
+    }
     uint8_t current;
     if (style) {
       Text.append(" \\");
@@ -99,18 +113,21 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     Text.push_back(' ');
     if (run.TabPosition > 0) Text.append("\\tab ");
     const bool bookmark = run.IsBookmark && !inTable;
+    // Marked as destinations a reader may skip: one that keeps no bookmarks
+    // (AbiWord) would otherwise show their names as text.
     if (bookmark) {
-      Text.append("{\\bkmkstart ");
+      Text.append("{\\*\\bkmkstart ");
       AppendEncodedText(Text, run.BookmarkName);
       Text.push_back('}');
     }
     AppendEncodedText(Text, run.Text);
     if (bookmark) {
-      Text.append("{\\bkmkend ");
+      Text.append("{\\*\\bkmkend ");
       AppendEncodedText(Text, run.BookmarkName);
       Text.push_back('}');
     }
   }
+  if (linked) Text.append("}}}");
   if (!inTable) Text.append("\\par}");
   Text.append(CRLF);
 }

@@ -21,6 +21,11 @@ struct TvlTextItem {
   int Scale = 100;         // character width, percent of the font's
   bool IsBookmark = false;
   WideString BookmarkName;
+  // Our extension: the run is (part of) the text of a link to Link, a URI
+  // or, when LinkInternal, a bookmark name. Neighbouring runs with the same
+  // link share one HYPERLINK field.
+  WideString Link;
+  bool LinkInternal = false;
 };
 
 // Paragraph formatting as the paragraph was begun, lengths in pixels.
@@ -55,6 +60,10 @@ public:
   const TvlRTFHeader* Header;
   int StyleIndex = -1;
   int ListIndex = -1;
+  // Drawing objects anchored at the paragraph's start (pictures placed just
+  // before it), written after its properties: a reader that meets one
+  // between paragraphs makes a paragraph of its own to hold it.
+  std::vector<std::unique_ptr<TvlRTFElement>> Anchored;
 
   void RenderTo(AnsiString& Text) const override;
 

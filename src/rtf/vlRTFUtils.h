@@ -27,6 +27,12 @@ AnsiString EncodeText(std::u16string_view text);
 // or loses the rest of the document over a group that holds a \u word.
 void AppendShapeText(AnsiString& out, std::string_view rtf);
 
+// Opens a HYPERLINK field and its result group ("{\field{\*\fldinst
+// {HYPERLINK ...}}{\fldrslt{"), closed by "}}}" after the linked runs. An
+// internal link names a bookmark (\l). Quotes, backslashes, controls and
+// characters beyond ASCII in the target are percent-encoded (UTF-8).
+void AppendHyperlinkStart(AnsiString& out, std::u16string_view target, bool internal);
+
 // Appends 8-bit text (font and style names) with \ { } escaped, bytes
 // above 127 as \'hh and control bytes left out.
 void AppendEscapedAnsi(AnsiString& out, std::string_view text);
