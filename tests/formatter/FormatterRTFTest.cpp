@@ -93,7 +93,9 @@ TEST(FormatterRTF, PagesBecomeSectionsColumnsParagraphsAndLists) {
   auto texts = vltest::OfficeReadText({formatted, tabs}, (dir / "out").string());
   ASSERT_EQ(texts.size(), 2u);
   const char* expected[] = {"Quarterly Harvest Review", "western field row 1", "eastern field row 4",
-                            "The quick brown fox", "Plough the soil", "Bring in the harvest",
+                            "The quick brown fox", "Plough the soil",
+                            // the list's markers survive in the reader
+                            "3.", "Bring in the harvest",
                             "\u00A9", "2024 Velmora Farms", "Yield rose by 103 tonnes."};
   for (auto& t : texts) {
     ASSERT_TRUE(t.has_value());
