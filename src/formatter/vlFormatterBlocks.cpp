@@ -7,6 +7,7 @@
 #include "formatter/vlFormatter.h"
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
+#include "formatter/vlFormatterTables.h"
 
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
@@ -426,11 +427,14 @@ void TvlFormatterPage::BuildSections() {
 void TvlFormatterPage::Layout() {
   TvlLayoutGlobals& g = LayoutGlobals();
   if (Settings) g.Page = TvlPageGeometry::From(*Settings);
-  SortLines();
-  MergeBlocks();
-  AttachSignPieces();
-  OfferBlocks();
-  BuildSections();
+  // A page with ruled tables is laid out around them.
+  if (!LayoutPageTables(*this)) {
+    SortLines();
+    MergeBlocks();
+    AttachSignPieces();
+    OfferBlocks();
+    BuildSections();
+  }
   for (auto& s : Sections) s->Layout();
   if (Doc) Render(*Doc);
 }
