@@ -154,7 +154,9 @@ bool vlfmt::MakeSectionTable(TvlFormatterHSection& Section) {
         placed.push_back({l, c, r});
         continue;
       }
-      const double top3 = B.Top - 3;
+      // The line's band with its top edge moved down by 3: lines whose
+      // boxes only touch the row's do not join it.
+      const double top3 = B.Top + 3;
       auto in = [](double v, double lo, double hi) { return v >= lo && v < hi; };
       auto inClosed = [](double v, double lo, double hi) { return v >= lo && v <= hi; };
       size_t row = rows.size();
