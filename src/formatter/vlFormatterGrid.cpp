@@ -797,11 +797,14 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
     }
     // Grow: each row with two or more pieces keeps two columns apart; a row
     // of one piece inside one column continues the row above it.
+    // The columns so far are kept joined: joining more pieces to them gives
+    // the columns of all the pieces.
     std::vector<size_t> members{s};
     std::vector<bool> continuation{false};
     std::vector<TRange> ranges;
     for (const TPiece& p : rows[s].Pieces) ranges.emplace_back(p.Left, p.Right);
-    size_t cols = Columns(ranges).size();
+    ranges = Columns(std::move(ranges));
+    std::vector<TRange> beforeContinuation;
     for (size_t r = s + 1; r < rows.size(); ++r) {
       const TRow& row = rows[r];
       if (minor(row)) continue;
@@ -809,25 +812,25 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
       if (row.Baseline - last.Baseline > kMaxRowPitch * std::max(row.Em, last.Em)) break;
       std::vector<TRange> more = ranges;
       for (const TPiece& p : row.Pieces) more.emplace_back(p.Left, p.Right);
-      const size_t c = Columns(more).size();
+      more = Columns(std::move(more));
       if (row.Pieces.size() >= 2) {
-        if (c < 2) break;
-      } else if (continuation.back() || c < cols) {
+        if (more.size() < 2) break;
+      } else if (continuation.back() || more.size() < ranges.size()) {
         break;
       }
+      if (row.Pieces.size() < 2) beforeContinuation = ranges;
       members.push_back(r);
       continuation.push_back(row.Pieces.size() < 2);
       ranges = std::move(more);
-      cols = c;
     }
-    while (continuation.back()) {
+    // A row of one piece at the end continues no row: it is left out, and
+    // the columns go back to what they were before it.
+    if (continuation.back()) {
       members.pop_back();
       continuation.pop_back();
-      ranges.clear();
-      for (size_t m : members)
-        for (const TPiece& p : rows[m].Pieces) ranges.emplace_back(p.Left, p.Right);
+      ranges = std::move(beforeContinuation);
     }
-    const std::vector<TRange> colRanges = Columns(ranges);
+    const std::vector<TRange>& colRanges = ranges;
     const size_t C = colRanges.size();
     size_t multi = 0;
     for (bool c : continuation) multi += !c;
