@@ -48,6 +48,10 @@ int FindColumn(const std::vector<TvlFormatterRect>& Ranges, double L, double R);
 // Inserts Range keeping the list sorted by Left; returns its index.
 int InsertRange(std::vector<TvlFormatterRect>& Ranges, const TvlFormatterRect& Range);
 
+// What the host wants done with an element (OnElementDetected); acRetain
+// when no handler is assigned.
+TvlAction AskElement(TObject* Sender, TvlFormatterElement* Element);
+
 // Whether a multi-column section reads as a table (vlFormatterTables).
 bool IsTableSection(const TvlFormatterHSection& Section);
 // The size at which the run's text fits its recorded width; Reduced tells

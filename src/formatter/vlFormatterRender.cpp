@@ -9,14 +9,14 @@
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
 
-namespace {
-
-TvlAction AskElement(TObject* Sender, TvlFormatterElement* Element) {
+TvlAction vlfmt::AskElement(TObject* Sender, TvlFormatterElement* Element) {
   TvlAction action = acRetain;
   TvlFormatter* f = LayoutGlobals().Formatter;
   if (f && f->OnElementDetected) f->OnElementDetected(Sender, Element, action);
   return action;
 }
+
+namespace {
 
 // Blank paragraphs for a gap, written only when the gap needs more than one.
 void WriteFillers(TvlDocumentWriter& Writer, double Gap) {

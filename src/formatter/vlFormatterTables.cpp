@@ -12,13 +12,6 @@ using TLine = TvlFormatterTextLine;
 
 namespace {
 
-TvlAction Ask(TObject* Sender, TvlFormatterElement* Element) {
-  TvlAction action = acRetain;
-  TvlFormatter* f = LayoutGlobals().Formatter;
-  if (f && f->OnElementDetected) f->OnElementDetected(Sender, Element, action);
-  return action;
-}
-
 size_t SpaceGroups(const WideString& S) {
   size_t groups = 0;
   for (size_t i = 0; i < S.size(); ++i)
@@ -751,7 +744,7 @@ bool vlfmt::LayoutPageTables(TvlFormatterPage& Page) {
                                                   [static_cast<size_t>(grid.Regions[reg].Col0)];
       for (auto& l : scratch.Lines) {
         l->RemoveDuplicates();
-        if (l->Texts.empty() || Ask(&Page, l.get()) == acDelete) continue;
+        if (l->Texts.empty() || AskElement(&Page, l.get()) == acDelete) continue;
         cell.push_back(l.get());
         table->OwnLines.push_back(std::move(l));
       }

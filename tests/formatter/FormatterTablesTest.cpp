@@ -96,10 +96,9 @@ public:
   }
 };
 
-// A page: glyphs, and paths drawn before the text.
+// A page of glyphs and the rules and fills drawn before them.
 struct Page {
   GlyphScript Glyphs;
-  std::vector<TvlDrawnPath> Paths;
 
   void Line(double X1, double Y1, double X2, double Y2, double Width = 0.5, TColor Color = clBlack) {
     TvlDrawnPath p;
@@ -110,7 +109,7 @@ struct Page {
     p.Points = {{X1, Y1}, {X2, Y2}};
     p.Bounds = {std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
     p.ClipBounds = {0, 0, 612, 792};
-    Paths.push_back(p);
+    Glyphs.Paths.push_back(p);
   }
   void Fill(double L, double T, double R, double B, TColor Color) {
     TvlDrawnPath p;
@@ -120,27 +119,14 @@ struct Page {
     p.Points = {{L, T}, {R, T}, {R, B}, {L, B}};
     p.Bounds = {L, T, R, B};
     p.ClipBounds = {0, 0, 612, 792};
-    Paths.push_back(p);
+    Glyphs.Paths.push_back(p);
   }
   // Rules across and down the boxes Xs x Ys.
   void Grid(const std::vector<double>& Xs, const std::vector<double>& Ys) {
     for (double y : Ys) Line(Xs.front(), y, Xs.back(), y);
     for (double x : Xs) Line(x, Ys.front(), x, Ys.back());
   }
-  void Run(TvlDocumentWriter& W, bool First = true) const {
-    W.SetMeasurementUnit(muPoint);
-    TvlPageSettings& s = W.GetCurrentPageSettings();
-    s.SetPaperSize(TvlPaperSize::Custom);
-    s.SetWidth(Glyphs.PageWidth);
-    s.SetHeight(Glyphs.PageHeight);
-    if (First)
-      W.BeginDoc();
-    else
-      W.BeginPage();
-    for (const TvlDrawnPath& p : Paths) W.DrawPath(p);
-    Glyphs.Play(W);
-    W.EndPage();
-  }
+  void Run(TvlDocumentWriter& W, bool First = true) const { Glyphs.RunPage(W, First); }
 };
 
 std::unique_ptr<TableRecorder> Convert(const Page& P, TvlFormattingMode Mode = fmFormatted) {

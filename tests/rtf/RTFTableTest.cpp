@@ -50,19 +50,6 @@ struct Doc {
   }
 };
 
-bool Balanced(const std::string& t) {
-  int depth = 0;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '\\') {
-      ++i;
-      continue;
-    }
-    if (t[i] == '{') ++depth;
-    if (t[i] == '}' && --depth < 0) return false;
-  }
-  return depth == 0;
-}
-
 size_t Count(const std::string& t, const std::string& what) {
   size_t n = 0;
   for (size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++n;
@@ -185,7 +172,7 @@ TEST(RTFTable, RowsCellsAndParagraphs) {
     }
     d.doc.EndTable();
     const std::string t = d.Last();
-    EXPECT_TRUE(Balanced(t)) << c.name << "\n" << t;
+    EXPECT_EQ(rtftest::Balance(t), 0) << c.name << "\n" << t;
     for (const std::string& w : c.want) EXPECT_NE(t.find(w), std::string::npos) << c.name << ": " << w << "\n" << t;
     for (const std::string& w : c.absent) EXPECT_EQ(t.find(w), std::string::npos) << c.name << ": " << w << "\n" << t;
     if (std::string(c.name).find("merges") != std::string::npos) {
@@ -226,7 +213,7 @@ TEST(RTFTable, OutOfOrderCallsKeepTheTextAndTheGroups) {
   d.Cell(0, u"never ended");
   d.doc.EndDoc();
   const std::string t = vltest::ReadWholeFile(d.doc.FileName());
-  EXPECT_TRUE(Balanced(t)) << t;
+  EXPECT_EQ(rtftest::Balance(t), 0) << t;
   for (const char* w : {"before any row\\par}", "no such cell\\par}", "open\r\n}\\cell", "second table",
                         "never ended"})
     EXPECT_NE(t.find(w), std::string::npos) << w << "\n" << t;
