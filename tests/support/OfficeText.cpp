@@ -132,10 +132,29 @@ std::string SharedToolsDir() {
   return fs::exists(dir + "/wordscore.py") ? dir : std::string();
 }
 
-std::optional<std::vector<WordScore>> ScoreWords(
-    const std::vector<std::pair<std::string, std::string>>& expectedActual) {
+namespace {
+
+// Runs a scorer Script of the shared tools over (expected, actual) pairs in
+// one python run (its arguments: the tools folder, then the pairs); its
+// output, nullopt when it cannot run.
+std::optional<std::string> RunScorer(const char* Script,
+                                     const std::vector<std::pair<std::string, std::string>>& Pairs) {
   const std::string tools = SharedToolsDir();
   if (tools.empty()) return std::nullopt;
+  std::vector<std::string> argv = {"python3", "-c", Script, tools};
+  for (const auto& [e, a] : Pairs) {
+    argv.push_back(e);
+    argv.push_back(a);
+  }
+  const ProgramResult run = RunProgram(argv, 600);
+  if (run.Status != 0) return std::nullopt;
+  return run.Out;
+}
+
+}  // namespace
+
+std::optional<std::vector<WordScore>> ScoreWords(
+    const std::vector<std::pair<std::string, std::string>>& expectedActual) {
   // One interpreter for all pairs: building the scorer's punctuation table
   // costs about as much as scoring a document.
   static const char* kScript =
@@ -146,14 +165,9 @@ std::optional<std::vector<WordScore>> ScoreWords(
       "for i in range(0, len(a), 2):\n"
       "    r, o, _, _ = score(read(a[i]), read(a[i + 1]))\n"
       "    print(r, o)\n";
-  std::vector<std::string> argv = {"python3", "-c", kScript, tools};
-  for (const auto& [e, a] : expectedActual) {
-    argv.push_back(e);
-    argv.push_back(a);
-  }
-  const ProgramResult run = RunProgram(argv, 600);
-  if (run.Status != 0) return std::nullopt;
-  std::istringstream in(run.Out);
+  const std::optional<std::string> out = RunScorer(kScript, expectedActual);
+  if (!out) return std::nullopt;
+  std::istringstream in(*out);
   std::vector<WordScore> scores;
   WordScore s;
   while (in >> s.Recall >> s.Order) scores.push_back(s);
@@ -264,8 +278,6 @@ std::vector<OfficeTable> FlatOdtTables(const std::string& xml) {
 
 std::optional<std::vector<TableScore>> ScoreTables(
     const std::vector<std::pair<std::string, std::string>>& expectedFodt) {
-  const std::string tools = SharedToolsDir();
-  if (tools.empty() || !fs::exists(tools + "/structscore.py")) return std::nullopt;
   static const char* kScript =
       "import sys\n"
       "sys.path.insert(0, sys.argv[1])\n"
@@ -274,14 +286,9 @@ std::optional<std::vector<TableScore>> ScoreTables(
       "for i in range(0, len(a), 2):\n"
       "    k, n, ck, c = score_tables(tables(a[i]), fodt_tables(a[i + 1]))\n"
       "    print(k, n, ck, c)\n";
-  std::vector<std::string> argv = {"python3", "-c", kScript, tools};
-  for (const auto& [e, f] : expectedFodt) {
-    argv.push_back(e);
-    argv.push_back(f);
-  }
-  const ProgramResult run = RunProgram(argv, 600);
-  if (run.Status != 0) return std::nullopt;
-  std::istringstream in(run.Out);
+  const std::optional<std::string> out = RunScorer(kScript, expectedFodt);
+  if (!out) return std::nullopt;
+  std::istringstream in(*out);
   std::vector<TableScore> scores;
   TableScore s;
   while (in >> s.TablesKept >> s.Tables >> s.CellsKept >> s.Cells) scores.push_back(s);
