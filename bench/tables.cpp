@@ -126,5 +126,17 @@ int main(int argc, char** argv) {
   auto t0 = std::chrono::steady_clock::now();
   const size_t found = vlfmt::FindGrids(vlfmt::ExtractRules(sheet, {0, 0, 5000, 5000})).size();
   std::printf("graph paper: %zu rules, %zu grids, %.3f ms\n", sheet.size(), found, Seconds(t0) * 1000);
+
+  // Text in two columns of 20,000 rows (no page has that many; a malformed
+  // one could): every start of a table fails, and the search gives up at
+  // its budget.
+  std::vector<vlfmt::TvlGlyphBox> text;
+  for (int r = 0; r < 20000; ++r)
+    for (double x0 : {36.0, 320.0})
+      for (int i = 0; i < 40; ++i)
+        text.push_back({x0 + i * 5, x0 + i * 5 + 4.5, 36.0 + r * 12, 11.5, 10, i % 6 == 5 ? u' ' : u'a'});
+  t0 = std::chrono::steady_clock::now();
+  const size_t tables = vlfmt::FindTextGrids(text).size();
+  std::printf("two columns of %d rows of text: %zu tables, %.3f ms\n", 20000, tables, Seconds(t0) * 1000);
   return 0;
 }

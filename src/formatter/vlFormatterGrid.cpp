@@ -99,11 +99,13 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
     for (size_t v = 0; v < p.Verbs.size() && !bad; ++v) {
       switch (p.Verbs[v]) {
         case pvMoveTo:
-          if (k >= p.Points.size()) bad = true;
+          if (k >= p.Points.size() || !std::isfinite(p.Points[k].X) || !std::isfinite(p.Points[k].Y)) bad = true;
           else figures.push_back({p.Points[k++]}), closed.push_back(false);
           break;
         case pvLineTo:
-          if (k >= p.Points.size() || figures.empty()) bad = true;
+          if (k >= p.Points.size() || figures.empty() || !std::isfinite(p.Points[k].X) ||
+              !std::isfinite(p.Points[k].Y))
+            bad = true;
           else figures.back().push_back(p.Points[k++]);
           break;
         case pvCurveTo:
@@ -556,6 +558,8 @@ constexpr double kMinGutter = 3.0;
 constexpr double kMaxRowPitch = 2.6;
 // Space left around the text of a table without rules.
 constexpr double kTextTablePad = 2.0;
+// Pieces of rows one page may look at while looking for such tables.
+constexpr size_t kTextGridBudget = 300000;
 // Shares of the font size that a line's ink reaches above and below its
 // baseline.
 constexpr double kCapHeight = 0.75;
@@ -789,8 +793,11 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
   // Rows that are only a mark or two (superscripts) neither make nor end a
   // table.
   auto minor = [](const TRow& r) { return r.Chars <= 2 && r.Pieces.size() == 1; };
+  // Each start of a table looks at the rows below it; a page of thousands
+  // of rows set in columns (a malformed one) stops being searched here.
+  size_t work = 0;
   size_t s = 0;
-  while (s < rows.size()) {
+  while (s < rows.size() && work < kTextGridBudget) {
     if (rows[s].Pieces.size() < 2) {
       ++s;
       continue;
@@ -805,8 +812,9 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
     for (const TPiece& p : rows[s].Pieces) ranges.emplace_back(p.Left, p.Right);
     ranges = Columns(std::move(ranges));
     std::vector<TRange> beforeContinuation;
-    for (size_t r = s + 1; r < rows.size(); ++r) {
+    for (size_t r = s + 1; r < rows.size() && members.size() < static_cast<size_t>(kMaxGridRows); ++r) {
       const TRow& row = rows[r];
+      work += row.Pieces.size() + 1;
       if (minor(row)) continue;
       const TRow& last = rows[members.back()];
       if (row.Baseline - last.Baseline > kMaxRowPitch * std::max(row.Em, last.Em)) break;
