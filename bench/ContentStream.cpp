@@ -15,8 +15,10 @@
 #include "pdf/content/PDContentStream.h"
 #include "pdf/content/PDExportDevice.h"
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDPage.h"
+#include "pdf/pages/PDResource.h"
+#include "support/CorpusSupport.h"
 
 // Counts heap allocations, to show what interpretation allocates per operator.
 static long gAllocations = 0;
@@ -49,7 +51,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file = VL_SOURCE_DIR "/../shared/corpus/lo-long-200pages.pdf";
+  std::string file = vltest::CorpusDir() + "/lo-long-200pages.pdf";
   int repeat = 5;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "entry/vlExport.h"
+#include "support/CorpusSupport.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -65,24 +66,16 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 std::vector<Doc> Corpus(const std::string& dir) {
   std::vector<Doc> docs;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-    if (e.path().extension() != ".pdf") continue;
-    Doc d;
-    d.Name = e.path().stem().string();
-    d.Pdf = e.path().string();
-    d.Bytes = fs::file_size(e.path());
-    std::ifstream j(dir + "/" + d.Name + ".json");
-    std::stringstream s;
-    s << j.rdbuf();
-    const std::string json = s.str();
+  for (const vltest::CorpusDoc& c : vltest::CorpusDocs(dir)) {
     // Files that need a password cannot go through the export; leave them out.
-    if (std::regex_search(json, std::regex("\"password\"\\s*:\\s*\""))) continue;
-    std::smatch m;
-    if (std::regex_search(json, m, std::regex("\"pages\"\\s*:\\s*([0-9]+)")))
-      d.Pages = std::stoi(m[1]);
+    if (!c.Password.empty()) continue;
+    Doc d;
+    d.Name = c.Name;
+    d.Pdf = c.Pdf;
+    d.Bytes = fs::file_size(c.Pdf);
+    d.Pages = c.Pages;
     docs.push_back(d);
   }
-  std::sort(docs.begin(), docs.end(), [](const Doc& a, const Doc& b) { return a.Name < b.Name; });
   return docs;
 }
 
@@ -100,7 +93,7 @@ int main(int argc, char** argv) {
     return rc;
   }
 
-  std::string dir = VL_SOURCE_DIR "/../shared/corpus";
+  std::string dir = vltest::CorpusDir();
   int repeat = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -23,11 +23,12 @@
 #include <vector>
 
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/core/PDDocument.h"
 #include "pdf/fonts/PD8bitFont.h"
 #include "pdf/fonts/PDAdobeGlyphList.h"
 #include "pdf/fonts/PDCMapParser.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDResource.h"
+#include "support/CorpusSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -311,41 +312,24 @@ std::u32string FromUtf8(const std::string& s) {
 
 std::u32string FromUtf16(const std::u16string& s) { return std::u32string(s.begin(), s.end()); }
 
-std::string Password(const fs::path& pdf) {
-  fs::path json = pdf;
-  json.replace_extension(".json");
-  std::ifstream in(json);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string j = ss.str();
-  auto p = j.find("\"password\":");
-  if (p == std::string::npos) return {};
-  auto q = j.find('"', p + 11);
-  auto nul = j.find("null", p + 11);
-  if (q == std::string::npos || (nul != std::string::npos && nul < q)) return {};
-  return j.substr(q + 1, j.find('"', q + 1) - q - 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::path(VL_SOURCE_DIR "/../shared/corpus");
-  if (!fs::is_directory(dir)) {
+  const std::string dir = argc > 1 ? std::string(argv[1]) : vltest::CorpusDir();
+  const std::vector<vltest::CorpusDoc> docs = vltest::CorpusDocs(dir);
+  if (docs.empty()) {
     std::printf("no corpus at %s\n", dir.c_str());
     return 0;
   }
-  std::vector<fs::path> files;
-  for (auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".pdf") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
   std::printf("%-40s %11s %5s %4s %8s %13s %13s %8s %7s\n", "file", "fonts", "cid", "err", "chars", "raw rec/prec",
               "final rec/prec", "build ms", "ns/char");
   double sumRaw = 0, sumFinal = 0;
   int n = 0;
-  for (const fs::path& pdf : files) {
+  for (const vltest::CorpusDoc& d : docs) {
+    const fs::path pdf = d.Pdf;
     Counts c;
     TvlPDDocument doc;
-    std::string pw = Password(pdf);
+    const std::string& pw = d.Password;
     try {
       doc.SetPassword(nullptr, pw);
       doc.LoadFromFile(pdf.string());

@@ -9,24 +9,20 @@
 #include <random>
 
 #include "pdf/core/PDBaseDoc.h"
-#include "pdf/core/PDDocument.h"
 #include "pdf/filters/Flate.h"
 #include "pdf/filters/MemoryStream.h"
+#include "pdf/pages/PDDocument.h"
+#include "support/CorpusSupport.h"
 
 namespace {
 
 AnsiString CorpusData(size_t Want) {
   AnsiString all;
-  std::filesystem::path dir = VL_SOURCE_DIR "/../shared/corpus";
-  if (!std::filesystem::exists(dir)) return all;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    std::string name = e.path().filename().string();
-    if (e.path().extension() != ".pdf" || name.find("rc4") != std::string::npos ||
-        name.find("aes") != std::string::npos)
-      continue;
+  for (const vltest::CorpusDoc& d : vltest::CorpusDocs()) {
+    if (d.Encrypted) continue;
     try {
       TvlPDDocument doc;
-      doc.LoadFromFile(e.path().string());
+      doc.LoadFromFile(d.Pdf);
       for (int32_t n : doc.GetBaseDoc()->GetXRef()->EntryNumbers()) {
         TvlPDBaseObject* o = doc.FetchObject(n);
         if (o && o->IsStream()) all += o->AsStream()->ReadAll();

@@ -6,21 +6,18 @@
 #include <filesystem>
 
 #include "pdf/core/PDBaseDoc.h"
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
+#include "support/CorpusSupport.h"
 
 int main(int argc, char** argv) {
   std::string path = argc > 1 ? argv[1] : "";
   if (path.empty()) {
-    std::filesystem::path dir = VL_SOURCE_DIR "/../shared/corpus";
     uintmax_t best = 0;
-    if (std::filesystem::exists(dir))
-      for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().extension() == ".pdf" && e.file_size() > best &&
-            e.path().string().find("rc4") == std::string::npos &&
-            e.path().string().find("aes") == std::string::npos) {
-          best = e.file_size();
-          path = e.path().string();
-        }
+    for (const vltest::CorpusDoc& d : vltest::CorpusDocs()) {
+      if (d.Encrypted || std::filesystem::file_size(d.Pdf) <= best) continue;
+      best = std::filesystem::file_size(d.Pdf);
+      path = d.Pdf;
+    }
   }
   if (path.empty()) {
     std::fprintf(stderr, "no input file\n");

@@ -12,8 +12,8 @@
 #include "pdf/core/BaseStream.h"
 #include "pdf/core/FileStream.h"
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/core/PDDocument.h"
 #include "pdf/core/PDModelException.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDResource.h"
 
 namespace {

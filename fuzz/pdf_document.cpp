@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "pdf/core/PDBaseDoc.h"
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TvlPDDocument doc;

@@ -6,33 +6,6 @@
 
 namespace {
 
-// Stand-in for the formatter until it is built: it reports each page as
-// formatted and written.
-class TvlPendingFormatter : public TvlDocumentWriter {
-public:
-  explicit TvlPendingFormatter(TvlRTFDoc* ADoc) : TvlDocumentWriter(nullptr, ADoc), FDoc(ADoc) {}
-  const char* ClassName() const override { return "TvlFormatter"; }
-  void SetOnElementDetected(TvlOnElementDetected Value) { FOnElementDetected = std::move(Value); }
-  void SetOnFontSubstituting(TvlOnFontSubstituting Value) { FOnFontSubstituting = std::move(Value); }
-  void BeginDoc() override { FDoc->BeginDoc(); }
-  int BeginPage() override {
-    FDoc->BeginPage();
-    return ++FPageCount;
-  }
-  void EndPage() override {
-    if (FOnPageFormatted) FOnPageFormatted(this, FPageCount + 1);
-    FDoc->EndPage();
-    if (FOnPageWritten) FOnPageWritten(this, FPageCount + 1);
-  }
-  void EndDoc() override { FDoc->EndDoc(); }
-
-private:
-  TvlRTFDoc* FDoc;
-  int FPageCount = 0;
-  TvlOnElementDetected FOnElementDetected;
-  TvlOnFontSubstituting FOnFontSubstituting;
-};
-
 // The classes this factory hands out.
 using RTFWriterClass = TvlRTFDoc;
 using FormatterClass = TvlFormatter;

@@ -6,9 +6,9 @@
 #include "extract/vlPDFContentExtractor.h"
 #include "pdf/core/BaseStream.h"
 #include "pdf/core/PDBaseDoc.h"
-#include "pdf/core/PDDocument.h"
-#include "pdf/core/PDXRef.h"
 #include "pdf/core/PDModelException.h"
+#include "pdf/core/PDXRef.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDPage.h"
 #include "platform/vlFontService.h"
 
@@ -84,7 +84,7 @@ int TvlPDFParser::LastPageToExamine(int Count) const {
 void TvlPDFParser::Parse() {
   TvlPDFContentExtractor extractor(FWriter);
   extractor.SetExtractionOptions(FExtractionOptions);
-  extractor.SetParser(this);
+  extractor.SetPageNotify([this](int N) { DoPageStart(N); }, [this](int N) { DoPageEnd(N); });
   extractor.SetInstalledFonts(vl::InstalledFontNames());
   DoJobStart();
   const bool all = TrimBlanks(FPageRange).empty();

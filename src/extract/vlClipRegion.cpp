@@ -70,13 +70,16 @@ void TvlClipRegion::Intersect(std::vector<Contour> Contours, bool EvenOdd) {
     Areas_.clear();
     return;
   }
-  Areas_.push_back(std::move(a));
+  // Every saved state holds a copy of the list: past kMaxAreas a shape only
+  // narrows the bounds, so deep nesting cannot take memory without bound.
+  if (Areas_.size() >= kMaxAreas) return;
+  Areas_.push_back(std::make_shared<const Area>(std::move(a)));
 }
 
 bool TvlClipRegion::Contains(double X, double Y) const {
   if (X < Left_ || X > Right_ || Y < Bottom_ || Y > Top_) return false;
-  for (const Area& a : Areas_)
-    if (!AreaContains(a, X, Y)) return false;
+  for (const auto& a : Areas_)
+    if (!AreaContains(*a, X, Y)) return false;
   return true;
 }
 
@@ -120,10 +123,10 @@ void TvlClipRegion::Bounds(double& Left, double& Bottom, double& Right, double& 
   Bottom = Bottom_;
   Right = Right_;
   Top = Top_;
-  for (const Area& a : Areas_) {
-    Left = std::max(Left, a.MinX);
-    Bottom = std::max(Bottom, a.MinY);
-    Right = std::min(Right, a.MaxX);
-    Top = std::min(Top, a.MaxY);
+  for (const auto& a : Areas_) {
+    Left = std::max(Left, a->MinX);
+    Bottom = std::max(Bottom, a->MinY);
+    Right = std::min(Right, a->MaxX);
+    Top = std::min(Top, a->MaxY);
   }
 }

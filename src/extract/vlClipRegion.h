@@ -3,6 +3,7 @@
 // flattened when a path is added, so the test is a polygon test.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 class TvlClipRegion {
@@ -33,9 +34,11 @@ private:
     double MinX, MinY, MaxX, MaxY;  // bounds, for a quick rejection
   };
   static bool AreaContains(const Area& A, double X, double Y);
+  static constexpr size_t kMaxAreas = 32;
 
   // The rectangles of the clip collapse into one bound; only other shapes
-  // are kept as areas.
+  // are kept as areas. Areas never change once made, so copies of a region
+  // (a clip saved with the graphics state) share them.
   double Left_ = 0, Bottom_ = 0, Right_ = 0, Top_ = 0;
-  std::vector<Area> Areas_;
+  std::vector<std::shared_ptr<const Area>> Areas_;
 };

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "writer/vlConvUtils.h"
+
 namespace vlextract {
 
 namespace {
@@ -42,7 +44,7 @@ AnsiString NormaliseFontName(const AnsiString& Name, bool& Bold, bool& Italic) {
 }
 
 TvlInstalledFonts::TvlInstalledFonts(std::vector<AnsiString> Names) : Names_(std::move(Names)) {
-  const AnsiString arialUnicode = "arial unicode ms";
+  const AnsiString arialUnicode = Lower(kFallbackFontName);
   for (const AnsiString& n : Names_) {
     AnsiString compact;
     for (char c : n)

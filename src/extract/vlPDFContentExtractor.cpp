@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "entry/vlDocumentparser.h"
 #include "pdf/content/PDState.h"
 #include "pdf/fonts/PD8bitFont.h"
 #include "pdf/fonts/PDAdobeGlyphList.h"
@@ -19,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kArialUnicode = "Arial Unicode MS";
 // A gap between two glyphs on one baseline counts as a word space from this
 // share of the font size on (a space is a quarter to a third of an em, kerns
 // stay well below); beyond the upper share the gap is left to the layout,
@@ -31,14 +29,6 @@ constexpr double kMaxWordGap = 3.0;
 constexpr size_t kMaxPathPoints = size_t(1) << 16;
 constexpr size_t kMaxPagePaths = 50000;
 constexpr size_t kMaxPagePathPoints = size_t(1) << 21;
-
-// Round to nearest, halves to even (the default floating-point mode).
-int RoundEven(double V) {
-  const double r = std::nearbyint(V);
-  if (!(r > -2147483648.0)) return INT32_MIN;
-  if (!(r < 2147483647.0)) return INT32_MAX;
-  return static_cast<int>(r);
-}
 
 // Text that is turned by the text matrix (a rotation, possibly uniformly
 // scaled, that is not upright).
@@ -88,25 +78,31 @@ void TvlPDFContentExtractor::StartPage(int APageNumber, const TvlPDState& State)
   PendingFill.reset();
   PagePaths = PagePathPoints = 0;
   PageNumber = APageNumber;
-  if (Parser) Parser->DoPageStart(PageNumber);
+  if (OnPageStart) OnPageStart(PageNumber);
 }
 
 void TvlPDFContentExtractor::EndPage() {
   FlushPath();
   Measure = nullptr;
-  if (Parser) Parser->DoPageEnd(PageNumber);
+  if (OnPageEnd) OnPageEnd(PageNumber);
   Writer->EndPage();
 }
 
 void TvlPDFContentExtractor::ResetClip() {
   ClipRegion.SetRect(0, 0, PageWidth / PixelsPerPoint, PageHeight / PixelsPerPoint);
+  SavedClips.clear();
 }
 
-void TvlPDFContentExtractor::SaveState(const TvlPDState&) {}
+// The clip belongs to the graphics state: q saves it, the matching Q brings
+// it back (a clip set inside q ... Q ends there, an outer one stays).
+void TvlPDFContentExtractor::SaveState(const TvlPDState&) { SavedClips.push_back(ClipRegion); }
 
-// The clip is not saved with the state: after any Q the whole page is
-// visible again.
-void TvlPDFContentExtractor::RestoreState(const TvlPDState&) { ResetClip(); }
+void TvlPDFContentExtractor::RestoreState(const TvlPDState&) {
+  // A Q without its q restores nothing, like the state itself.
+  if (SavedClips.empty()) return;
+  ClipRegion = std::move(SavedClips.back());
+  SavedClips.pop_back();
+}
 
 // Positions are computed from the state's CTM at each glyph, which is the
 // transform the saved and restored world transform would give.
@@ -329,8 +325,8 @@ void TvlPDFContentExtractor::UpdateFont(const TvlPDState& State) {
   if (OutputFont.Style.Contains(fsBold)) style.Include(fsBold);
   if (OutputFont.Style.Contains(fsItalic)) style.Include(fsItalic);
   AnsiString family;
-  if (fonts.HasFamily(kArialUnicode))
-    family = kArialUnicode;
+  if (fonts.HasFamily(kFallbackFontName))
+    family = kFallbackFontName;
   else if (fonts.HasFamily("Arial"))
     family = "Arial";
   else if (!fonts.FamilyNames().empty())
@@ -437,7 +433,7 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   State.TextToUser(fx, fy, ux, uy);
   CTM.Transform(ux, uy, dx, dy);
   const double px = dx / PixelsPerPoint, py = dy / PixelsPerPoint;
-  if (!ClipRegion.Contains(RoundEven(px), RoundEven(py))) return;
+  if (!ClipRegion.Contains(vl::RoundToInt32(px), vl::RoundToInt32(py))) return;
 
   const uint16_t ch = FinalUnicode(State, Unicode, GlyphName);
 
@@ -450,7 +446,7 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
     if (!g.Empty) {
       const double size = State.FontSize;
       const double a = Measure->AscentPerEm * size;
-      const double originY = -RoundEven(a + State.Rise);
+      const double originY = -vl::RoundToInt32(a + State.Rise);
       const double k = size / 1000.0;
       double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
       const double xs[2] = {g.Left, g.Right}, ys[2] = {g.Top, g.Bottom};
@@ -486,7 +482,7 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
     else if (design == 'm' || (design == 0 && State.Font->IsFixedPitch()))
       glyphFont.Name = "Courier New";
   }
-  glyphFont.Size = RoundEven(State.TransformedFontSize() / PixelsPerPoint);
+  glyphFont.Size = vl::RoundToInt32(State.TransformedFontSize() / PixelsPerPoint);
   if (width == 1 && height == 1) {
     const TSize ext = vl::TvlFontService::Instance().TextExtent(WideString(1, static_cast<char16_t>(ch)),
                                                                 glyphFont);
@@ -552,7 +548,8 @@ void TvlPDFContentExtractor::DrawImage(const TvlPDState& State, TvlPDImage& Imag
   FlushPath();
   std::unique_ptr<TGraphic> picture = MakePicture(State, Image);
   if (!picture) return;
-  Writer->ImageSettings().PlacementValue = RoundEven(ImageSetting);
+  // The extractor places no picture by itself; the formatter decides.
+  Writer->ImageSettings().PlacementValue = 0;
   Writer->DrawImage(ImageBounds(State), picture.get());
 }
 

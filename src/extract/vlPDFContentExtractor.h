@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +21,6 @@
 
 class TvlDocumentWriter;
 struct TvlDrawnPath;
-class TvlDocumentParser;
 class TvlPDFont;
 
 class TvlPDFContentExtractor : public TvlPDExportDevice {
@@ -30,8 +30,13 @@ public:
 
   // Bit 0 enables glyph output.
   void SetExtractionOptions(uint8_t Options) { ExtractionOptions = Options; }
-  // Receives the page start and end notifications; may be null.
-  void SetParser(TvlDocumentParser* Value) { Parser = Value; }
+  // Called with the page number as each page starts and ends (the parser
+  // driving the conversion relays them to its events); either may be empty.
+  using TvlPageNotify = std::function<void(int PageNumber)>;
+  void SetPageNotify(TvlPageNotify OnStart, TvlPageNotify OnEnd) {
+    OnPageStart = std::move(OnStart);
+    OnPageEnd = std::move(OnEnd);
+  }
   // Family names output fonts are chosen from.
   void SetInstalledFonts(const std::vector<AnsiString>& Names);
 
@@ -104,11 +109,12 @@ private:
   MeasureFace* FaceFor(const AnsiString& Family, TFontStyles Style);
 
   TvlDocumentWriter* Writer;
-  TvlDocumentParser* Parser = nullptr;
+  TvlPageNotify OnPageStart, OnPageEnd;
   uint8_t ExtractionOptions = 0;
   int PageNumber = 0;
   double PageWidth = 0, PageHeight = 0;  // device pixels
   TvlClipRegion ClipRegion;
+  std::vector<TvlClipRegion> SavedClips;  // one per SaveState not yet restored
 
   std::unique_ptr<vlextract::TvlInstalledFonts> InstalledFonts;
   struct OutputFontSlot {
@@ -134,7 +140,6 @@ private:
   // simple font's glyph can be looked up by its character code.
   std::string StringBytes;
   size_t StringPos = 0;
-  double ImageSetting = 0;
   // The fill waiting for its stroke, and what this page has handed over.
   std::unique_ptr<TvlDrawnPath> PendingFill;
   size_t PagePaths = 0, PagePathPoints = 0;

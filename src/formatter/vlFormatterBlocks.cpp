@@ -68,7 +68,7 @@ bool TwoPieceList(const std::vector<TLine*>& L, const std::vector<size_t>& Block
   if (t.empty()) return true;
   if (t.size() > 1 || IsAlnum(t.back()) || first.Texts.empty()) return false;
   const AnsiString& n = first.Texts[0]->Font.Name;
-  return n == "Wingdings" || n == "Wingdings 2" || n == "Wingdings 3" || n == "Webdings" || n == "Arial Unicode MS";
+  return n == "Wingdings" || n == "Wingdings 2" || n == "Wingdings 3" || n == "Webdings" || n == kFallbackFontName;
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ void TvlGlyphCollector::StartPage(TvlFormatterPage* APage, double APageHeight) {
   FRunLine = -1;
 }
 
-static bool IsArialUnicode(const TFont& f) { return f.Name == "Arial Unicode MS"; }
+static bool IsArialUnicode(const TFont& f) { return f.Name == kFallbackFontName; }
 
 std::unique_ptr<TvlFormatterText> TvlGlyphCollector::NewRun(const TFont& Font, const TvlDoubleRect& GlyphRect, double X,
                                                            double B, double Width, WideChar Ch, double CharSpacing) {

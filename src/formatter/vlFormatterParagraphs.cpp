@@ -104,7 +104,7 @@ int FittedSize(const TvlFormatterText& Run, bool& Reduced) {
   }
   int size = Run.Font.Size;
   Reduced = false;
-  if (Run.Font.Name == "Arial Unicode MS") {
+  if (Run.Font.Name == kFallbackFontName) {
     TFont f = Run.Font;
     double extent = ExtentWidth(Run.Text, f);
     while (extent > Run.Width && f.Size > 5) {

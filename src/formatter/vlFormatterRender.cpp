@@ -70,14 +70,19 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   long long prevN = -1;
   WideChar prevC = u' ';
   int lastNumbered = -1;
-  bool R = false, M = false;
+  // A numbered list broken off by blank paragraphs resumes. listBroken: the
+  // list run ended (the kind changed or a new bullet list began) and only
+  // blank paragraphs have come since; mayResume: the same before this
+  // paragraph, so a numbered item that continues the count selects the last
+  // numbered list again instead of starting a new one.
+  bool listBroken = false, mayResume = false;
   for (auto& pp : Paragraphs) {
     TvlFormatterParagraph& P = *pp;
     const int K = P.ListKind();
     TvlFormatterText* run = (!P.Lines.empty() && !P.Lines[0]->Texts.empty()) ? P.Lines[0]->Texts[0].get() : nullptr;
     if (K != prevKind) {
       if (prevKind != 0) Writer.EndList();
-      R = true;
+      listBroken = true;
       bulletOpen = numberOpen = false;
     }
     if (K == 1 && run) {
@@ -88,7 +93,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
         if (!(bulletOpen && b == prevBullet)) {
           if (bulletOpen) Writer.EndList();
           Writer.AddBulletList(run->Font, b, taLeftJustify, 1, 0);
-          R = true;
+          listBroken = true;
         }
         bulletOpen = true;
         prevBullet = b;
@@ -106,7 +111,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
       const bool continues = N == prevN + 1 || c == prevC + 1;
       if (!(numberOpen && continues)) {
         if (numberOpen) Writer.EndList();
-        if (M && continues && lastNumbered >= 0) {
+        if (mayResume && continues && lastNumbered >= 0) {
           Writer.SelectList(lastNumbered);
         } else {
           int idx = -2;
@@ -118,15 +123,15 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
             idx = Writer.AddNumberedList(3, taLeftJustify, 0, c - u'A' + 1);
           if (idx != -2) lastNumbered = idx;
         }
-        R = false;
+        listBroken = false;
       }
       prevN = N;
       prevC = c;
       numberOpen = true;
     }
-    const bool E = P.Count() == 1 && Trim(P.Lines[0]->GetWideLineText()).empty();
-    M = R && E;
-    R = R && E;
+    const bool blank = P.Count() == 1 && Trim(P.Lines[0]->GetWideLineText()).empty();
+    listBroken = listBroken && blank;
+    mayResume = listBroken;
     TvlAction action = AskElement(this, &P);
     if (action == acRetain)
       P.Render(Writer);

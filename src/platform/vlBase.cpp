@@ -1,6 +1,17 @@
 #include "platform/vlBase.h"
 
+#include <climits>
+#include <cmath>
+
 namespace vl {
+
+int32_t TruncToInt32(double V) {
+  if (!(V > -2147483648.0)) return INT32_MIN;  // also catches NaN
+  if (V >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(V);
+}
+
+int32_t RoundToInt32(double V) { return TruncToInt32(std::nearbyint(V)); }
 
 WideString Utf8ToWide(std::string_view s) {
   WideString out;

@@ -37,6 +37,13 @@ using TvlEvent = std::function<void(Args...)>;
 
 namespace vl {
 
+// Saturating conversions of a double to a 32-bit integer: values beyond the
+// range give INT32_MIN / INT32_MAX, NaN gives INT32_MIN.
+// Toward zero, like a cast.
+int32_t TruncToInt32(double V);
+// To the nearest integer, halves to even (the default floating-point mode).
+int32_t RoundToInt32(double V);
+
 // UTF-8 <-> UTF-16 helpers for the edges (command line, file names, tests).
 WideString Utf8ToWide(std::string_view s);
 std::string WideToUtf8(std::u16string_view s);

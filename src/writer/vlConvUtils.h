@@ -23,6 +23,10 @@ struct TvlDoublePoint {
 };
 using TvlDoubleArr = std::vector<double>;
 
+// The family the extractor names for text that no installed family matches
+// (when installed); the formatter treats its runs apart (list symbols, fitting).
+inline constexpr const char* kFallbackFontName = "Arial Unicode MS";
+
 // The screen's logical pixels per inch and pixels per point, fixed for the
 // life of the process.
 inline constexpr int ScreenPixelsPerInch = vl::kScreenPixelsPerInch;

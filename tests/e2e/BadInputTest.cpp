@@ -8,7 +8,7 @@
 #include <string>
 
 #include "entry/vlExport.h"
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 #include "support/OfficeText.h"
 #include "support/PdfBuilder.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/CorpusSupport.h"
+#include "support/CorpusSupport.h"
 #include "e2e/ConvertSupport.h"
 #include "support/OfficeText.h"
 

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "e2e/ConvertSupport.h"
-#include "e2e/CorpusSupport.h"
+#include "support/CorpusSupport.h"
 #include "pdf/core/PDBaseDoc.h"
-#include "pdf/core/PDDocument.h"
 #include "pdf/core/PDXRef.h"
+#include "pdf/pages/PDDocument.h"
 #include "rtf/RTFTestSupport.h"
 #include "support/Damage.h"
 #include "support/OfficeText.h"

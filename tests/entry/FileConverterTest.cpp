@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "entry/vlExport.h"
 #include "entry/vlPDFConverter.h"
+#include "support/OfficeText.h"
 
 TEST(FileConverter, OutputNameCompletion) {
   struct Case {
@@ -238,21 +240,21 @@ TEST(FileConverter, PreloadKeepsOneParserAcrossRuns) {
   EXPECT_EQ(f->created, 2);  // without preload every run gets a new parser
   c.SetPreload(true);
   EXPECT_EQ(f->created, 3);
-  char tmpl[] = "/tmp/vl-preload-XXXXXX";
-  int fd = mkstemp(tmpl);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  c.SetInputFileName(tmpl);
+  vltest::TempDir dir;
+  const std::string input = dir.File("input.pdf");
+  std::ofstream(input).close();
+  c.SetInputFileName(input);
   EXPECT_EQ(c.InputFilePageCount(), 3);
   c.Convert();
   c.Convert();
   EXPECT_EQ(f->created, 3);
-  unlink(tmpl);
 }
 
 TEST(Export, ResultsAndSymbol) {
   const char* in = "/nonexistent/input.pdf";
-  const char* out = "/tmp/vl-export-never.rtf";
+  vltest::TempDir dir;
+  const std::string outName = dir.File("never.rtf");
+  const char* out = outName.c_str();
   const char* range = "";
   EXPECT_EQ(VelmoraPDFtoRTF(&in, &out, &range), 0);
   EXPECT_EQ(VelmoraPDFtoRTF(nullptr, nullptr, nullptr), 0);

@@ -208,26 +208,34 @@ TEST_F(ExtractorTest, TurnedTextKeepsItsAngle) {
             Writer.Glyphs[0].Rect.Bottom - Writer.Glyphs[0].Rect.Top);
 }
 
-TEST_F(ExtractorTest, ClipDropsGlyphsUntilRestore) {
-  State->TextMatrix.Set(1, 0, 0, 1, 200, 200);
-  Extractor.SaveState(*State);
-  Rect(0, 0, 100, 100);
-  Extractor.ClipPath(*State);
-  State->ClearPath();
-  Show("A", 0, 0);
-  EXPECT_TRUE(Writer.Glyphs.empty());
-  State->TextMatrix.Set(1, 0, 0, 1, 50, 50);
-  Show("B", 0, 0);
-  Extractor.RestoreState(*State);
-  State->TextMatrix.Set(1, 0, 0, 1, 200, 200);
-  Show("C", 0, 0);
-  ASSERT_EQ(Writer.Glyphs.size(), 2u);
-  EXPECT_EQ(Writer.Glyphs[0].Ch, u'B');
-  EXPECT_EQ(Writer.Glyphs[1].Ch, u'C');
-  // A glyph off the page is outside the initial clip.
-  State->TextMatrix.Set(1, 0, 0, 1, 700, 200);
-  Show("D", 0, 0);
-  EXPECT_EQ(Writer.Glyphs.size(), 2u);
+TEST_F(ExtractorTest, ClipLastsUntilTheRestoreOfItsSave) {
+  auto at = [&](double X, double Y, const char* Text) {
+    State->TextMatrix.Set(1, 0, 0, 1, X, Y);
+    Show(Text, 0, 0);
+  };
+  auto clip = [&](double Size) {
+    Rect(0, 0, Size, Size);
+    Extractor.ClipPath(*State);
+    State->ClearPath();
+  };
+  Extractor.SaveState(*State);  // q
+  clip(100);
+  at(200, 200, "A");  // outside the clip
+  at(50, 50, "B");
+  Extractor.SaveState(*State);  // q inside the clip
+  clip(60);
+  at(80, 80, "C");  // outside the inner clip
+  Extractor.RestoreState(*State);  // Q: the outer clip is in force again
+  at(200, 200, "D");
+  at(80, 80, "E");
+  Extractor.RestoreState(*State);  // Q: the whole page
+  at(200, 200, "F");
+  Extractor.RestoreState(*State);  // a Q without its q changes nothing
+  at(300, 300, "G");
+  at(700, 200, "H");  // off the page, outside the initial clip
+  std::string shown;
+  for (const auto& g : Writer.Glyphs) shown += static_cast<char>(g.Ch);
+  EXPECT_EQ(shown, "BEFG");
 }
 
 TEST_F(ExtractorTest, ColoursRoundHalfToEven) {
@@ -323,7 +331,7 @@ TEST(Extractor, PageStartAndEndReachWriterAndParser) {
   RecordingWriter writer;
   NotifiedParser parser(writer.Log);
   TvlPDFContentExtractor extractor(&writer);
-  extractor.SetParser(&parser);
+  extractor.SetPageNotify([&](int N) { parser.DoPageStart(N); }, [&](int N) { parser.DoPageEnd(N); });
   TvlPDRect box(0, 0, 612, 792);
   TvlPDState state(0, 96, 96, &box);
   extractor.StartPage(4, state);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/OfficeText.h"
+
 namespace vltest {
 
 namespace {
@@ -279,38 +281,33 @@ std::string PdfBuilder::SimpleDocument(const std::vector<std::string>& Contents,
 namespace {
 
 // Writes Pdf to a temporary file and runs qpdf on it; returns the exit code.
-int RunQpdf(const std::string& Pdf, const std::vector<std::string>& Args, const char* OutPath) {
-  char in[] = "/tmp/vl_qpdf_inXXXXXX";
-  int fin = mkstemp(in);
-  if (fin < 0) return -1;
-  bool ok = write(fin, Pdf.data(), Pdf.size()) == static_cast<ssize_t>(Pdf.size());
-  close(fin);
-  int code = -1;
-  if (ok) {
-    std::string cmd = "qpdf";
-    for (const auto& a : Args) cmd += " '" + a + "'";
-    cmd += std::string(" ") + in;
-    if (OutPath) cmd += std::string(" ") + OutPath;
-    cmd += " >/dev/null 2>&1";
-    int rc = std::system(cmd.c_str());
-    if (rc != -1 && WIFEXITED(rc)) code = WEXITSTATUS(rc);
+int RunQpdf(const std::string& Pdf, const std::vector<std::string>& Args, const std::string& OutPath) {
+  TempDir dir;
+  const std::string in = dir.File("in.pdf");
+  {
+    std::ofstream f(in, std::ios::binary);
+    f << Pdf;
+    if (!f) return -1;
   }
-  unlink(in);
-  return code;
+  std::string cmd = "qpdf";
+  for (const auto& a : Args) cmd += " '" + a + "'";
+  cmd += " '" + in + "'";
+  if (!OutPath.empty()) cmd += " '" + OutPath + "'";
+  cmd += " >/dev/null 2>&1";
+  int rc = std::system(cmd.c_str());
+  return rc != -1 && WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
 }  // namespace
 
 bool QpdfAvailable() { return std::system("qpdf --version >/dev/null 2>&1") == 0; }
 
-bool QpdfCheck(const std::string& Pdf) { return RunQpdf(Pdf, {"--check"}, nullptr) == 0; }
+bool QpdfCheck(const std::string& Pdf) { return RunQpdf(Pdf, {"--check"}, {}) == 0; }
 
 std::optional<std::string> QpdfTransform(const std::string& Pdf,
                                          const std::vector<std::string>& Args) {
-  char out[] = "/tmp/vl_qpdf_outXXXXXX";
-  int fout = mkstemp(out);
-  if (fout < 0) return std::nullopt;
-  close(fout);
+  TempDir dir;
+  const std::string out = dir.File("out.pdf");
   std::optional<std::string> result;
   int code = RunQpdf(Pdf, Args, out);
   // qpdf exits with 3 when it only warned.
@@ -320,7 +317,6 @@ std::optional<std::string> QpdfTransform(const std::string& Pdf,
     ss << f.rdbuf();
     result = ss.str();
   }
-  unlink(out);
   return result;
 }
 

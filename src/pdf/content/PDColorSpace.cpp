@@ -4,21 +4,9 @@
 
 #include "pdf/content/PDFunction.h"
 
-int32_t FixedFromDouble(double X) {
-  const double v = X * 65536.0;
-  if (!(v > -2147483648.0)) return INT32_MIN;  // also catches NaN
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(v);
-}
+int32_t FixedFromDouble(double X) { return vl::TruncToInt32(X * 65536.0); }
 
 namespace {
-
-int32_t RoundFixed(double X) {
-  const double r = std::nearbyint(X);
-  if (!(r > -2147483648.0)) return INT32_MIN;
-  if (r >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(r);
-}
 
 int32_t Clamp01(double X) { return ClampFixed(FixedFromDouble(X)); }
 
@@ -34,7 +22,7 @@ void RGBToCMYK(const int32_t* RGB, int32_t* CMYK) {
 }
 
 int32_t GrayOf299(const int32_t* RGB) {
-  return ClampFixed(RoundFixed(0.299 * RGB[0] + 0.587 * RGB[1] + 0.114 * RGB[2] + 0.5));
+  return ClampFixed(vl::RoundToInt32(0.299 * RGB[0] + 0.587 * RGB[1] + 0.114 * RGB[2] + 0.5));
 }
 
 // RGB of the 16 corners of the CMYK cube, indexed by C*8 + M*4 + Y*2 + K.
@@ -85,7 +73,7 @@ std::unique_ptr<TvlPDColorSpace> TvlPDCalGrayColorSpace::Copy() const {
 // ---- DeviceRGB, CalRGB
 
 void TvlPDDeviceRGBColorSpace::ToGray(const TvlPDColor& C, int32_t& Gray) const {
-  Gray = ClampFixed(RoundFixed(0.3 * C[0] + 0.59 * C[1] + 0.11 * C[2] + 0.5));
+  Gray = ClampFixed(vl::RoundToInt32(0.3 * C[0] + 0.59 * C[1] + 0.11 * C[2] + 0.5));
 }
 void TvlPDDeviceRGBColorSpace::ToRGB(const TvlPDColor& C, int32_t* RGB) const {
   for (int i = 0; i < 3; ++i) RGB[i] = ClampFixed(C[i]);
@@ -110,7 +98,7 @@ void TvlPDDeviceCMYKColorSpace::InitialColor(TvlPDColor& Color) const {
   Color[3] = kFixedOne;
 }
 void TvlPDDeviceCMYKColorSpace::ToGray(const TvlPDColor& C, int32_t& Gray) const {
-  Gray = RoundFixed(65536.0 - C[3] - 0.3 * C[0] - 0.59 * C[1] - 0.11 * C[2] + 0.5);
+  Gray = vl::RoundToInt32(65536.0 - C[3] - 0.3 * C[0] - 0.59 * C[1] - 0.11 * C[2] + 0.5);
 }
 void TvlPDDeviceCMYKColorSpace::ToRGB(const TvlPDColor& C, int32_t* RGB) const {
   double v[4];
@@ -410,9 +398,18 @@ std::unique_ptr<TvlPDColorSpace> TvlPDPatternColorSpace::Copy() const {
   return s;
 }
 
-std::unique_ptr<TvlPDColorSpace> DeviceColorSpaceFromName(std::string_view N) {
-  if (N == "DeviceGray" || N == "G") return std::make_unique<TvlPDDeviceGrayColorSpace>();
-  if (N == "DeviceRGB" || N == "RGB") return std::make_unique<TvlPDDeviceRGBColorSpace>();
-  if (N == "DeviceCMYK" || N == "CMYK") return std::make_unique<TvlPDDeviceCMYKColorSpace>();
+std::unique_ptr<TvlPDColorSpace> DeviceColorSpaceFromName(std::string_view N, bool Abbreviations) {
+  if (N == "DeviceGray" || (Abbreviations && N == "G")) return DeviceColorSpaceForComponents(1);
+  if (N == "DeviceRGB" || (Abbreviations && N == "RGB")) return DeviceColorSpaceForComponents(3);
+  if (N == "DeviceCMYK" || (Abbreviations && N == "CMYK")) return DeviceColorSpaceForComponents(4);
   return nullptr;
+}
+
+std::unique_ptr<TvlPDColorSpace> DeviceColorSpaceForComponents(int Components) {
+  switch (Components) {
+    case 1: return std::make_unique<TvlPDDeviceGrayColorSpace>();
+    case 3: return std::make_unique<TvlPDDeviceRGBColorSpace>();
+    case 4: return std::make_unique<TvlPDDeviceCMYKColorSpace>();
+    default: return nullptr;
+  }
 }

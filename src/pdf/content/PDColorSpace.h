@@ -219,5 +219,9 @@ public:
 // stored in it. Null for anything not recognised (the name Pattern included:
 // the interpreter handles it).
 std::unique_ptr<TvlPDColorSpace> ColorSpaceFromObject(TvlPDBaseObject* Obj, const AnsiString& Name);
-// A new space of a device family by its name or abbreviation, or null.
-std::unique_ptr<TvlPDColorSpace> DeviceColorSpaceFromName(std::string_view Name);
+// A new space of a device family by its name or, with Abbreviations (the
+// short names of inline images), its abbreviation; null for anything else.
+std::unique_ptr<TvlPDColorSpace> DeviceColorSpaceFromName(std::string_view Name,
+                                                          bool Abbreviations = true);
+// A new device space with Components components (1 gray, 3 RGB, 4 CMYK), or null.
+std::unique_ptr<TvlPDColorSpace> DeviceColorSpaceForComponents(int Components);

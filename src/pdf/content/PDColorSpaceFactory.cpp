@@ -4,6 +4,7 @@
 #include "pdf/content/PDColorSpace.h"
 #include "pdf/content/PDFunction.h"
 #include "pdf/core/PDBaseObject.h"
+#include "pdf/core/PDSyntax.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ bool ReadNumbers(TvlPDBaseObject* Obj, double* Out, int Count) {
   return true;
 }
 
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
 std::unique_ptr<TvlPDColorSpace> ICCBased(TvlPDArray* A) {
   TvlPDStream* s = A->Count() > 1 && A->Get(1) ? A->Get(1)->AsStream() : nullptr;
   auto cs = std::make_unique<TvlPDICCBasedColorSpace>();
@@ -39,16 +33,8 @@ std::unique_ptr<TvlPDColorSpace> ICCBased(TvlPDArray* A) {
   TvlPDBaseObject* n = d->Get("N");
   if (!n || !n->IsNumber()) return cs;  // unusable: no components, no alternate
   cs->N = std::clamp(static_cast<int>(n->NumberValue()), 0, kMaxColorComponents);
-  const AnsiString alt = d->GetName("Alternate");
-  if (alt == "DeviceRGB" || alt == "DeviceGray" || alt == "DeviceCMYK") {
-    cs->Alternate = DeviceColorSpaceFromName(alt);
-  } else if (cs->N == 1) {
-    cs->Alternate = std::make_unique<TvlPDDeviceGrayColorSpace>();
-  } else if (cs->N == 3) {
-    cs->Alternate = std::make_unique<TvlPDDeviceRGBColorSpace>();
-  } else if (cs->N == 4) {
-    cs->Alternate = std::make_unique<TvlPDDeviceCMYKColorSpace>();
-  }
+  cs->Alternate = DeviceColorSpaceFromName(d->GetName("Alternate"), false);
+  if (!cs->Alternate) cs->Alternate = DeviceColorSpaceForComponents(cs->N);
   double range[2 * kMaxColorComponents];
   if (cs->N > 0 && ReadNumbers(d->Get("Range"), range, 2 * cs->N)) {
     for (int i = 0; i < cs->N; ++i) {
@@ -80,7 +66,7 @@ std::unique_ptr<TvlPDColorSpace> Indexed(TvlPDArray* A, int Depth) {
     } else if (str->Value.size() >= 2 * need) {
       cs->Lookup.resize(need);
       for (size_t i = 0; i < need; ++i) {
-        const int h = HexDigit(str->Value[2 * i]), l = HexDigit(str->Value[2 * i + 1]);
+        const int h = vl::HexDigitValue(str->Value[2 * i]), l = vl::HexDigitValue(str->Value[2 * i + 1]);
         cs->Lookup[i] = static_cast<char>(h < 0 || l < 0 ? 0 : h * 16 + l);
       }
     }

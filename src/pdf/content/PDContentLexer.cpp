@@ -3,40 +3,10 @@
 #include <array>
 #include <cmath>
 
-namespace {
-
-constexpr std::array<uint8_t, 256> MakeClasses() {
-  std::array<uint8_t, 256> t{};
-  for (uint8_t c : {0, 9, 10, 12, 13, 32}) t[c] = 1;
-  for (char c : std::string_view("()<>[]{}/%")) t[static_cast<uint8_t>(c)] = 2;
-  return t;
-}
-constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
-
-int HexValue(uint8_t C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
-const uint8_t TvlPDContentLexer::kClass[256] = {
-#define VL_ROW(i) kClasses[i], kClasses[i + 1], kClasses[i + 2], kClasses[i + 3], \
-    kClasses[i + 4], kClasses[i + 5], kClasses[i + 6], kClasses[i + 7]
-    VL_ROW(0),   VL_ROW(8),   VL_ROW(16),  VL_ROW(24),  VL_ROW(32),  VL_ROW(40),  VL_ROW(48),
-    VL_ROW(56),  VL_ROW(64),  VL_ROW(72),  VL_ROW(80),  VL_ROW(88),  VL_ROW(96),  VL_ROW(104),
-    VL_ROW(112), VL_ROW(120), VL_ROW(128), VL_ROW(136), VL_ROW(144), VL_ROW(152), VL_ROW(160),
-    VL_ROW(168), VL_ROW(176), VL_ROW(184), VL_ROW(192), VL_ROW(200), VL_ROW(208), VL_ROW(216),
-    VL_ROW(224), VL_ROW(232), VL_ROW(240), VL_ROW(248),
-#undef VL_ROW
-};
-
 void TvlPDContentLexer::SkipWhiteAndComments() {
   while (P < End) {
     const uint8_t c = *P;
-    if (kClass[c] == 1) {
+    if (IsWhite(c)) {
       ++P;
     } else if (c == '%') {
       while (P < End && *P != '\n' && *P != '\r') ++P;
@@ -80,12 +50,12 @@ TvlPDContentLexer::TvlToken TvlPDContentLexer::ReadValue(TvlOperand& Out, std::s
     default:
       break;
   }
-  if (kClass[c] != 0) {
+  if (!IsRegular(c)) {
     ++P;
     return tkError;
   }
   const uint8_t* s = P;
-  while (P < End && kClass[*P] == 0) ++P;
+  while (P < End && IsRegular(*P)) ++P;
   const std::string_view tok(reinterpret_cast<const char*>(s), static_cast<size_t>(P - s));
   const char f = tok[0];
   if ((f >= '0' && f <= '9') || f == '-' || f == '+' || f == '.') {
@@ -199,9 +169,9 @@ void TvlPDContentLexer::ReadHexString(TvlOperand& Out) {
   while (P < End && *P != '>') {
     // Copy runs of digits at once; white space inside is dropped.
     const uint8_t* run = P;
-    while (P < End && *P != '>' && kClass[*P] != 1) ++P;
+    while (P < End && *P != '>' && !IsWhite(*P)) ++P;
     Pool.append(reinterpret_cast<const char*>(run), static_cast<size_t>(P - run));
-    while (P < End && kClass[*P] == 1) ++P;
+    while (P < End && IsWhite(*P)) ++P;
   }
   if (P < End) ++P;
   Out.Length = static_cast<uint32_t>(Pool.size() - Out.Start);
@@ -212,11 +182,11 @@ void TvlPDContentLexer::ReadName(TvlOperand& Out) {
   Out = TvlOperand();
   Out.Kind = TvlOperandKind::Name;
   Out.Start = static_cast<uint32_t>(Pool.size());
-  while (P < End && kClass[*P] == 0) {
+  while (P < End && IsRegular(*P)) {
     uint8_t c = *P++;
     // #xx escapes; a malformed one is kept as written rather than failing.
-    if (c == '#' && P + 1 < End && HexValue(P[0]) >= 0 && HexValue(P[1]) >= 0) {
-      c = static_cast<uint8_t>(HexValue(P[0]) * 16 + HexValue(P[1]));
+    if (c == '#' && P + 1 < End && vl::HexDigitValue(P[0]) >= 0 && vl::HexDigitValue(P[1]) >= 0) {
+      c = static_cast<uint8_t>(vl::HexDigitValue(P[0]) * 16 + vl::HexDigitValue(P[1]));
       P += 2;
     }
     Pool.push_back(static_cast<char>(c));

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/core/PDSyntax.h"
+
 enum class TvlOperandKind : uint8_t { Boolean, Integer, Real, String, Name, Array, Dictionary, Null };
 
 struct TvlOperand {
@@ -56,13 +58,11 @@ public:
   size_t Size() const { return static_cast<size_t>(End - Begin); }
   const uint8_t* Data() const { return Begin; }
 
-  static bool IsWhite(uint8_t C) { return kClass[C] == 1; }
-  static bool IsDelimiter(uint8_t C) { return kClass[C] == 2; }
-  static bool IsRegular(uint8_t C) { return kClass[C] == 0; }
+  static bool IsWhite(uint8_t C) { return vl::kPDCharClass[C] == vl::ccWhite; }
+  static bool IsDelimiter(uint8_t C) { return vl::kPDCharClass[C] == vl::ccDelimiter; }
+  static bool IsRegular(uint8_t C) { return vl::kPDCharClass[C] == vl::ccRegular; }
 
 private:
-  // 0 regular, 1 white space, 2 delimiter.
-  static const uint8_t kClass[256];
   void SkipWhiteAndComments();
   // One value of any kind at P; Nested when inside an array or dictionary.
   TvlToken ReadValue(TvlOperand& Out, std::string_view& Op, bool Nested);

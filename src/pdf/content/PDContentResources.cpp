@@ -11,7 +11,6 @@
 #include "pdf/core/FileStream.h"
 #include "pdf/core/PDBaseObject.h"
 #include "pdf/filters/PDFilterManager.h"
-#include "pdf/pages/PDResource.h"
 
 void TvlPDContentStream::Display(TvlPDExportDevice& Device, int PageNumber,
                                  const TvlPDRect* PageBox, const TvlPDRect*, int Rotate,
@@ -39,11 +38,9 @@ void TvlPDContentStream::SetColorSpaceByName(std::string_view Name, bool Fill) {
   TvlPDColorSpace* space = FResources ? FResources->FindColorSpace(Name) : nullptr;
   std::unique_ptr<TvlPDColorSpace> made;
   if (!space) {
-    if (Name == "DeviceRGB") made = std::make_unique<TvlPDDeviceRGBColorSpace>();
-    else if (Name == "DeviceGray") made = std::make_unique<TvlPDDeviceGrayColorSpace>();
-    else if (Name == "DeviceCMYK") made = std::make_unique<TvlPDDeviceCMYKColorSpace>();
-    else if (Name == "Pattern") made = std::make_unique<TvlPDPatternColorSpace>();
-    else return;
+    if (Name == "Pattern") made = std::make_unique<TvlPDPatternColorSpace>();
+    else made = DeviceColorSpaceFromName(Name, false);
+    if (!made) return;
     space = made.get();
   }
   TvlPDColor initial{};
@@ -153,10 +150,7 @@ void TvlPDContentStream::InlineImage() {
     }
   }
   {
-    // Inline images name their filters with the short keys.
-    if (!dict->GetDirect("Filter") && dict->GetDirect("F")) dict->AddValue("Filter", dict->GetCopy("F"));
-    if (!dict->GetDirect("DecodeParms") && dict->GetDirect("DP"))
-      dict->AddValue("DecodeParms", dict->GetCopy("DP"));
+    // The filter manager reads the short keys (F, DP) inline images use.
     TvlPlatformMemory bytes(AnsiString(reinterpret_cast<const char*>(data) + start, end - start));
     std::unique_ptr<TvlPDStream> stream;
     try {

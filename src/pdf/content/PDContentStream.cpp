@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pdf/content/PDExportDevice.h"
+#include "pdf/core/PDSyntax.h"
 #include "pdf/fonts/PDFont.h"
 
 // One row of the operator table. ArgCount n >= 0: exactly n operands (extra
@@ -100,8 +101,8 @@ const TvlPDContentStream::TvlOperator* TvlPDContentStream::FindOperator(std::str
   return &kOperators[it->second];
 }
 
-TvlPDContentStream::TvlPDContentStream(TvlPDDocument* Doc, TvlPDPage* Page,
-                                       TvlPDResource* Resources, TvlPDStream* StreamObject)
+TvlPDContentStream::TvlPDContentStream(TvlPDDocument* Doc, TvlPDContentPage* Page,
+                                       TvlPDResourceLookup* Resources, TvlPDStream* StreamObject)
     : FDoc(Doc), FPage(Page), FResources(Resources), FStreamObject(StreamObject) {}
 
 TvlPDContentStream::~TvlPDContentStream() = default;
@@ -199,10 +200,7 @@ int32_t TvlPDContentStream::ColorComponent(const TvlOperand& O) {
     const int64_t v = int64_t(O.Int) * 65536;
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
   }
-  const double v = std::nearbyint(O.Num * 65536.0);
-  if (!(v > -2147483648.0)) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(v);
+  return vl::RoundToInt32(O.Num * 65536.0);
 }
 
 // ---- paths
@@ -348,69 +346,35 @@ void TvlPDContentStream::Op_EX(const TvlOperand*, int) {
 
 // ---- colour
 
-namespace {
-// The device space an operator installs. A space of that family that the
-// state already owns serves again (a page sets colours thousands of times).
-template <class T>
-void UseDeviceSpace(TvlPDState& S, bool Fill) {
-  const T probe;
+void TvlPDContentStream::SetDeviceColor(const TvlOperand* O, int Components, bool Fill) {
+  // The device space of that many components. One of that family the state
+  // already owns serves again (a page sets colours thousands of times).
+  const uint8_t family = Components == 1 ? cfDeviceGray : Components == 3 ? cfDeviceRGB : cfDeviceCMYK;
+  const TvlPDColorSpace* current = Fill ? State->FillColorSpace : State->StrokeColorSpace;
+  const bool owned = Fill ? State->OwnsFillColorSpace() : State->OwnsStrokeColorSpace();
+  if (!owned || current->Family() != family) {
+    if (Fill) State->SetFillColorSpace(DeviceColorSpaceForComponents(Components));
+    else State->SetStrokeColorSpace(DeviceColorSpaceForComponents(Components));
+  }
+  TvlPDColor c{};
+  for (int i = 0; i < Components; ++i) c[i] = ColorComponent(O[i]);
   if (Fill) {
-    if (!S.OwnsFillColorSpace() || S.FillColorSpace->Family() != probe.Family())
-      S.SetFillColorSpace(std::make_unique<T>());
-  } else if (!S.OwnsStrokeColorSpace() || S.StrokeColorSpace->Family() != probe.Family()) {
-    S.SetStrokeColorSpace(std::make_unique<T>());
+    FDevice->UpdateFillColorSpace(*State);
+    State->SetFillColor(c);
+    FDevice->UpdateFillColor(*State);
+  } else {
+    FDevice->UpdateStrokeColorSpace(*State);
+    State->SetStrokeColor(c);
+    FDevice->UpdateStrokeColor(*State);
   }
 }
-}  // namespace
 
-void TvlPDContentStream::Op_g(const TvlOperand* O, int) {
-  UseDeviceSpace<TvlPDDeviceGrayColorSpace>(*State, true);
-  FDevice->UpdateFillColorSpace(*State);
-  TvlPDColor c{};
-  c[0] = ColorComponent(O[0]);
-  State->SetFillColor(c);
-  FDevice->UpdateFillColor(*State);
-}
-void TvlPDContentStream::Op_G(const TvlOperand* O, int) {
-  UseDeviceSpace<TvlPDDeviceGrayColorSpace>(*State, false);
-  FDevice->UpdateStrokeColorSpace(*State);
-  TvlPDColor c{};
-  c[0] = ColorComponent(O[0]);
-  State->SetStrokeColor(c);
-  FDevice->UpdateStrokeColor(*State);
-}
-void TvlPDContentStream::Op_rg(const TvlOperand* O, int) {
-  UseDeviceSpace<TvlPDDeviceRGBColorSpace>(*State, true);
-  FDevice->UpdateFillColorSpace(*State);
-  TvlPDColor c{};
-  for (int i = 0; i < 3; ++i) c[i] = ColorComponent(O[i]);
-  State->SetFillColor(c);
-  FDevice->UpdateFillColor(*State);
-}
-void TvlPDContentStream::Op_RG(const TvlOperand* O, int) {
-  UseDeviceSpace<TvlPDDeviceRGBColorSpace>(*State, false);
-  FDevice->UpdateStrokeColorSpace(*State);
-  TvlPDColor c{};
-  for (int i = 0; i < 3; ++i) c[i] = ColorComponent(O[i]);
-  State->SetStrokeColor(c);
-  FDevice->UpdateStrokeColor(*State);
-}
-void TvlPDContentStream::Op_k(const TvlOperand* O, int) {
-  UseDeviceSpace<TvlPDDeviceCMYKColorSpace>(*State, true);
-  FDevice->UpdateFillColorSpace(*State);
-  TvlPDColor c{};
-  for (int i = 0; i < 4; ++i) c[i] = ColorComponent(O[i]);
-  State->SetFillColor(c);
-  FDevice->UpdateFillColor(*State);
-}
-void TvlPDContentStream::Op_K(const TvlOperand* O, int) {
-  UseDeviceSpace<TvlPDDeviceCMYKColorSpace>(*State, false);
-  FDevice->UpdateStrokeColorSpace(*State);
-  TvlPDColor c{};
-  for (int i = 0; i < 4; ++i) c[i] = ColorComponent(O[i]);
-  State->SetStrokeColor(c);
-  FDevice->UpdateStrokeColor(*State);
-}
+void TvlPDContentStream::Op_g(const TvlOperand* O, int) { SetDeviceColor(O, 1, true); }
+void TvlPDContentStream::Op_G(const TvlOperand* O, int) { SetDeviceColor(O, 1, false); }
+void TvlPDContentStream::Op_rg(const TvlOperand* O, int) { SetDeviceColor(O, 3, true); }
+void TvlPDContentStream::Op_RG(const TvlOperand* O, int) { SetDeviceColor(O, 3, false); }
+void TvlPDContentStream::Op_k(const TvlOperand* O, int) { SetDeviceColor(O, 4, true); }
+void TvlPDContentStream::Op_K(const TvlOperand* O, int) { SetDeviceColor(O, 4, false); }
 
 void TvlPDContentStream::Op_cs(const TvlOperand* O, int) { SetColorSpaceByName(Text(O[0]), true); }
 void TvlPDContentStream::Op_CS(const TvlOperand* O, int) { SetColorSpaceByName(Text(O[0]), false); }
@@ -462,183 +426,3 @@ void TvlPDContentStream::SetPatternColor(const TvlOperand* O, int N, bool Fill) 
   }
 }
 
-// ---- text state
-
-void TvlPDContentStream::Op_BT(const TvlOperand*, int) {
-  State->TextMatrix = TvlPDMatrix();
-  State->TextMoveTo(0, 0);
-  FDevice->UpdateTextMatrix(*State);
-  FDevice->UpdateTextPosition(*State);
-  TextDirty = true;
-}
-void TvlPDContentStream::Op_ET(const TvlOperand*, int) { FDevice->EndTextObject(*State); }
-void TvlPDContentStream::Op_Tm(const TvlOperand* O, int) {
-  State->TextMatrix.Set(Num(O[0]), Num(O[1]), Num(O[2]), Num(O[3]), Num(O[4]), Num(O[5]));
-  State->TextMoveTo(0, 0);
-  FDevice->UpdateTextMatrix(*State);
-  FDevice->UpdateTextPosition(*State);
-  TextDirty = true;
-}
-void TvlPDContentStream::Op_Td(const TvlOperand* O, int) {
-  State->TextMoveTo(State->LineX + Num(O[0]), State->LineY + Num(O[1]));
-  FDevice->UpdateTextPosition(*State);
-}
-void TvlPDContentStream::Op_TD(const TvlOperand* O, int) {
-  State->SetLeading(-Num(O[1]));
-  Op_Td(O, 2);
-}
-void TvlPDContentStream::NextLine() { State->TextMoveTo(State->LineX, State->LineY - State->Leading); }
-void TvlPDContentStream::Op_TStar(const TvlOperand*, int) {
-  NextLine();
-  FDevice->UpdateTextPosition(*State);
-}
-void TvlPDContentStream::Op_Tc(const TvlOperand* O, int) {
-  State->SetCharSpacing(Num(O[0]));
-  FDevice->UpdateCharSpacing(*State);
-}
-void TvlPDContentStream::Op_Tw(const TvlOperand* O, int) {
-  State->SetWordSpacing(Num(O[0]));
-  FDevice->UpdateWordSpacing(*State);
-}
-void TvlPDContentStream::Op_Tz(const TvlOperand* O, int) {
-  State->SetHorizontalScale(Num(O[0]) / 100);
-  FDevice->UpdateHorizontalScale(*State);
-  TextDirty = true;
-}
-void TvlPDContentStream::Op_TL(const TvlOperand* O, int) { State->SetLeading(Num(O[0])); }
-void TvlPDContentStream::Op_Tr(const TvlOperand* O, int) {
-  State->SetRenderMode(O[0].Int);
-  FDevice->UpdateRenderMode(*State);
-}
-void TvlPDContentStream::Op_Ts(const TvlOperand* O, int) {
-  State->SetRise(Num(O[0]));
-  FDevice->UpdateTextRise(*State);
-}
-
-// ---- text showing
-
-void TvlPDContentStream::BeginShow() {
-  if (TextDirty) {
-    FDevice->UpdateFont(*State);
-    TextDirty = false;
-  }
-}
-
-void TvlPDContentStream::Op_Tj(const TvlOperand* O, int) {
-  if (!State->Font) return;
-  BeginShow();
-  FDevice->BeginTextShow(*State);
-  ShowText(O[0]);
-  FDevice->EndTextShow(*State);
-}
-
-void TvlPDContentStream::OpQuote(const TvlOperand* O, int) {
-  if (!State->Font) return;
-  BeginShow();
-  NextLine();
-  FDevice->UpdateTextPosition(*State);
-  FDevice->BeginTextShow(*State);
-  ShowText(O[0]);
-  FDevice->EndTextShow(*State);
-}
-
-void TvlPDContentStream::OpDoubleQuote(const TvlOperand* O, int) {
-  if (!State->Font) return;
-  BeginShow();
-  State->SetWordSpacing(Num(O[0]));
-  State->SetCharSpacing(Num(O[1]));
-  NextLine();
-  FDevice->UpdateWordSpacing(*State);
-  FDevice->UpdateCharSpacing(*State);
-  FDevice->UpdateTextPosition(*State);
-  FDevice->BeginTextShow(*State);
-  ShowText(O[2]);
-  FDevice->EndTextShow(*State);
-}
-
-void TvlPDContentStream::Op_TJ(const TvlOperand* O, int) {
-  if (!State->Font) return;
-  BeginShow();
-  FDevice->BeginTextShow(*State);
-  const TvlOperand* e = Lexer.Elements(O[0]);
-  for (uint32_t i = 0; i < O[0].Length; ++i) {
-    if (e[i].IsNumber()) {
-      // Horizontal writing only: the adjustment moves along x.
-      State->TextShift(-e[i].Num * 0.001 * std::fabs(State->FontSize) * State->HorizontalScale, 0);
-      FDevice->ShiftText(*State, e[i].Num);
-    } else if (e[i].Kind == TvlOperandKind::String) {
-      ShowText(e[i]);
-    }
-  }
-  FDevice->EndTextShow(*State);
-}
-
-namespace {
-int Hex(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return 0;  // a non-digit counts as 0
-}
-}  // namespace
-
-void TvlPDContentStream::ShowText(const TvlOperand& S) {
-  const std::string_view t = Text(S);
-  if (!S.Hex) {
-    FCodes.assign(t.size(), 0);
-    for (size_t i = 0; i < t.size(); ++i) FCodes[i] = static_cast<uint8_t>(t[i]);
-    ShowCodes(t);
-    return;
-  }
-  // Each code of a hexadecimal string is shown as a string of its own.
-  const bool cid = State->Font->IsCIDFont();
-  const size_t group = cid ? 4 : 2;
-  for (size_t i = 0; i < t.size(); i += group) {
-    const size_t n = std::min(group, t.size() - i);
-    unsigned code;
-    if (!cid) {
-      code = Hex(t[i]) * 16 + (n > 1 ? Hex(t[i + 1]) : 0);
-    } else if (n == 4) {
-      code = (Hex(t[i]) << 12) | (Hex(t[i + 1]) << 8) | (Hex(t[i + 2]) << 4) | Hex(t[i + 3]);
-    } else if (n == 3) {
-      code = (Hex(t[i]) << 12) | (Hex(t[i + 1]) << 8) | (Hex(t[i + 2]) << 4);
-    } else if (n == 2) {
-      code = (Hex(t[i]) << 4) | Hex(t[i + 1]);
-    } else {
-      code = Hex(t[i]) << 4;
-    }
-    char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-    FCodes.assign(1, static_cast<WideChar>(code));
-    ShowCodes(cid ? std::string_view(bytes, 2) : std::string_view(bytes + 1, 1));
-  }
-}
-
-void TvlPDContentStream::ShowCodes(std::string_view Bytes) {
-  TvlPDExportDevice& dev = *FDevice;
-  TvlPDState& st = *State;
-  TvlPDFont* font = st.Font;
-  if (dev.DrawsGlyphs) dev.BeginString(st, Bytes);
-  if (!(font->FontKind() == fkType3 && dev.SkipsType3Text)) {
-    if (dev.DrawsGlyphs) {
-      const int len = static_cast<int>(FCodes.size());
-      int p = 1;
-      while (p <= len) {
-        int codeLength = 1;
-        uint16_t unicode = 0;
-        std::string_view glyphName;
-        double width = 0, r1 = 0, r2 = 0, r3 = 0;
-        font->DecodeChar(FCodes, p, codeLength, unicode, glyphName, width, r1, r2, r3);
-        st.GlyphWidth = width * st.FontSize;
-        const double dx =
-            (st.GlyphWidth + st.CharSpacing + (unicode == 32 ? st.WordSpacing : 0)) *
-            st.HorizontalScale;
-        dev.DrawGlyph(st, unicode, st.CurX, st.CurY, dx, 0, glyphName);
-        st.Advance(dx, 0);
-        p += std::max(codeLength, 1);  // a code always consumes something
-      }
-    } else {
-      dev.DrawString(st, Bytes, st.CurX, st.CurY);
-    }
-  }
-  if (dev.DrawsGlyphs) dev.EndString(st);
-}

@@ -8,14 +8,13 @@
 #include <string_view>
 
 #include "pdf/content/PDContentLexer.h"
+#include "pdf/content/PDContentSource.h"
 #include "pdf/content/PDState.h"
-#include "pdf/pages/PDRect.h"
+#include "pdf/core/PDRect.h"
 
 class TvlPDDocument;
 class TvlPDExportDevice;
-class TvlPDResource;
 class TvlPDStream;
-class TvlPDPage;
 class TvlPDDictionary;
 class TvlPDBaseObject;
 
@@ -30,7 +29,7 @@ public:
   // Decoded content beyond this size is not read (decompression bombs).
   static constexpr size_t kMaxContentSize = size_t(256) << 20;
 
-  TvlPDContentStream(TvlPDDocument* Doc, TvlPDPage* Page, TvlPDResource* Resources,
+  TvlPDContentStream(TvlPDDocument* Doc, TvlPDContentPage* Page, TvlPDResourceLookup* Resources,
                      TvlPDStream* StreamObject);
   ~TvlPDContentStream();
   TvlPDContentStream(const TvlPDContentStream&) = delete;
@@ -72,10 +71,15 @@ private:
   void EndPath();
   void Paint(bool Close, bool Fill, bool EvenOdd, bool Stroke);
   void ShowText(const TvlOperand& S);
+  // One string between the device's BeginTextShow and EndTextShow (Tj, ', ").
+  void ShowOneString(const TvlOperand& S);
   void ShowCodes(std::string_view Bytes);
   void BeginShow();
   void NextLine();
   void SetColorSpaceByName(std::string_view Name, bool Fill);
+  // g, G, rg, RG, k, K: the device space of Components components (1 gray,
+  // 3 RGB, 4 CMYK) and the colour in O.
+  void SetDeviceColor(const TvlOperand* O, int Components, bool Fill);
   void SetPatternColor(const TvlOperand* Ops, int Count, bool Fill);
   void InlineImage();
   std::unique_ptr<TvlPDBaseObject> ToObject(const TvlOperand& O) const;
@@ -145,8 +149,8 @@ private:
   void Op_y(const TvlOperand*, int);
 
   TvlPDDocument* FDoc;
-  TvlPDPage* FPage;
-  TvlPDResource* FResources;
+  TvlPDContentPage* FPage;
+  TvlPDResourceLookup* FResources;
   TvlPDStream* FStreamObject;
   TvlPDExportDevice* FDevice = nullptr;
   TvlPDContentLexer Lexer;

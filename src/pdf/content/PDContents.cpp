@@ -3,9 +3,9 @@
 #include "pdf/content/PDContentStream.h"
 #include "pdf/content/PDExportDevice.h"
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/pages/PDPage.h"
 
-TvlPDContents::TvlPDContents(TvlPDDocument* Doc, TvlPDPage* Page, TvlPDResource* Resources,
+TvlPDContents::TvlPDContents(TvlPDDocument* Doc, TvlPDContentPage* Page,
+                             TvlPDResourceLookup* Resources,
                              TvlPDBaseObject* ContentsObject)
     : FDoc(Doc), FPage(Page), FResources(Resources), FContentsObject(ContentsObject) {}
 

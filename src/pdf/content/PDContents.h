@@ -5,17 +5,16 @@
 #include <memory>
 #include <vector>
 
+#include "pdf/content/PDContentSource.h"
+
 class TvlPDDocument;
-class TvlPDPage;
 class TvlPDBaseObject;
 class TvlPDStream;
-class TvlPDExportDevice;
-class TvlPDResource;
 class TvlPDRect;
 
 class TvlPDContents {
 public:
-  TvlPDContents(TvlPDDocument* Doc, TvlPDPage* Page, TvlPDResource* Resources,
+  TvlPDContents(TvlPDDocument* Doc, TvlPDContentPage* Page, TvlPDResourceLookup* Resources,
                 TvlPDBaseObject* ContentsObject);
   ~TvlPDContents();
   TvlPDContents(const TvlPDContents&) = delete;
@@ -31,8 +30,8 @@ public:
 private:
   const std::vector<TvlPDStream*>& Streams();
   TvlPDDocument* FDoc;
-  TvlPDPage* FPage;
-  TvlPDResource* FResources;
+  TvlPDContentPage* FPage;
+  TvlPDResourceLookup* FResources;
   TvlPDBaseObject* FContentsObject;
   std::vector<TvlPDStream*> FStreams;
   bool FStreamsBuilt = false;

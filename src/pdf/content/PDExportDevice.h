@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "pdf/pages/PDMatrix.h"
+#include "pdf/core/PDMatrix.h"
 
 class TvlPDState;
 class TvlPDPage;

@@ -8,13 +8,13 @@
 
 class TvlPDForm : public TvlPDXObject {
 public:
-  TvlPDForm(TvlPDDocument* Doc, TvlPDResource* Owner, AnsiString Name, TvlPDBaseObject* Obj);
+  TvlPDForm(TvlPDDocument* Doc, TvlPDResourceLookup* Owner, AnsiString Name, TvlPDBaseObject* Obj);
   ~TvlPDForm() override;
   // The form's own Resources (built on first use; a form without fonts of
   // its own borrows the owner's font list), or the owner's resources.
-  TvlPDResource* Resources();
+  TvlPDResourceLookup* Resources();
 
 private:
-  std::unique_ptr<TvlPDResource> FResources;
+  std::unique_ptr<TvlPDResourceLookup> FResources;
   bool FResourcesRead = false;
 };

@@ -11,7 +11,7 @@ class TvlPDState;
 
 class TvlPDImage : public TvlPDXObject {
 public:
-  TvlPDImage(TvlPDDocument* Doc, TvlPDBaseObject* StreamObject, TvlPDResource* Owner,
+  TvlPDImage(TvlPDDocument* Doc, TvlPDBaseObject* StreamObject, TvlPDResourceLookup* Owner,
              AnsiString Name = {});
   ~TvlPDImage() override;
 
@@ -27,8 +27,10 @@ public:
   TvlPDColorSpace* GetColorSpace();
   // Decode/D, or null.
   TvlPDBaseObject* GetDecode();
-  // Kind code of the image data's outermost decoding layer (6 DCT, 8 JBIG2,
-  // 9 JPX); 11 when the object is not a stream.
+  // Kind code (TvlStreamKind) of the image data's outermost decoding layer:
+  // skDCT, skJBIG2, skJPX, skFlate ... for a decoded filter, skPlain without
+  // one, skEOF for a filter that is not decoded (its bytes come through as
+  // stored) and when the object is not a stream.
   int StreamKind() const;
 
   void SetState(const TvlPDState* S) { State = S; }

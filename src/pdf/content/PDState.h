@@ -9,8 +9,8 @@
 
 #include "pdf/content/PDColorSpace.h"
 #include "pdf/content/PDPath.h"
-#include "pdf/pages/PDMatrix.h"
-#include "pdf/pages/PDRect.h"
+#include "pdf/core/PDMatrix.h"
+#include "pdf/core/PDRect.h"
 
 class TvlPDFont;
 

@@ -5,13 +5,12 @@
 #include "pdf/content/PDImage.h"
 #include "pdf/core/BaseStream.h"
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/pages/PDResource.h"
 
 TvlPDXObject::~TvlPDXObject() = default;
 
 TvlPDStream* TvlPDXObject::Stream() const { return Object ? Object->AsStream() : nullptr; }
 
-std::unique_ptr<TvlPDXObject> XObjectFromDictionary(TvlPDDocument* Doc, TvlPDResource* Owner,
+std::unique_ptr<TvlPDXObject> XObjectFromDictionary(TvlPDDocument* Doc, TvlPDResourceLookup* Owner,
                                                     const AnsiString& Name, TvlPDBaseObject* Obj,
                                                     bool AppearanceOwner) {
   if (!Obj) return nullptr;
@@ -31,24 +30,25 @@ std::unique_ptr<TvlPDXObject> XObjectFromDictionary(TvlPDDocument* Doc, TvlPDRes
 
 // ---- forms
 
-TvlPDForm::TvlPDForm(TvlPDDocument* Doc, TvlPDResource* Owner, AnsiString Name, TvlPDBaseObject* Obj)
+TvlPDForm::TvlPDForm(TvlPDDocument* Doc, TvlPDResourceLookup* Owner, AnsiString Name,
+                     TvlPDBaseObject* Obj)
     : TvlPDXObject(Doc, Owner, std::move(Name), Obj, xkForm) {}
 
 TvlPDForm::~TvlPDForm() = default;
 
-TvlPDResource* TvlPDForm::Resources() {
+TvlPDResourceLookup* TvlPDForm::Resources() {
   if (!FResourcesRead) {
     FResourcesRead = true;
     TvlPDDictionary* d = Stream() ? Stream()->Dictionary() : (Object ? Object->AsDictionary() : nullptr);
     TvlPDDictionary* res = d ? d->GetDictionary("Resources") : nullptr;
-    if (res) FResources = std::make_unique<TvlPDResource>(Doc, res, Owner);
+    if (res && Owner) FResources = Owner->Nested(res);
   }
   return FResources ? FResources.get() : Owner;
 }
 
 // ---- images
 
-TvlPDImage::TvlPDImage(TvlPDDocument* Doc, TvlPDBaseObject* StreamObject, TvlPDResource* Owner,
+TvlPDImage::TvlPDImage(TvlPDDocument* Doc, TvlPDBaseObject* StreamObject, TvlPDResourceLookup* Owner,
                        AnsiString Name)
     : TvlPDXObject(Doc, Owner, std::move(Name), StreamObject, xkImage) {}
 

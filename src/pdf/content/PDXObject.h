@@ -4,19 +4,19 @@
 #include <cstdint>
 #include <memory>
 
+#include "pdf/content/PDContentSource.h"
 #include "platform/vlBase.h"
 
 class TvlPDBaseObject;
 class TvlPDStream;
 class TvlPDDocument;
-class TvlPDResource;
 
 // XObject kinds.
 enum : uint8_t { xkImage = 0, xkForm = 1, xkPostScript = 2 };
 
 class TvlPDXObject {
 public:
-  TvlPDXObject(TvlPDDocument* Doc, TvlPDResource* Owner, AnsiString Name, TvlPDBaseObject* Obj,
+  TvlPDXObject(TvlPDDocument* Doc, TvlPDResourceLookup* Owner, AnsiString Name, TvlPDBaseObject* Obj,
                uint8_t Kind)
       : Doc(Doc), Owner(Owner), Name(std::move(Name)), Object(Obj), Kind(Kind) {}
   TvlPDXObject(const TvlPDXObject&) = delete;
@@ -25,7 +25,7 @@ public:
 
   TvlPDDocument* Doc;
   // The resources the XObject was found in (names it uses resolve there).
-  TvlPDResource* Owner;
+  TvlPDResourceLookup* Owner;
   AnsiString Name;
   // The XObject's stream (or, for an appearance without data, a dictionary);
   // not owned.
@@ -38,12 +38,13 @@ public:
 
 class TvlPDPostScript : public TvlPDXObject {
 public:
-  TvlPDPostScript(TvlPDDocument* Doc, TvlPDResource* Owner, AnsiString Name, TvlPDBaseObject* Obj)
+  TvlPDPostScript(TvlPDDocument* Doc, TvlPDResourceLookup* Owner, AnsiString Name,
+                  TvlPDBaseObject* Obj)
       : TvlPDXObject(Doc, Owner, std::move(Name), Obj, xkPostScript) {}
 };
 
 // By Subtype: Image, Form or Ps; a widget appearance without Subtype is a
 // form; anything else (PS included) gives null.
-std::unique_ptr<TvlPDXObject> XObjectFromDictionary(TvlPDDocument* Doc, TvlPDResource* Owner,
+std::unique_ptr<TvlPDXObject> XObjectFromDictionary(TvlPDDocument* Doc, TvlPDResourceLookup* Owner,
                                                     const AnsiString& Name, TvlPDBaseObject* Obj,
                                                     bool AppearanceOwner = false);

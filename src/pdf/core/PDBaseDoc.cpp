@@ -1,28 +1,20 @@
 #include "pdf/core/PDBaseDoc.h"
 
 #include "pdf/core/PDModelException.h"
-#include "pdf/security/CryptStream.h"
 
-TvlPDBaseDoc::TvlPDBaseDoc() = default;
+TvlPDBaseDoc::TvlPDBaseDoc(TvlPDStreamDecoder Decoder) : FDecoder(Decoder) {}
 TvlPDBaseDoc::~TvlPDBaseDoc() = default;
 
 void TvlPDBaseDoc::Load(TvlPlatformStream& Stream, const AnsiString& Password) {
   FCollection.Clear();
   FCatalog = FInfo = FEncrypt = nullptr;
   FReader.reset();
-  FReader = std::make_unique<TvlPDReader>(Stream, this);
+  FReader = std::make_unique<TvlPDReader>(Stream, this, FDecoder);
   FTrailer = FReader->Trailer();
   FTrailer->SetDocument(this);
   FEncrypt = GetEncrypt();
   FIsEncrypted = FEncrypt != nullptr;
   FPassword = Password;
-  if (FEncrypt) {
-    try {
-      SetSecurity(OpenStandardSecurity(*FEncrypt, FTrailer.get(), Password));  // or ExInvalidPassword
-    } catch (const ExUnsupportedSecurity&) {
-      // Another handler: the structure loads, the data stays as stored.
-    }
-  }
 }
 
 void TvlPDBaseDoc::SetSecurity(std::unique_ptr<TvlPDSecurity> Security) {

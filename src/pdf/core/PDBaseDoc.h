@@ -10,15 +10,15 @@
 
 class TvlPDBaseDoc : public TvlPDObjectResolver {
 public:
-  TvlPDBaseDoc();
+  // Decoder builds the decoding chain of every stream object read.
+  explicit TvlPDBaseDoc(TvlPDStreamDecoder Decoder);
   TvlPDBaseDoc(const TvlPDBaseDoc&) = delete;
   TvlPDBaseDoc& operator=(const TvlPDBaseDoc&) = delete;
   ~TvlPDBaseDoc() override;
 
-  // Reads the cross-reference of Stream (not owned) and the trailer. An
-  // encrypted document gets the standard security handler (ExInvalidPassword
-  // when neither the empty password nor Password opens it); with another
-  // handler only its structure loads.
+  // Reads the cross-reference of Stream (not owned) and the trailer, and
+  // remembers Password. An encrypted document reads as stored until its
+  // security handler is handed in (SetSecurity).
   void Load(TvlPlatformStream& Stream, const AnsiString& Password);
   // Through the cache; the object belongs to the document.
   TvlPDBaseObject* FetchObject(int32_t Number) override;
@@ -42,6 +42,7 @@ public:
   static constexpr const char* kProducer = "Velmora Kestrin v 4.0";
 
 private:
+  TvlPDStreamDecoder FDecoder;
   std::unique_ptr<TvlPDReader> FReader;
   std::unique_ptr<TvlPDDictionary> FTrailer;
   TvlPDCollection FCollection;

@@ -5,17 +5,11 @@
 
 #include "pdf/core/BaseStream.h"
 #include "pdf/core/PDModelException.h"
+#include "pdf/core/PDSyntax.h"
 
 namespace {
 
 const AnsiString kEmpty;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Characters a name writes as #xx: the delimiters, white space, and
 // everything outside the printable ASCII range.
@@ -158,8 +152,8 @@ AnsiString TvlPDString::Bytes() const {
   AnsiString out;
   out.reserve(Value.size() / 2 + 1);
   for (size_t i = 0; i < Value.size(); i += 2) {
-    int hi = std::max(HexDigit(Value[i]), 0);
-    int lo = i + 1 < Value.size() ? std::max(HexDigit(Value[i + 1]), 0) : 0;
+    int hi = std::max(vl::HexDigitValue(Value[i]), 0);
+    int lo = i + 1 < Value.size() ? std::max(vl::HexDigitValue(Value[i + 1]), 0) : 0;
     out.push_back(static_cast<char>(hi * 16 + lo));
   }
   return out;
@@ -215,8 +209,8 @@ AnsiString TvlPDName::DecodeName(std::string_view Text) {
       continue;
     }
     if (Text.size() - i - 1 < 2) continue;  // a trailing "#" or "#x": the "#" goes
-    int hi = HexDigit(Text[i + 1]);
-    int lo = HexDigit(Text[i + 2]);
+    int hi = vl::HexDigitValue(Text[i + 1]);
+    int lo = vl::HexDigitValue(Text[i + 2]);
     if (hi < 0 || lo < 0)
       throw EConvertError("'$" + AnsiString(Text.substr(i + 1, 2)) +
                           "' is not a valid integer value");

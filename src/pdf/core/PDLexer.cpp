@@ -2,24 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr uint8_t W = 1, D = 2;
-
-}  // namespace
-
-// White space: 0 9 10 12 13 32; delimiters: % ( ) / < > [ ] { }.
-const uint8_t TvlPDLexer::kCharClass[256] = {
-    W, 0, 0, 0, 0, 0, 0, 0, 0, W, W, 0, W, W, 0, 0,  // 0x00
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x10
-    W, 0, 0, 0, 0, D, 0, 0, D, D, 0, 0, 0, 0, 0, D,  // 0x20  % ( ) /
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, D, 0, D, 0,  // 0x30  < >
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x40
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, D, 0, D, 0, 0,  // 0x50  [ ]
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x60
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, D, 0, D, 0, 0,  // 0x70  { }
-};
-
 TvlPDLexer::TvlPDLexer(TvlStream* Stream, bool OwnsStream)
     : FStream(Stream), FOwnsStream(OwnsStream) {}
 

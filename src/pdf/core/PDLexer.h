@@ -7,6 +7,7 @@
 
 #include "pdf/core/BaseStream.h"
 #include "pdf/core/PDBaseObject.h"
+#include "pdf/core/PDSyntax.h"
 
 class TvlPDLexer {
 public:
@@ -28,11 +29,10 @@ public:
   // Names and keywords keep at most this many bytes; the rest is dropped.
   static constexpr size_t kMaxWord = 127;
 
-  // Character classes: 0 regular, 1 white space, 2 delimiter.
-  static const uint8_t kCharClass[256];
-  static bool IsWhite(int C) { return C >= 0 && kCharClass[C] == 1; }
-  static bool IsDelimiter(int C) { return C >= 0 && kCharClass[C] == 2; }
-  static bool IsRegular(int C) { return C >= 0 && kCharClass[C] == 0; }
+  // Character classes (C may be -1, the end of input).
+  static bool IsWhite(int C) { return vl::IsPDWhite(C); }
+  static bool IsDelimiter(int C) { return vl::IsPDDelimiter(C); }
+  static bool IsRegular(int C) { return vl::IsPDRegular(C); }
 
 private:
   TvlPDObjectPtr ReadNumber(int First);

@@ -26,10 +26,7 @@ VL_KESTRIN_EXCEPTION(ExInvalidPassword, "Invalid password")
 VL_KESTRIN_EXCEPTION(ExPasswordRequired, "Encrypted PDF: Password required for loading")
 VL_KESTRIN_EXCEPTION(ExInvalidObject, "Invalid Object")
 VL_KESTRIN_EXCEPTION(ExInvalidStream, "Invalid Stream")
-VL_KESTRIN_EXCEPTION(ExInvalidBuffer, "Invalid Buffer")
-VL_KESTRIN_EXCEPTION(ExOutofMemory, "Out of Memory")
 VL_KESTRIN_EXCEPTION(ExBadPage, "Bad Page object")
-VL_KESTRIN_EXCEPTION(ExInvalidFileID, "Invalid File ID in Trailer")
 VL_KESTRIN_EXCEPTION(ExInvalidKeyLen, "RC4: Invalid key length")
 
 #undef VL_KESTRIN_EXCEPTION

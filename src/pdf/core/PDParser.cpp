@@ -1,11 +1,15 @@
 #include "pdf/core/PDParser.h"
 
 #include "pdf/core/PDModelException.h"
-#include "pdf/filters/PDFilterManager.h"
 
 TvlPDParser::TvlPDParser(TvlPDObjectResolver* Doc, bool AllowStreams_,
-                         std::unique_ptr<TvlPDLexer> Lexer, TvlPDSecurity* Security)
-    : AllowStreams(AllowStreams_), FDoc(Doc), FLexer(std::move(Lexer)), FSecurity(Security) {
+                         std::unique_ptr<TvlPDLexer> Lexer, TvlPDSecurity* Security,
+                         TvlPDStreamDecoder Decoder)
+    : AllowStreams(AllowStreams_),
+      FDoc(Doc),
+      FLexer(std::move(Lexer)),
+      FSecurity(Security),
+      FDecoder(Decoder) {
   FLexer->GetStream()->Reset();
   FCurrent = FLexer->NextToken();
   FNext = FLexer->NextToken();
@@ -14,29 +18,11 @@ TvlPDParser::TvlPDParser(TvlPDObjectResolver* Doc, bool AllowStreams_,
 TvlPDParser::~TvlPDParser() = default;
 
 void TvlPDParser::Advance() {
-  if (InlineImageState == 0 && FNext && FNext->CommandEquals("ID")) {
-    FLexer->ReadByte();  // the white space after ID
-    InlineImageState = 1;
-  } else if (InlineImageState == 1) {
-    InlineImageState = 2;
-  } else if (InlineImageState == 2) {
-    InlineImageState = 0;
-  }
   FCurrent = std::move(FNext);
-  if (InlineImageState == 0)
-    FNext = FLexer->NextToken();
-  else
-    FNext = std::make_unique<TvlPDNull>();
+  FNext = FLexer->NextToken();
 }
 
-TvlPDObjectPtr TvlPDParser::ParseObject(const TvlPDObjectContext* Ctx) {
-  if (InlineImageState == 2) {
-    FCurrent = FLexer->NextToken();
-    FNext = FLexer->NextToken();
-    InlineImageState = 0;
-  }
-  return Parse(Ctx, 0);
-}
+TvlPDObjectPtr TvlPDParser::ParseObject(const TvlPDObjectContext* Ctx) { return Parse(Ctx, 0); }
 
 TvlPDObjectPtr TvlPDParser::Parse(const TvlPDObjectContext* Ctx, int Depth) {
   TvlPDBaseObject* cur = FCurrent.get();
@@ -123,7 +109,8 @@ TvlPDObjectPtr TvlPDParser::ReadStream(std::unique_ptr<TvlPDDictionary> Dict,
     dataLength = length + kLengthSlack;
   std::unique_ptr<TvlStream> data = base->CreateSubStream(start, dataLength, true);
   if (Ctx && FSecurity) data = FSecurity->DecryptStream(std::move(data), *Dict, *Ctx);
-  auto result = TvlPDFilterManager::CreateDecodedStream(std::move(Dict), std::move(data));
+  if (!FDecoder) return std::make_unique<TvlPDStream>(std::move(data), std::move(Dict));
+  auto result = FDecoder(std::move(Dict), std::move(data));
   if (!result) return std::make_unique<TvlPDError>();
   return result;
 }

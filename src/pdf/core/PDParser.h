@@ -1,5 +1,6 @@
 // Builds objects from tokens with a look-ahead of two: arrays, dictionaries,
-// indirect references, stream objects, and the inline-image hand-off.
+// indirect references and stream objects. (Content streams, inline images
+// included, are read by the content interpreter's own lexer.)
 #pragma once
 
 #include <memory>
@@ -25,13 +26,20 @@ public:
                                                    const TvlPDObjectContext& Ctx) = 0;
 };
 
+// Builds a stream object whose data is Data decoded by Dict's /Filter
+// chain. The filters sit above the object model, so whoever reads objects
+// hands one in (TvlPDFilterManager::CreateDecodedStream).
+using TvlPDStreamDecoder = std::unique_ptr<TvlPDStream> (*)(std::unique_ptr<TvlPDDictionary> Dict,
+                                                            std::unique_ptr<TvlStream> Data);
+
 class TvlPDParser {
 public:
   // Doc resolves references (a stream's indirect /Length) and becomes the
   // document of the arrays and dictionaries made; may be nothing. Takes the
-  // lexer, resets its stream and reads the first two tokens.
+  // lexer, resets its stream and reads the first two tokens. Without a
+  // Decoder, stream objects keep their data as stored.
   TvlPDParser(TvlPDObjectResolver* Doc, bool AllowStreams, std::unique_ptr<TvlPDLexer> Lexer,
-              TvlPDSecurity* Security = nullptr);
+              TvlPDSecurity* Security = nullptr, TvlPDStreamDecoder Decoder = nullptr);
   TvlPDParser(const TvlPDParser&) = delete;
   TvlPDParser& operator=(const TvlPDParser&) = delete;
   ~TvlPDParser();
@@ -40,18 +48,13 @@ public:
   // it becomes current. With Ctx and a security handler, strings and stream
   // data are decrypted for that object.
   TvlPDObjectPtr ParseObject(const TvlPDObjectContext* Ctx = nullptr);
-  // Moves to the next token. After the command ID the lexer's stream is left
-  // just past the one white-space byte after it: the caller reads the inline
-  // image data from GetLexer()->GetStream() itself, calls Advance once to
-  // step over ID, and the next ParseObject tokenizes afresh from wherever the
-  // caller left the stream.
+  // Moves to the next token.
   void Advance();
   TvlPDBaseObject* Current() const { return FCurrent.get(); }
   TvlPDBaseObject* Next() const { return FNext.get(); }
   TvlPDLexer* GetLexer() const { return FLexer.get(); }
   TvlPDObjectResolver* GetDocument() const { return FDoc; }
 
-  int InlineImageState = 0;
   bool AllowStreams;
 
   // Deeper nesting of arrays and dictionaries gives an error object instead
@@ -70,4 +73,5 @@ private:
   TvlPDObjectPtr FCurrent;
   TvlPDObjectPtr FNext;
   TvlPDSecurity* FSecurity;
+  TvlPDStreamDecoder FDecoder;
 };

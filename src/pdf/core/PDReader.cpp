@@ -1,8 +1,9 @@
 #include "pdf/core/PDReader.h"
 
-TvlPDReader::TvlPDReader(TvlPlatformStream& Source, TvlPDObjectResolver* Doc)
+TvlPDReader::TvlPDReader(TvlPlatformStream& Source, TvlPDObjectResolver* Doc,
+                         TvlPDStreamDecoder Decoder)
     : FStream(std::make_unique<TvlFileStream>(Source, false, 0, 0)),
-      FXRef(std::make_unique<TvlPDXRef>(FStream.get(), Doc)) {
+      FXRef(std::make_unique<TvlPDXRef>(FStream.get(), Doc, Decoder)) {
   FXRef->Load();
 }
 

@@ -8,9 +8,9 @@
 
 class TvlPDReader {
 public:
-  // Reads the cross-reference chain of Source (not owned); raises what
-  // TvlPDXRef::Load raises.
-  TvlPDReader(TvlPlatformStream& Source, TvlPDObjectResolver* Doc);
+  // Reads the cross-reference chain of Source (not owned), decoding streams
+  // with Decoder; raises what TvlPDXRef::Load raises.
+  TvlPDReader(TvlPlatformStream& Source, TvlPDObjectResolver* Doc, TvlPDStreamDecoder Decoder);
   TvlPDReader(const TvlPDReader&) = delete;
   TvlPDReader& operator=(const TvlPDReader&) = delete;
 

@@ -14,15 +14,23 @@
 #include "pdf/core/PDParser.h"
 #include "pdf/core/PDXRefEntry.h"
 
-class TvlObjectStream;
+// The objects of one object stream, parsed when it is loaded.
+class TvlObjectStream {
+public:
+  explicit TvlObjectStream(int32_t Number) : FNumber(Number) {}
+  int32_t FNumber;
+  std::vector<int32_t> FNumbers;
+  std::vector<TvlPDObjectPtr> FObjects;
+};
 
 // What the bytes after an object header found by a repair scan suggest it is.
 enum TvlScanHint : uint8_t { shObjStm = 1, shXRef = 2, shCatalog = 4, shPages = 8, shPage = 16 };
 
 class TvlPDXRef {
 public:
-  // Doc resolves references met while reading (an indirect /Length).
-  TvlPDXRef(TvlFileStream* Stream, TvlPDObjectResolver* Doc);
+  // Doc resolves references met while reading (an indirect /Length);
+  // Decoder decodes stream data (cross-reference and object streams).
+  TvlPDXRef(TvlFileStream* Stream, TvlPDObjectResolver* Doc, TvlPDStreamDecoder Decoder);
   TvlPDXRef(const TvlPDXRef&) = delete;
   TvlPDXRef& operator=(const TvlPDXRef&) = delete;
   ~TvlPDXRef();
@@ -48,9 +56,7 @@ public:
   // Highest object number that has an entry, + 1.
   int32_t GetEntryCount() const { return FEntryCount; }
   int32_t HighestObjectNumber = -1;
-  int32_t LowestFirst = -1;
   int64_t GetStartXRef() const { return FStartXRef; }
-  bool IsOK() const { return FOK; }
   void SetSecurity(TvlPDSecurity* Security, int32_t EncryptNumber);
 
   // Object streams kept decoded at once.
@@ -60,6 +66,7 @@ public:
   static constexpr int kMaxFetchDepth = 32;
 
 private:
+  // Sections (PDXRefSections.cpp).
   int64_t FindStartXRef();
   // Reads one section; returns the /Prev offset or -1.
   int64_t ReadSection(int64_t Offset, bool& Stop);
@@ -70,8 +77,11 @@ private:
   void NoteSubsection(int64_t First, int64_t Count);
   TvlPDXRefEntry* EntryFor(int64_t Number, bool Create);
   std::unique_ptr<TvlPDParser> ParserAt(int64_t Offset, bool AllowStreams);
-  TvlObjectStream* ObjectStream(int32_t Number);
   TvlPDObjectPtr FetchInUse(int32_t Number, const TvlPDXRefEntry& E);
+  // Object streams (PDXRefObjectStreams.cpp): the loaded stream, kept in a
+  // small cache; the object E names inside it, or nothing.
+  TvlObjectStream* ObjectStream(int32_t Number);
+  TvlPDObjectPtr FetchCompressed(int32_t Number, const TvlPDXRefEntry& E);
 
   // Repair (PDXRefRepair.cpp). An object header or trailer found by the scan.
   struct TvlScanHit {
@@ -109,8 +119,9 @@ private:
 
   TvlFileStream* FStream;
   TvlPDObjectResolver* FDoc;
+  TvlPDStreamDecoder FDecoder;
   std::unique_ptr<TvlPDDictionary> FTrailer;
-  bool FOK = true;
+  bool FOK = true;  // the chain read so far holds together
   int64_t FStartXRef = 0;
   int32_t FEntryCount = 0;
   // Entries below FDenseLimit sit in a vector, the rest in a hash: object

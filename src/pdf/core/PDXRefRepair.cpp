@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "pdf/core/PDModelException.h"
+#include "pdf/core/PDSyntax.h"
 #include "pdf/core/PDXRef.h"
 
 namespace {
@@ -20,11 +21,8 @@ constexpr size_t kBlock = size_t{1} << 20;
 constexpr size_t kBefore = 64;
 constexpr size_t kHintBytes = 1024;
 
-bool IsSpace(unsigned char c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-bool IsDelimiter(unsigned char c) { return std::strchr("()<>[]{}/%", c) != nullptr && c != 0; }
-bool IsRegular(unsigned char c) { return !IsSpace(c) && !IsDelimiter(c); }
+bool IsSpace(unsigned char c) { return vl::IsPDWhite(c); }
+bool IsRegular(unsigned char c) { return vl::IsPDRegular(c); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Reads the decimal number that ends just before End, walking back; Begin is

@@ -1,17 +1,14 @@
 #include "pdf/filters/ASCIIHex.h"
 
+#include <algorithm>
+
 #include "pdf/core/PDModelException.h"
+#include "pdf/core/PDSyntax.h"
 
 namespace {
 
-bool IsHexSpace(int c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
-int Nibble(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;  // not a digit: counts as 0
-}
+// A byte that is not a digit counts as 0.
+int Nibble(int c) { return std::max(vl::HexDigitValue(c), 0); }
 
 }  // namespace
 
@@ -20,7 +17,7 @@ size_t TvlASCIIHexStream::Decode(uint8_t* Out, size_t Capacity) {
   while (!FDone && done < Capacity) {
     int c1;
     do c1 = FSource->ReadByte();
-    while (IsHexSpace(c1));
+    while (vl::IsPDWhite(c1));
     if (c1 == '>') {
       FDone = true;
       break;
@@ -29,7 +26,7 @@ size_t TvlASCIIHexStream::Decode(uint8_t* Out, size_t Capacity) {
     int c2 = -1;
     if (!FDone) {
       do c2 = FSource->ReadByte();
-      while (IsHexSpace(c2));
+      while (vl::IsPDWhite(c2));
     }
     if (c2 == '>') FDone = true;  // odd digit count: the last digit pads with 0
     if (c2 < 0 && !FDone) FDone = true;

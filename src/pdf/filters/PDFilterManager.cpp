@@ -104,8 +104,7 @@ std::unique_ptr<TvlFilterStream> WithPredictor(std::unique_ptr<TvlFilterStream> 
 // Builds the chain over Source; nothing when /Filter has the wrong kind.
 // Owns Source when OwnsSource, on success and on failure alike.
 std::unique_ptr<TvlStream> BuildChain(const TvlPDDictionary& Dict, TvlStream* Source,
-                                      bool OwnsSource, bool& Passthrough) {
-  Passthrough = false;
+                                      bool OwnsSource) {
   std::unique_ptr<TvlStream> guard(OwnsSource ? Source : nullptr);
   const TvlPDBaseObject* filter = FilterEntry(Dict, "Filter", "F");
   const TvlPDBaseObject* parms = FilterEntry(Dict, "DecodeParms", "DP");
@@ -115,20 +114,14 @@ std::unique_ptr<TvlStream> BuildChain(const TvlPDDictionary& Dict, TvlStream* So
     if (a->Count() == 0 || (first && first->IsDictionary() && first->AsDictionary()->Count() == 0))
       parms = nullptr;
   }
-  if (!filter && !parms) {
-    Passthrough = true;
-    return guard ? std::move(guard) : nullptr;
-  }
+  if (!filter && !parms) return guard ? std::move(guard) : nullptr;
   if (filter && filter->IsName()) {
     guard.release();
     return TvlPDFilterManager::CreateFilter(filter->TextValue(), parms, Source, OwnsSource, &Dict);
   }
   if (filter && filter->IsArray()) {
     const TvlPDArray* names = filter->AsArray();
-    if (names->Count() == 0) {
-      Passthrough = true;
-      return guard ? std::move(guard) : nullptr;
-    }
+    if (names->Count() == 0) return guard ? std::move(guard) : nullptr;
     const TvlPDArray* parmArray = parms ? parms->AsArray() : nullptr;
     TvlStream* current = Source;
     bool ownsCurrent = OwnsSource;
@@ -182,25 +175,11 @@ std::unique_ptr<TvlFilterStream> TvlPDFilterManager::CreateFilter(std::string_vi
   return std::make_unique<TvlEOFStream>(Source, OwnsSource);
 }
 
-std::unique_ptr<TvlStream> TvlPDFilterManager::CreateDecodedData(const TvlPDDictionary& StreamDict,
-                                                                 TvlStream* Source,
-                                                                 bool OwnsSource) {
-  if (!Source) throw ExInvalidStream();
-  bool passthrough;
-  auto chain = BuildChain(StreamDict, Source, OwnsSource, passthrough);
-  if (passthrough && !OwnsSource) {
-    // Nothing to decode and nothing owned: a stream that forwards Source.
-    return std::make_unique<TvlPassThroughStream>(Source, false);
-  }
-  return chain;
-}
-
 std::unique_ptr<TvlPDStream> TvlPDFilterManager::CreateDecodedStream(
     std::unique_ptr<TvlPDDictionary> StreamDict, std::unique_ptr<TvlStream> Source) {
   if (!StreamDict) throw ExInvalidObject();
   if (!Source) throw ExInvalidStream();
-  bool passthrough;
-  auto chain = BuildChain(*StreamDict, Source.release(), true, passthrough);
+  auto chain = BuildChain(*StreamDict, Source.release(), true);
   if (!chain) return nullptr;
   return std::make_unique<TvlPDStream>(std::shared_ptr<TvlStream>(std::move(chain)),
                                        std::move(StreamDict));

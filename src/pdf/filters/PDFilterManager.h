@@ -16,10 +16,6 @@ public:
   // nothing.
   static std::unique_ptr<TvlPDStream> CreateDecodedStream(std::unique_ptr<TvlPDDictionary> StreamDict,
                                                           std::unique_ptr<TvlStream> Source);
-  // The decoded data alone (inline images: Source is the content lexer's
-  // stream and is not owned). Nothing when /Filter has the wrong kind.
-  static std::unique_ptr<TvlStream> CreateDecodedData(const TvlPDDictionary& StreamDict,
-                                                      TvlStream* Source, bool OwnsSource);
   // One link of a chain; unknown names give a TvlEOFStream.
   static std::unique_ptr<TvlFilterStream> CreateFilter(std::string_view Name,
                                                        const TvlPDBaseObject* Parms,

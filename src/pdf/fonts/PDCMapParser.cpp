@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "pdf/core/PDSyntax.h"
+
 namespace {
 
 // Longest token kept; longer ones are cut (the rest is still consumed).
@@ -13,13 +15,8 @@ constexpr int kShortRangeLength = 256;
 // ranges beyond it are searched linearly instead.
 constexpr std::size_t kMaxExpandedCodes = 1 << 17;
 
-bool IsWhite(std::uint8_t c) {
-  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
-bool IsDelimiter(std::uint8_t c) {
-  return std::strchr("%()/<>[]{}", c) != nullptr && c != 0;
-}
+bool IsWhite(std::uint8_t c) { return vl::IsPDWhite(c); }
+bool IsDelimiter(std::uint8_t c) { return vl::IsPDDelimiter(c); }
 
 bool IsHexToken(const std::string& t) { return t.size() >= 2 && t.front() == '<' && t.back() == '>'; }
 
@@ -35,12 +32,8 @@ int HexValue(const std::string& token, std::size_t MaxDigits) {
   if (MaxDigits && n > MaxDigits) n = MaxDigits;
   std::uint32_t v = 0;
   for (std::size_t i = 1; i <= n; ++i) {
-    char c = token[i];
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else InvalidInteger(token);
+    const int d = vl::HexDigitValue(token[i]);
+    if (d < 0) InvalidInteger(token);
     v = (v << 4) | std::uint32_t(d);
   }
   return static_cast<int>(v);
@@ -70,11 +63,7 @@ int LigatureValue(const std::string& token) {
   for (std::size_t i = 1; i + 4 <= token.size() - 1; i += 4) {
     int u = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-      const char c = token[i + k];
-      const int d = (c >= '0' && c <= '9') ? c - '0'
-                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                             : -1;
+      const int d = vl::HexDigitValue(token[i + k]);
       if (d < 0) return 0;
       u = (u << 4) | d;
     }

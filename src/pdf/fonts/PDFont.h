@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/pages/PDMatrix.h"
-#include "pdf/pages/PDRect.h"
+#include "pdf/core/PDMatrix.h"
+#include "pdf/core/PDRect.h"
 #include "platform/vlBase.h"
 
 class TvlPDDocument;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 
 TvlPDDocInfo::TvlPDDocInfo(TvlPDDocument* Doc, TvlPDCatalog* Catalog)
     : FDoc(Doc), FCatalog(Catalog), FInfo(Doc ? Doc->GetInfo() : nullptr) {

@@ -8,9 +8,9 @@
 #include "pdf/content/PDForm.h"
 #include "pdf/content/PDState.h"
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/core/PDDocument.h"
 #include "pdf/core/PDModelException.h"
 #include "pdf/pages/PDCatalog.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDInheritedProperty.h"
 #include "pdf/pages/PDPageTree.h"
 #include "pdf/pages/PDResource.h"
@@ -154,7 +154,12 @@ void TvlPDPage::DrawWidget(TvlPDExportDevice& Device, TvlPDDictionary* Annot, in
       if (!appearance) appearance = states->Get("Off");
       if (!appearance) return;
     }
-    auto form = XObjectFromDictionary(FDoc, GetResources(), {}, appearance, true);
+    TvlPDResource* owner = GetResources();
+    if (!owner) {
+      if (!FNoResources) FNoResources = std::make_unique<TvlPDResource>(FDoc, nullptr);
+      owner = FNoResources.get();
+    }
+    auto form = XObjectFromDictionary(FDoc, owner, {}, appearance, true);
     if (!form || form->Kind != xkForm) return;
     TvlPDRect rect = TvlPDRect::FromObject(Annot->Get("Rect"));
     TvlPDState state(0, 72, 72, &rect);
@@ -187,6 +192,7 @@ void TvlPDPage::ReleaseCaches() {
   FContents.reset();
   FContentsRead = false;
   FAppearances.clear();
+  FNoResources.reset();
   FResources.reset();
   FResourcesRead = false;
 }

@@ -6,19 +6,19 @@
 #include <optional>
 #include <vector>
 
-#include "pdf/pages/PDRect.h"
+#include "pdf/content/PDContentSource.h"
+#include "pdf/core/PDRect.h"
 #include "platform/vlBase.h"
 
 class TvlPDDocument;
 class TvlPDDictionary;
-class TvlPDExportDevice;
 class TvlPDInheritedProperty;
 class TvlPDResource;
 class TvlPDContents;
 class TvlPDPageTree;
 class TvlPDXObject;
 
-class TvlPDPage {
+class TvlPDPage final : public TvlPDContentPage {
 public:
   TvlPDPage(TvlPDDocument* Doc, TvlPDPageTree* Tree, TvlPDDictionary* Dict, int PageNumber,
             std::shared_ptr<TvlPDInheritedProperty> Property);
@@ -40,7 +40,7 @@ public:
   TvlPDContents* GetContents();
   void Play(TvlPDExportDevice& Device, bool DrawAnnotations, bool Crop, bool UseMediaBox,
             int ExtraRotate, double HDPI, double VDPI);
-  void DrawWidgets(TvlPDExportDevice& Device);
+  void DrawWidgets(TvlPDExportDevice& Device) override;
   // The /V of the form field whose object (or one of whose kids) is the annotation.
   AnsiString GetFieldValue(int AnnotationNumber);
   void ReleaseCaches();
@@ -66,7 +66,8 @@ private:
   bool FResourcesRead = false;
   std::unique_ptr<TvlPDContents> FContents;
   bool FContentsRead = false;
+  // The resources appearances are found in on a page without any.
+  std::unique_ptr<TvlPDResource> FNoResources;
   // Appearance forms of drawn widgets (kept while the page lives).
   std::vector<std::unique_ptr<TvlPDXObject>> FAppearances;
-  std::vector<std::unique_ptr<TvlPDResource>> FAppearanceResources;
 };

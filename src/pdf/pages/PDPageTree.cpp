@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDInheritedProperty.h"
 #include "pdf/pages/PDPage.h"
 

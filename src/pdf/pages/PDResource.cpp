@@ -11,6 +11,10 @@ TvlPDResource::TvlPDResource(TvlPDDocument* Doc, TvlPDDictionary* Dict, TvlPDRes
 
 TvlPDResource::~TvlPDResource() = default;
 
+std::unique_ptr<TvlPDResourceLookup> TvlPDResource::Nested(TvlPDDictionary* Dict) {
+  return std::make_unique<TvlPDResource>(FDoc, Dict, this);
+}
+
 namespace {
 TvlPDDictionary* Category(TvlPDDictionary* Dict, const char* Key) {
   return Dict ? Dict->GetDictionary(Key) : nullptr;

@@ -7,28 +7,26 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/content/PDContentSource.h"
 #include "platform/vlBase.h"
 
 class TvlPDDocument;
-class TvlPDDictionary;
-class TvlPDFont;
-class TvlPDColorSpace;
-class TvlPDGState;
-class TvlPDXObject;
 
-class TvlPDResource {
+class TvlPDResource final : public TvlPDResourceLookup {
 public:
   // Dict may be null (an empty resource set). FontSource, when given, lends
   // its fonts if Dict has no Font entry of its own (forms without fonts).
   TvlPDResource(TvlPDDocument* Doc, TvlPDDictionary* Dict, TvlPDResource* FontSource = nullptr);
-  ~TvlPDResource();
+  ~TvlPDResource() override;
   TvlPDResource(const TvlPDResource&) = delete;
   TvlPDResource& operator=(const TvlPDResource&) = delete;
 
-  TvlPDFont* FindFont(std::string_view Name);
-  TvlPDColorSpace* FindColorSpace(std::string_view Name);
-  TvlPDGState* FindExtGState(std::string_view Name);
-  TvlPDXObject* FindXObject(std::string_view Name);
+  TvlPDFont* FindFont(std::string_view Name) override;
+  TvlPDColorSpace* FindColorSpace(std::string_view Name) override;
+  TvlPDGState* FindExtGState(std::string_view Name) override;
+  TvlPDXObject* FindXObject(std::string_view Name) override;
+  // Dict's entries, borrowing this set's fonts when Dict has none.
+  std::unique_ptr<TvlPDResourceLookup> Nested(TvlPDDictionary* Dict) override;
   int FontCount();
   // The font list in use (possibly borrowed).
   const std::vector<std::unique_ptr<TvlPDFont>>& Fonts();

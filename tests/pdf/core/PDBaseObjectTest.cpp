@@ -7,6 +7,7 @@
 #include "pdf/core/BaseStream.h"
 #include "pdf/core/FileStream.h"
 #include "pdf/core/PDModelException.h"
+#include "support/OfficeText.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ TEST(PDCollectionTest, StoresByNumber) {
 
 TEST(FileStreamTest, WindowsAndPositions) {
   AnsiString text = "line1\r\nline2\rline3\nrest";
+  vltest::TempDir dir;
   for (bool inMemory : {true, false}) {
     // The same reads through a memory source and a file source.
     std::unique_ptr<TvlPlatformStream> src;
@@ -207,7 +209,7 @@ TEST(FileStreamTest, WindowsAndPositions) {
     if (inMemory) {
       src = std::make_unique<TvlPlatformMemory>(text);
     } else {
-      path = testing::TempDir() + "vl_filestream.bin";
+      path = dir.File("filestream.bin");
       FILE* f = fopen(path.c_str(), "wb");
       fwrite(text.data(), 1, text.size(), f);
       fclose(f);

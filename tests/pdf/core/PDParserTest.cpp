@@ -93,25 +93,4 @@ TEST(PDParserTest, StreamsUseLengthAndTheEndstreamCheck) {
   EXPECT_TRUE(p4->Current()->CommandEquals("stream"));
 }
 
-TEST(PDParserTest, InlineImageHandOff) {
-  std::string content = "BI /W 2 /H 1 ID \x01\x02 EI Q";
-  auto p = ParserOn(content, false);
-  std::vector<std::string> seen;
-  while (!p->Current()->IsEOF()) {
-    if (p->Current()->CommandEquals("ID")) {
-      TvlStream* s = p->GetLexer()->GetStream();
-      std::string bytes;
-      bytes += static_cast<char>(s->ReadByte());
-      bytes += static_cast<char>(s->ReadByte());
-      EXPECT_EQ(bytes, "\x01\x02");
-      p->Advance();
-      seen.push_back("<data>");
-      continue;
-    }
-    auto o = p->ParseObject();
-    seen.push_back(o->ToPDF());
-  }
-  EXPECT_EQ(seen, (V{"BI", "/W", "2", "/H", "1", "<data>", "EI", "Q"}));
-}
-
 }  // namespace

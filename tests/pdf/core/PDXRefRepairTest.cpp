@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "pdf/core/PDBaseDoc.h"
-#include "pdf/core/PDDocument.h"
 #include "pdf/core/PDModelException.h"
 #include "pdf/core/PDXRef.h"
+#include "pdf/pages/PDDocument.h"
 #include "support/Damage.h"
 #include "support/PdfBuilder.h"
 

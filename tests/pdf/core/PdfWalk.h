@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 
 namespace vltest {
 

@@ -11,15 +11,6 @@
 
 namespace {
 
-std::string DecodeWith(const std::string& DictText, const std::string& Data) {
-  TvlPDParser p(nullptr, false, std::make_unique<TvlPDLexer>(new TvlMemoryStream(DictText), true));
-  auto o = p.ParseObject();
-  std::unique_ptr<TvlPDDictionary> d(static_cast<TvlPDDictionary*>(o.release()));
-  auto s = TvlPDFilterManager::CreateDecodedStream(std::move(d),
-                                                   std::make_unique<TvlMemoryStream>(Data));
-  return s ? std::string(s->ReadAll()) : std::string();
-}
-
 bool HaveFaxTools() {
   for (const char* t : {"convert", "tiffcp", "tiff2pdf"})
     if (!vltest::HaveTool(t)) return false;
@@ -52,7 +43,7 @@ TEST_P(CCITTFixture, DecodesLibtiffData) {
     ASSERT_FALSE(data.empty());
     std::string dict = "<< /Filter /CCITTFaxDecode /DecodeParms << /Columns " + std::to_string(w) +
                        " /BlackIs1 true " + c.Parms + " >> >>";
-    std::string got = DecodeWith(dict, data);
+    std::string got = vltest::DecodeWith(dict, data);
     EXPECT_EQ(got.size(), pbm->Data.size()) << c.Name << " " << w;
     EXPECT_TRUE(got == pbm->Data) << c.Name << " " << w;
   }
@@ -91,15 +82,15 @@ TEST(CCITTTest, Tiff2pdfGroup4MatchesPicture) {
 TEST(CCITTTest, ParametersShapeTheRows) {
   // One 1-D line of 16 columns: white 3 (1000), black 2 (11), white 11 (01000).
   std::string line("\x8D\x00", 2);  // 1000 11 01000 + padding
-  EXPECT_EQ(DecodeWith("<< /Filter /CCF /DecodeParms << /Columns 16 /K 0 /Rows 1 /EndOfBlock false >> >>",
+  EXPECT_EQ(vltest::DecodeWith("<< /Filter /CCF /DecodeParms << /Columns 16 /K 0 /Rows 1 /EndOfBlock false >> >>",
                        line),
             std::string("\xE7\xFF", 2));
-  EXPECT_EQ(DecodeWith("<< /Filter /CCF /DecodeParms << /Columns 16 /K 0 /Rows 1 /EndOfBlock false "
+  EXPECT_EQ(vltest::DecodeWith("<< /Filter /CCF /DecodeParms << /Columns 16 /K 0 /Rows 1 /EndOfBlock false "
                        "/BlackIs1 true >> >>",
                        line),
             std::string("\x18\x00", 2));
   // A run that overshoots Columns is cut back: white 11 of 8 columns.
-  EXPECT_EQ(DecodeWith("<< /Filter /CCF /DecodeParms << /Columns 8 /K 0 /Rows 1 /EndOfBlock false >> >>",
+  EXPECT_EQ(vltest::DecodeWith("<< /Filter /CCF /DecodeParms << /Columns 8 /K 0 /Rows 1 /EndOfBlock false >> >>",
                        std::string("\x40", 1) + std::string("\x00", 1)),
             std::string("\xFF", 1));
 }
@@ -109,13 +100,13 @@ TEST(CCITTTest, DamagedDataStaysBounded) {
   std::string junk;
   for (int i = 0; i < 4000; ++i) junk += static_cast<char>((i * 7919) >> 3);
   for (const char* k : {"-1", "0", "3"}) {
-    std::string got = DecodeWith(std::string("<< /Filter /CCITTFaxDecode /DecodeParms << /Columns 100 /K ") +
+    std::string got = vltest::DecodeWith(std::string("<< /Filter /CCITTFaxDecode /DecodeParms << /Columns 100 /K ") +
                                      k + " /EndOfLine true >> >>",
                                  junk);
     EXPECT_LE(got.size(), junk.size() * 8 * 13u) << k;
     EXPECT_EQ(got.size() % 13, 0u) << k;
   }
-  EXPECT_EQ(DecodeWith("<< /Filter /CCITTFaxDecode /DecodeParms << /Columns 99999999 >> >>", junk), "");
+  EXPECT_EQ(vltest::DecodeWith("<< /Filter /CCITTFaxDecode /DecodeParms << /Columns 99999999 >> >>", junk), "");
 }
 
 }  // namespace

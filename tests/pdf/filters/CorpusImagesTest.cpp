@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "e2e/CorpusSupport.h"
+#include "support/CorpusSupport.h"
 #include "pdf/filters/ImageFixtures.h"
 #include "support/OfficeText.h"
 

@@ -15,15 +15,6 @@
 
 namespace {
 
-std::string DecodeWith(const std::string& DictText, const std::string& Data) {
-  TvlPDParser p(nullptr, false, std::make_unique<TvlPDLexer>(new TvlMemoryStream(DictText), true));
-  auto o = p.ParseObject();
-  std::unique_ptr<TvlPDDictionary> d(static_cast<TvlPDDictionary*>(o.release()));
-  auto s = TvlPDFilterManager::CreateDecodedStream(std::move(d),
-                                                   std::make_unique<TvlMemoryStream>(Data));
-  return s ? std::string(s->ReadAll()) : std::string();
-}
-
 struct Reference {
   int Width = 0, Height = 0, Components = 0;
   std::string Pixels;
@@ -120,7 +111,7 @@ TEST_P(DCTFixture, MatchesLibjpeg) {
     }
     std::string jpeg = vltest::ReadWholeFile(dir.File("a.jpg"));
     Reference ref = LibjpegDecode(jpeg);
-    std::string got = DecodeWith("<< /Filter /DCTDecode >>", jpeg);
+    std::string got = vltest::DecodeWith("<< /Filter /DCTDecode >>", jpeg);
     ASSERT_EQ(got.size(), ref.Pixels.size()) << c.Name;
     EXPECT_GE(vltest::Psnr(got, ref.Pixels), 40) << c.Name << " " << w;
   }
@@ -145,7 +136,7 @@ TEST(DCTTest, CmykAndYcckMatchLibjpeg) {
     for (bool progressive : {false, true}) {
       std::string jpeg = LibjpegEncodeCmyk(150, 61, ycck, progressive);
       Reference ref = LibjpegDecode(jpeg);
-      std::string got = DecodeWith("<< /Filter /DCTDecode >>", jpeg);
+      std::string got = vltest::DecodeWith("<< /Filter /DCTDecode >>", jpeg);
       ASSERT_EQ(got.size(), ref.Pixels.size());
       EXPECT_GE(vltest::Psnr(got, ref.Pixels), 40) << ycck << progressive;
     }
@@ -168,13 +159,13 @@ TEST(DCTTest, ColorTransformRules) {
   bare += jpeg.substr(at);
   ASSERT_GT(at, 2u);
   Reference ref = LibjpegDecode(jpeg);
-  EXPECT_GE(vltest::Psnr(DecodeWith("<< /Filter /DCTDecode >>", bare), ref.Pixels), 40);
-  std::string converted = DecodeWith("<< /Filter /DCTDecode /DecodeParms << /ColorTransform 1 >> >>", bare);
+  EXPECT_GE(vltest::Psnr(vltest::DecodeWith("<< /Filter /DCTDecode >>", bare), ref.Pixels), 40);
+  std::string converted = vltest::DecodeWith("<< /Filter /DCTDecode /DecodeParms << /ColorTransform 1 >> >>", bare);
   EXPECT_LT(vltest::Psnr(converted, ref.Pixels), 30);
   // An Adobe marker with transform 0 wins over ColorTransform 1.
   std::string adobe = std::string("\xFF\xEE\x00\x0E" "Adobe\x00\x64\x00\x00\x00\x00\x00", 16);
   std::string marked = bare.substr(0, 2) + adobe + bare.substr(2);
-  EXPECT_GE(vltest::Psnr(DecodeWith("<< /Filter /DCTDecode /DecodeParms << /ColorTransform 1 >> >>",
+  EXPECT_GE(vltest::Psnr(vltest::DecodeWith("<< /Filter /DCTDecode /DecodeParms << /ColorTransform 1 >> >>",
                                     marked),
                          ref.Pixels),
             40);
@@ -183,9 +174,9 @@ TEST(DCTTest, ColorTransformRules) {
 // Cut or damaged data gives the rows decoded so far, or nothing.
 TEST(DCTTest, DamagedDataGivesPartialImage) {
   std::string jpeg = LibjpegEncodeCmyk(300, 200, true, false);
-  std::string whole = DecodeWith("<< /Filter /DCTDecode >>", jpeg);
+  std::string whole = vltest::DecodeWith("<< /Filter /DCTDecode >>", jpeg);
   for (size_t cut : {jpeg.size() / 2, jpeg.size() / 5, size_t{300}, size_t{20}}) {
-    std::string got = DecodeWith("<< /Filter /DCTDecode >>", jpeg.substr(0, cut));
+    std::string got = vltest::DecodeWith("<< /Filter /DCTDecode >>", jpeg.substr(0, cut));
     EXPECT_LE(got.size(), whole.size());
     EXPECT_EQ(got.size() % (300 * 4), 0u);
     // Rows before the last, partly decoded band are exact.
@@ -193,14 +184,14 @@ TEST(DCTTest, DamagedDataGivesPartialImage) {
     EXPECT_EQ(got.substr(0, sure * 1200), whole.substr(0, sure * 1200)) << cut;
   }
   std::string progressive = LibjpegEncodeCmyk(300, 200, false, true);
-  std::string p = DecodeWith("<< /Filter /DCTDecode >>", progressive.substr(0, progressive.size() / 3));
+  std::string p = vltest::DecodeWith("<< /Filter /DCTDecode >>", progressive.substr(0, progressive.size() / 3));
   EXPECT_EQ(p.size(), 300u * 200 * 4);  // early scans give the whole, blurred picture
   // Arithmetic coding (SOF9) is not decoded.
   std::string sof9 = jpeg;
   size_t sof = sof9.find("\xFF\xC0");
   ASSERT_NE(sof, std::string::npos);
   sof9[sof + 1] = '\xC9';
-  EXPECT_EQ(DecodeWith("<< /Filter /DCTDecode >>", sof9), "");
+  EXPECT_EQ(vltest::DecodeWith("<< /Filter /DCTDecode >>", sof9), "");
 }
 
 // A frame claiming 65535 x 65535 pixels in progressive mode is bounded by

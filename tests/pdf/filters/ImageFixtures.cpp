@@ -5,10 +5,43 @@
 #include <fstream>
 #include <sstream>
 
-#include "pdf/core/PDDocument.h"
+#include "pdf/core/PDParser.h"
+#include "pdf/filters/MemoryStream.h"
+#include "pdf/filters/PDFilterManager.h"
+#include "pdf/pages/PDDocument.h"
 #include "support/OfficeText.h"
 
 namespace vltest {
+
+std::string ReadEveryWay(TvlStream& S) {
+  std::string all;
+  for (size_t block : {size_t{100000}, size_t{3}, size_t{1}}) {
+    std::string got;
+    S.Reset();
+    std::vector<char> chunk(block);
+    while (size_t n = S.ReadBuffer(chunk.data(), block)) got.append(chunk.data(), n);
+    if (block == 100000) all = got;
+    else if (got != all) return "<ReadBuffer(" + std::to_string(block) + ") differs>";
+  }
+  std::string bytes;
+  S.Reset();
+  for (int c = S.PeekByte(); c >= 0; c = S.PeekByte()) {
+    if (S.ReadByte() != c) return "<PeekByte differs>";
+    bytes += static_cast<char>(c);
+  }
+  if (S.ReadByte() != -1) return "<ReadByte after the end>";
+  if (bytes != all) return "<ReadByte differs>";
+  return all;
+}
+
+std::string DecodeWith(const std::string& DictText, const std::string& Data) {
+  TvlPDParser p(nullptr, false, std::make_unique<TvlPDLexer>(new TvlMemoryStream(DictText), true));
+  TvlPDObjectPtr o = p.ParseObject();
+  if (!o->IsDictionary()) return "<not a dictionary>";
+  auto s = TvlPDFilterManager::CreateDecodedStream(o->AsDictionary()->CloneDictionary(),
+                                                   std::make_unique<TvlMemoryStream>(Data));
+  return s ? ReadEveryWay(*s->Data()) : "<null>";
+}
 
 bool HaveTool(const std::string& Name) {
   return RunProgram({"sh", "-c", "command -v " + Name}, 30).Status == 0;

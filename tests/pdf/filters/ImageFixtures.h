@@ -8,7 +8,17 @@
 #include <string>
 #include <vector>
 
+class TvlStream;
+
 namespace vltest {
+
+// The bytes of S read with ReadBuffer in blocks of several sizes and read
+// byte by byte (peeking before each); a marker in place of the bytes when
+// the ways disagree. Every decoder must give the same bytes to every read.
+std::string ReadEveryWay(TvlStream& S);
+// Data decoded by the filters that the stream dictionary DictText names,
+// read every way; "<null>" when the dictionary builds no stream.
+std::string DecodeWith(const std::string& DictText, const std::string& Data);
 
 // True when the program can be found on PATH.
 bool HaveTool(const std::string& Name);

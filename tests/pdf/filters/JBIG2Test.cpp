@@ -8,9 +8,9 @@
 
 #include <fstream>
 
-#include "pdf/core/PDDocument.h"
 #include "pdf/filters/ImageFixtures.h"
 #include "pdf/filters/MemoryStream.h"
+#include "pdf/pages/PDDocument.h"
 #include "platform/vlBitmap.h"
 #include "support/OfficeText.h"
 #include "support/PdfBuilder.h"
@@ -259,7 +259,7 @@ TEST(JBIG2Test, PdfImageStreams) {
     ASSERT_NE(jb, nullptr);
     EXPECT_TRUE(jb->HasGlobals());
     EXPECT_EQ(jb->NormalPolarity(), *decode == 0);
-    EXPECT_TRUE(s->ReadAll() == samples);
+    EXPECT_TRUE(vltest::ReadEveryWay(*s->Data()) == samples);
     // A parameter array does not give the globals.
     auto* arr = dynamic_cast<TvlJBIG2Stream*>(doc.FetchObject(5)->AsStream()->Data());
     ASSERT_NE(arr, nullptr);

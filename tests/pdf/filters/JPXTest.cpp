@@ -25,13 +25,8 @@ std::string Gray3(const std::string& Gray) {
 
 std::string DecodeJpx(const std::string& Data, TvlJPXStream** Keep = nullptr) {
   TvlJPXStream s(new TvlMemoryStream(Data), true);
-  s.Reset();
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = s.ReadBuffer(buf, sizeof buf)) > 0) out.append(buf, n);
   (void)Keep;
-  return out;
+  return vltest::ReadEveryWay(s);
 }
 
 TEST(JPXTest, GrayAndRgbThroughImg2pdf) {

@@ -9,6 +9,7 @@
 #include "pdf/core/PDParser.h"
 #include "pdf/filters/ASCIIHex.h"
 #include "pdf/filters/Flate.h"
+#include "pdf/filters/ImageFixtures.h"
 #include "pdf/filters/MemoryStream.h"
 
 namespace {
@@ -18,39 +19,6 @@ std::unique_ptr<TvlPDDictionary> Dict(const std::string& Text) {
                 std::make_unique<TvlPDLexer>(new TvlMemoryStream(Text), true));
   auto o = p.ParseObject();
   return std::unique_ptr<TvlPDDictionary>(static_cast<TvlPDDictionary*>(o.release()));
-}
-
-// A stream's bytes read one at a time, peeking before each.
-std::string ReadBytewise(TvlStream& S) {
-  std::string out;
-  S.Reset();
-  for (int c = S.PeekByte(); c >= 0; c = S.PeekByte()) {
-    if (S.ReadByte() != c) return out + "<peek differs>";
-    out += static_cast<char>(c);
-  }
-  if (S.ReadByte() != -1) out += "<read after end>";
-  return out;
-}
-
-// A stream's bytes read in blocks of Block bytes.
-std::string ReadBlockwise(TvlStream& S, size_t Block) {
-  std::string out;
-  S.Reset();
-  std::vector<char> chunk(Block);
-  while (size_t n = S.ReadBuffer(chunk.data(), Block)) out.append(chunk.data(), n);
-  return out;
-}
-
-// The decoded bytes; every way of reading the stream must give the same ones.
-std::string Decode(const std::string& DictText, const std::string& Data) {
-  auto s = TvlPDFilterManager::CreateDecodedStream(Dict(DictText),
-                                                   std::make_unique<TvlMemoryStream>(Data));
-  if (!s) return "<null>";
-  std::string all = s->ReadAll();
-  for (size_t block : {size_t{1}, size_t{3}, size_t{100000}})
-    if (ReadBlockwise(*s->Data(), block) != all) return "<ReadBuffer differs>";
-  if (ReadBytewise(*s->Data()) != all) return "<ReadByte differs>";
-  return all;
 }
 
 // PNG rows: tag byte + data, each row filtered against the one above.
@@ -166,7 +134,7 @@ TEST(PDFilterManagerTest, DecoderTable) {
       {"non-name first in filter array", "<< /Filter [5 /AHx] >>", "4142>", "4142>"},
       {"filter of the wrong kind", "<< /Filter 5 >>", "data", "<null>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Decode(c.DictText, c.Data), c.Want) << c.Note;
+  for (const auto& c : cases) EXPECT_EQ(vltest::DecodeWith(c.DictText, c.Data), c.Want) << c.Note;
 }
 
 TEST(PDFilterManagerTest, UnknownFiltersGiveTheUndecodedBytes) {
@@ -180,7 +148,7 @@ TEST(PDFilterManagerTest, UnknownFiltersGiveTheUndecodedBytes) {
   EXPECT_EQ(d->ReadByte(), 0xFF);
   EXPECT_EQ(d->ReadByte(), 0xD8);
   EXPECT_EQ(s->ReadAll(), jpeg);  // past one block, from the start again
-  EXPECT_EQ(ReadBytewise(*d), jpeg);
+  EXPECT_EQ(vltest::ReadEveryWay(*d), jpeg);
 }
 
 TEST(PDFilterManagerTest, KindsAndErrors) {
@@ -200,18 +168,6 @@ TEST(PDFilterManagerTest, KindsAndErrors) {
   EXPECT_THROW(TvlPDFilterManager::CreateDecodedStream(nullptr, std::make_unique<TvlMemoryStream>("")),
                ExInvalidObject);
   EXPECT_THROW(TvlPDFilterManager::CreateDecodedStream(Dict("<< >>"), nullptr), ExInvalidStream);
-}
-
-TEST(PDFilterManagerTest, InlineDataReadsFromWhereTheContentStands) {
-  TvlMemoryStream content("BI ID 4142> EI");
-  content.Seek(6, 0);
-  auto d = TvlPDFilterManager::CreateDecodedData(*Dict("<< /F /AHx >>"), &content, false);
-  d->Reset();  // a source that is not owned is not rewound
-  AnsiString s;
-  d->ReadString(s, 10);
-  EXPECT_EQ(s, "AB");
-  auto raw = TvlPDFilterManager::CreateDecodedData(*Dict("<< >>"), &content, false);
-  EXPECT_EQ(raw->ReadByte(), ' ');
 }
 
 TEST(PDFilterManagerTest, Encoders) {

@@ -2,25 +2,22 @@
 // composite font there has a CMap.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "pdf/core/PDDocument.h"
 #include "pdf/fonts/PD8bitFont.h"
 #include "pdf/fonts/PDCIDFont.h"
+#include "pdf/pages/PDDocument.h"
+#include "support/CorpusSupport.h"
 
 namespace {
 
 TEST(PDFontCorpus, EveryFontBuilds) {
-  std::filesystem::path dir = VL_SOURCE_DIR "/../shared/corpus";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  const std::vector<vltest::CorpusDoc> docs = vltest::CorpusDocs();
+  if (docs.empty()) GTEST_SKIP() << "no corpus beside the repository";
   int fonts = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".pdf") continue;
-    SCOPED_TRACE(entry.path().filename().string());
+  for (const vltest::CorpusDoc& c : docs) {
+    SCOPED_TRACE(c.Name);
     TvlPDDocument doc;
-    if (entry.path().filename().string().find("-secret") != std::string::npos)
-      doc.SetPassword(nullptr, "secret");  // the corpus's user password
-    ASSERT_NO_THROW(doc.LoadFromFile(entry.path().string()));
+    doc.SetPassword(nullptr, c.Password);
+    ASSERT_NO_THROW(doc.LoadFromFile(c.Pdf));
     for (int32_t num = 1; num < doc.GetObjectCount(); ++num) {
       TvlPDBaseObject* obj = doc.FetchObject(num);
       TvlPDDictionary* d = obj ? obj->AsDictionary() : nullptr;

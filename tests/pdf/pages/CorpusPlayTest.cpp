@@ -3,45 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 
 #include "pdf/core/PDBaseObject.h"
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDPage.h"
 #include "pdf/pages/PDResource.h"
+#include "support/CorpusSupport.h"
 #include "support/RecordingDevice.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kCorpus = VL_SOURCE_DIR "/../shared/corpus";
-
-std::string ReadFile(const fs::path& P) {
-  std::ifstream in(P, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string PasswordOf(const fs::path& Pdf) {
-  fs::path json = Pdf;
-  json.replace_extension(".json");
-  static const std::regex re("\"password\"\\s*:\\s*\"([^\"]*)\"");
-  std::smatch m;
-  const std::string text = ReadFile(json);
-  return std::regex_search(text, m, re) ? m[1].str() : std::string();
-}
-
 // Non-blank characters per page as pdftotext -raw sees them (pages end with
 // a form feed); empty when the tool is missing.
-std::vector<long> PdftotextCounts(const fs::path& Pdf, const std::string& Password) {
+std::vector<long> PdftotextCounts(const std::string& Pdf, const std::string& Password) {
   std::string cmd = "pdftotext -q -raw ";
   if (!Password.empty()) cmd += "-upw '" + Password + "' ";
-  cmd += "'" + Pdf.string() + "' - 2>/dev/null";
+  cmd += "'" + Pdf + "' - 2>/dev/null";
   std::vector<long> pages;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return pages;
@@ -77,25 +55,21 @@ bool AllFontsBuilt(TvlPDPage* Page) {
 }
 
 TEST(CorpusPlay, EveryPageGlyphCounts) {
-  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "corpus not found at " << kCorpus;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(kCorpus))
-    if (e.path().extension() == ".pdf") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<vltest::CorpusDoc> docs = vltest::CorpusDocs();
+  if (docs.empty()) GTEST_SKIP() << "no corpus beside the repository";
   std::ofstream report(VL_BINARY_DIR "/corpus-glyphs.txt");
   report << "file pages compared glyphs pdftotext ratio\n";
-  for (const fs::path& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    const std::string password = PasswordOf(file);
+  for (const vltest::CorpusDoc& d : docs) {
+    SCOPED_TRACE(d.Name);
     TvlPDDocument doc;
-    doc.SetPassword(nullptr, password);
+    doc.SetPassword(nullptr, d.Password);
     try {
-      doc.LoadFromFile(file.string());
+      doc.LoadFromFile(d.Pdf);
     } catch (const std::exception& e) {
-      report << file.filename().string() << " not loaded: " << e.what() << "\n";
+      report << d.Name << " not loaded: " << e.what() << "\n";
       continue;
     }
-    const std::vector<long> expected = PdftotextCounts(file, password);
+    const std::vector<long> expected = PdftotextCounts(d.Pdf, d.Password);
     RecordingDevice dev;
     dev.Quiet = true;
     int pages = 0, compared = 0;
@@ -107,7 +81,7 @@ TEST(CorpusPlay, EveryPageGlyphCounts) {
       ++pages;
       // Forms draw nothing and Type3 glyphs are pictures: such pages are not comparable.
       if (dev.Forms != formsBefore || dev.Type3Glyphs != t3Before) continue;
-      // Fonts the font side cannot build yet (composite fonts) show nothing.
+      // A font that cannot be built shows nothing: such pages are not comparable.
       if (!AllFontsBuilt(doc.GetPage(n))) continue;
       if (static_cast<size_t>(n) > expected.size()) continue;
       ++compared;
@@ -116,11 +90,10 @@ TEST(CorpusPlay, EveryPageGlyphCounts) {
     }
     const double ratio = theirs ? double(ours) / double(theirs) : (ours ? 99.0 : 1.0);
     char line[256];
-    std::snprintf(line, sizeof line, "%s %d %d %ld %ld %.4f\n", file.filename().string().c_str(),
-                  pages, compared, ours, theirs, ratio);
+    std::snprintf(line, sizeof line, "%s %d %d %ld %ld %.4f\n", d.Name.c_str(), pages, compared,
+                  ours, theirs, ratio);
     report << line;
-    // Until decryption is there, encrypted files only have to survive.
-    if (compared && !(doc.IsEncrypted() && ours == 0)) {
+    if (compared) {
       EXPECT_NEAR(ratio, 1.0, 0.05) << line;
     }
   }

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "pdf/core/PDBaseDoc.h"
-#include "pdf/core/PDDocument.h"
 #include "pdf/core/PDModelException.h"
+#include "pdf/filters/PDFilterManager.h"
+#include "pdf/pages/PDDocument.h"
 #include "pdf/security/Decrypt.h"
 #include "support/PdfBuilder.h"
 
@@ -150,10 +151,10 @@ TEST(CryptStreamTest, PasswordCheckResult) {
     args.push_back("--");
     std::optional<std::string> enc = vltest::QpdfTransform(pdf, args);
     ASSERT_TRUE(enc);
-    auto doc = std::make_unique<TvlPDBaseDoc>();
+    auto doc = std::make_unique<TvlPDBaseDoc>(&TvlPDFilterManager::CreateDecodedStream);
     TvlPlatformMemory mem(*enc);
-    ASSERT_THROW(doc->Load(mem, "x"), ExInvalidPassword);
     doc->Load(mem, "u1");
+    ASSERT_THROW(OpenStandardSecurity(*doc->GetEncrypt(), doc->GetTrailer(), "x"), ExInvalidPassword);
     TvlEncryptionSettings s = ReadEncryptionSettings(*doc->GetEncrypt(), doc->GetTrailer());
     TvlCryptStream handler(s);
     TvlEncryptionSettings r;

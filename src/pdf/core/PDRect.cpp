@@ -1,6 +1,5 @@
-#include "pdf/pages/PDRect.h"
+#include "pdf/core/PDRect.h"
 
-#include <cmath>
 
 #include "pdf/core/PDBaseObject.h"
 
@@ -27,9 +26,7 @@ void TvlPDRect::Store(int Index, double& Field, double V) {
   if (e->IsReal()) {
     static_cast<TvlPDReal*>(e)->Value = V;
   } else if (e->IsInteger()) {
-    const double r = std::nearbyint(V);
-    static_cast<TvlPDInteger*>(e)->Value =
-        r >= 2147483647.0 ? INT32_MAX : (r <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(r));
+    static_cast<TvlPDInteger*>(e)->Value = vl::RoundToInt32(V);
   }
   Array->Modified = true;
 }

@@ -1,5 +1,5 @@
-// The document the rest of the program uses: loading (here) and page access
-// (pdf/pages, which defines the page-access members declared below).
+// The document the rest of the program uses: loading (the object layer with
+// the filters and the security handler plugged in) and page access.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,7 @@ public:
   // Cross-reference entries (highest object number + 1), for visited sets.
   int32_t GetObjectCount() const;
 
-  // ---- Page access: defined in pdf/pages ----
+  // ---- Page access
   int GetPageCount();
   TvlPDPage* GetPage(int N);
   void PlayPage(TvlPDExportDevice* Device, int N, bool DrawAnnotations, bool Crop,
@@ -60,8 +60,8 @@ public:
   TvlPDDocInfo* GetDocInfo();
 
 protected:
-  // Wrappers of the page side, made on first use by pdf/pages and released
-  // with the loaded structure (shared_ptr keeps their types out of here).
+  // Wrappers of the page side, made on first use and released with the
+  // loaded structure.
   std::shared_ptr<TvlPDCatalog> FCatalog;
   std::shared_ptr<TvlPDDocInfo> FDocInfo;
 

@@ -1,4 +1,4 @@
-#include "pdf/pages/PDMatrix.h"
+#include "pdf/core/PDMatrix.h"
 
 #include "pdf/core/PDBaseObject.h"
 

@@ -1,9 +1,15 @@
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 
 #include <sys/stat.h>
 
 #include "pdf/core/PDBaseDoc.h"
 #include "pdf/core/PDModelException.h"
+#include "pdf/filters/PDFilterManager.h"
+#include "pdf/pages/PDCatalog.h"
+#include "pdf/pages/PDDocInfo.h"
+#include "pdf/pages/PDPage.h"
+#include "pdf/pages/PDPageTree.h"
+#include "pdf/security/CryptStream.h"
 
 TvlPDDocument::TvlPDDocument() = default;
 
@@ -32,11 +38,18 @@ void TvlPDDocument::LoadFromStream(TvlPlatformStream* Stream, bool OwnsStream) {
   FStream = Stream;
   FOwnsStream = OwnsStream;
   if (!Stream) throw ExInvalidStream();
-  auto base = std::make_unique<TvlPDBaseDoc>();
-  try {
-    base->Load(*Stream, FPassword);
-  } catch (const ExInvalidPassword&) {
-    throw ExPasswordRequired();
+  // The object layer sits below the filters and the security handler: the
+  // document hands them in.
+  auto base = std::make_unique<TvlPDBaseDoc>(&TvlPDFilterManager::CreateDecodedStream);
+  base->Load(*Stream, FPassword);
+  if (TvlPDDictionary* encrypt = base->GetEncrypt()) {
+    try {
+      base->SetSecurity(OpenStandardSecurity(*encrypt, base->GetTrailer(), FPassword));
+    } catch (const ExInvalidPassword&) {
+      throw ExPasswordRequired();
+    } catch (const ExUnsupportedSecurity&) {
+      // Another handler: the structure loads, the data stays as stored.
+    }
   }
   FIsEncrypted = base->IsEncrypted();
   base->GetRoot();  // raises ExBadRootObj / ExNoPageTreeObj
@@ -81,4 +94,31 @@ TvlPDDictionary* TvlPDDocument::GetEncrypt() const {
 
 int32_t TvlPDDocument::GetObjectCount() const {
   return FBaseDoc ? FBaseDoc->GetXRef()->GetEntryCount() : 0;
+}
+
+// ---- page access
+
+TvlPDCatalog* TvlPDDocument::GetCatalog() {
+  if (!FCatalog) {
+    FCatalog = std::make_shared<TvlPDCatalog>(this, GetRoot());
+    // The producer stamp goes on the loaded copy as soon as pages are reached.
+    if (!FDocInfo) FDocInfo = std::make_shared<TvlPDDocInfo>(this, FCatalog.get());
+  }
+  return FCatalog.get();
+}
+
+TvlPDDocInfo* TvlPDDocument::GetDocInfo() {
+  GetCatalog();
+  return FDocInfo.get();
+}
+
+int TvlPDDocument::GetPageCount() { return GetCatalog()->GetPageTree()->GetCount(); }
+
+TvlPDPage* TvlPDDocument::GetPage(int N) { return GetCatalog()->GetPageTree()->GetPage(N); }
+
+void TvlPDDocument::PlayPage(TvlPDExportDevice* Device, int N, bool DrawAnnotations, bool Crop,
+                             bool UseMediaBox, int ExtraRotate, double HDPI, double VDPI) {
+  TvlPDPage* page = GetPage(N);
+  if (!page || !Device) return;
+  page->Play(*Device, DrawAnnotations, Crop, UseMediaBox, ExtraRotate, HDPI, VDPI);
 }

@@ -1,13 +1,15 @@
-#include "pdf/core/PDDocument.h"
+#include "pdf/pages/PDDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "PdfWalk.h"
 #include "pdf/core/PDBaseDoc.h"
 #include "pdf/core/PDModelException.h"
+#include "pdf/core/PdfWalk.h"
+#include "support/CorpusSupport.h"
+#include "support/OfficeText.h"
 #include "support/PdfBuilder.h"
 
 namespace {
@@ -218,7 +220,8 @@ TEST(PDDocumentTest, ObjectStreamWithDecreasingOffsetsIsEmpty) {
 TEST(PDDocumentTest, FilesAndPasswords) {
   TvlPDDocument doc;
   EXPECT_THROW(doc.LoadFromFile("no/such/file.pdf"), ExFileNotFound);
-  std::string path = testing::TempDir() + "vl_doc_test.pdf";
+  vltest::TempDir dir;
+  std::string path = dir.File("doc.pdf");
   {
     std::ofstream f(path, std::ios::binary);
     f << Base().Build();
@@ -264,21 +267,18 @@ TEST(PDDocumentTest, QpdfVariantsLoadWhole) {
 
 // Every PDF of the shared corpus: all objects load and all streams decode.
 TEST(PDDocumentTest, CorpusLoadsWhole) {
-  std::filesystem::path dir = VL_SOURCE_DIR "/../shared/corpus";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  const std::vector<vltest::CorpusDoc> docs = vltest::CorpusDocs();
+  if (docs.empty()) GTEST_SKIP() << "no corpus beside the repository";
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".pdf") continue;
-    std::string name = entry.path().filename().string();
-    SCOPED_TRACE(name);
-    bool encrypted = name.find("-rc4") != std::string::npos || name.find("-aes") != std::string::npos;
+  for (const vltest::CorpusDoc& c : docs) {
+    SCOPED_TRACE(c.Name);
     TvlPDDocument doc;
-    if (name.find("-secret") != std::string::npos) {
-      EXPECT_THROW(doc.LoadFromFile(entry.path().string()), ExPasswordRequired);
-      doc.SetPassword(nullptr, "secret");
+    if (!c.Password.empty()) {
+      EXPECT_THROW(doc.LoadFromFile(c.Pdf), ExPasswordRequired);
+      doc.SetPassword(nullptr, c.Password);
     }
-    ASSERT_NO_THROW(doc.LoadFromFile(entry.path().string()));
-    EXPECT_EQ(doc.IsEncrypted(), encrypted);
+    ASSERT_NO_THROW(doc.LoadFromFile(c.Pdf));
+    EXPECT_EQ(doc.IsEncrypted(), c.Encrypted);
     vltest::WalkResult r = vltest::WalkDocument(doc);
     EXPECT_EQ(r.Fetched, r.Entries);
     EXPECT_EQ(r.FlateMismatch, 0);

@@ -1,0 +1,38 @@
+// What the interpreter draws on from the page side. Resource dictionaries and
+// pages are built above the interpreter (pdf/pages); it reaches them through
+// these interfaces only.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+class TvlPDColorSpace;
+class TvlPDDictionary;
+class TvlPDExportDevice;
+class TvlPDFont;
+class TvlPDGState;
+class TvlPDXObject;
+
+// A resource dictionary's entries by name, built on first lookup and owned by
+// the implementation; each gives null when the name is not there.
+class TvlPDResourceLookup {
+public:
+  virtual ~TvlPDResourceLookup() = default;
+  virtual TvlPDFont* FindFont(std::string_view Name) = 0;
+  virtual TvlPDColorSpace* FindColorSpace(std::string_view Name) = 0;
+  virtual TvlPDGState* FindExtGState(std::string_view Name) = 0;
+  virtual TvlPDXObject* FindXObject(std::string_view Name) = 0;
+  // The resources of a form inside these: Dict's entries, with this set's
+  // fonts lent when Dict has no Font entry of its own (caller owns).
+  virtual std::unique_ptr<TvlPDResourceLookup> Nested(TvlPDDictionary* Dict) = 0;
+};
+
+// The page whose contents are played: it draws its widget annotations after
+// the last content stream.
+class TvlPDContentPage {
+public:
+  virtual void DrawWidgets(TvlPDExportDevice& Device) = 0;
+
+protected:
+  ~TvlPDContentPage() = default;
+};
