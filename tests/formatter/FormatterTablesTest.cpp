@@ -465,3 +465,39 @@ TEST(FormatterTables, HostActionsAndTabsMode) {
     EXPECT_EQ(rec.CountCalls("BeginParagraph") > 3, action == acLeaveSpace) << rec.Joined();
   }
 }
+
+TEST(FormatterTables, VerticalAlignmentAndBoundariesOfABandTable) {
+  LayoutGlobals().Reset();
+  LayoutGlobals().Page.LeftMargin = 72;
+  std::vector<std::unique_ptr<TLine>> lines;
+  TvlFormatterTable t;
+  t.ColumnCount = 2;
+  t.Left = 72;
+  t.Top = 100;
+  // One line 10 high per row, its baseline at the row's top: the row's
+  // height less 10 is what the line leaves free.
+  for (double h : {20.0, 14.0, 2.0}) {
+    t.RowHeights.push_back(h);
+    lines.push_back(MakeLine(80, 0, {{u"cell", 1}}));
+    t.Rows.push_back({{lines.back().get()}, {}});
+  }
+  double top = t.Top;
+  for (size_t r = 0; r < lines.size(); ++r) {
+    lines[r]->Top = top;
+    top += t.RowHeights[r];
+  }
+  t.RowCount = 3;
+  // The first boundary on the table's left edge, the second not right of it.
+  t.ColumnRights = {0, 0};
+  t.Layout();
+  EXPECT_EQ(t.CellVAlign[0], vaTop);
+  EXPECT_EQ(t.CellVAlign[2], vaCenter);
+  EXPECT_EQ(t.CellVAlign[4], vaBottom);
+  TableRecorder rec;
+  rec.SetMeasurementUnit(muPoint);
+  t.Render(rec);
+  ASSERT_EQ(rec.Tables.size(), 1u);
+  EXPECT_DOUBLE_EQ(rec.Tables[0].Rows[0][0].Right, 1);
+  EXPECT_DOUBLE_EQ(rec.Tables[0].Rows[0][1].Right, 2);
+  EXPECT_EQ(rec.Cells(0)[0], (std::vector<std::string>{"cell", ""}));
+}
