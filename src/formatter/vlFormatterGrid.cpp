@@ -649,9 +649,13 @@ bool TableShapeTest(const std::vector<std::vector<WideString>>& Cells) {
     if (t.empty()) continue;
     any = true;
     markers = markers && ListMarker(t);
+    // A count of 1, 2, 3 ... has at most three digits.
     long v = 0;
     bool number = t.size() <= 3;
-    for (WideChar ch : t) number = number && ch >= u'0' && ch <= u'9', v = v * 10 + (ch - u'0');
+    for (size_t k = 0; number && k < t.size(); ++k) {
+      number = t[k] >= u'0' && t[k] <= u'9';
+      v = v * 10 + (t[k] - u'0');
+    }
     counting = counting && number && v == expect++;
   }
   if (any && (markers || (counting && cols == 2 && lastMedian >= 4))) return false;
