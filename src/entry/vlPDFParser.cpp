@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "entry/vlPDFLinks.h"
 #include "extract/vlPDFContentExtractor.h"
 #include "pdf/core/BaseStream.h"
 #include "pdf/core/PDBaseDoc.h"
@@ -90,6 +91,8 @@ void TvlPDFParser::Parse() {
   const bool all = TrimBlanks(FPageRange).empty();
   const int count = FDocument->GetPageCount();
   const int last = LastPageToExamine(count);
+  TvlPDFLinks links(*FDocument, [&](int N) { return N >= 1 && N <= count && (all || (N <= last && IsPageInRange(N))); },
+                    count);
   bool begun = false;
   int missingInARow = 0;
   for (int n = 1; n <= count; ++n) {
@@ -122,6 +125,7 @@ void TvlPDFParser::Parse() {
       FWriter->BeginPage();
     }
     try {
+      if (TvlPDPage* page = FDocument->GetPage(n)) links.WritePage(*FWriter, *page, n);
       FDocument->PlayPage(&extractor, n, true, false, true, 0, ScreenPixelsPerInch,
                           ScreenPixelsPerInch);
     } catch (const EKestrin& e) {

@@ -48,8 +48,11 @@ bool IsSidewaysOnPage(const TvlPDMatrix& Tm, const TvlPDMatrix& CTM) {
 
 TvlPDFContentExtractor::TvlPDFContentExtractor(TvlDocumentWriter* AWriter) : Writer(AWriter) {
   DrawsGlyphs = true;
-  SkipsType3Text = true;
+  // Type 3 text is decoded like any simple font's (our extension), and form
+  // XObjects and annotation appearances are played like page content.
+  SkipsType3Text = false;
   UpsideDown = true;
+  PlaysForms = true;
 }
 
 TvlPDFContentExtractor::~TvlPDFContentExtractor() = default;
@@ -86,6 +89,11 @@ void TvlPDFContentExtractor::EndPage() {
   Measure = nullptr;
   if (OnPageEnd) OnPageEnd(PageNumber);
   Writer->EndPage();
+}
+
+void TvlPDFContentExtractor::BeginAnnotation(const TvlPDState&) {
+  FlushPath();
+  ResetClip();
 }
 
 void TvlPDFContentExtractor::ResetClip() {
@@ -441,33 +449,46 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   // cell's top round(A + Rise) above the point A above the origin, scaled
   // horizontally, through the text matrix and the CTM, then flipped.
   double left = 0, top = 0, width = 0, height = 0;
-  if (Measure && Measure->Available) {
+  // The pixel box of a box given in text space by its x and y edges.
+  auto pixelBox = [&](const double Xs[2], const double Ys[2]) {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) {
+        double vx, vy, wx, wy;
+        Tm.Transform(Xs[i], Ys[j], vx, vy);
+        CTM.Transform(vx, vy, wx, wy);
+        wy = PageHeight - wy;
+        minX = std::min(minX, wx);
+        maxX = std::max(maxX, wx);
+        minY = std::min(minY, wy);
+        maxY = std::max(maxY, wy);
+      }
+    left = std::floor(minX);
+    top = std::floor(minY);
+    width = std::ceil(maxX) - left;
+    height = std::ceil(maxY) - top;
+  };
+  const double fontSize = State.FontSize;
+  double type3Box[4];
+  const bool type3 = State.Font->FontKind() == fkType3 && StringPos > 0 && StringPos <= StringBytes.size() &&
+                     static_cast<const TvlPD8bitFont&>(*State.Font)
+                         .Type3GlyphBox(static_cast<unsigned char>(StringBytes[StringPos - 1]), type3Box);
+  if (type3) {
+    // A Type 3 glyph's box is the one its procedure declares.
+    const double xs[2] = {fx + type3Box[0] * fontSize * State.HorizontalScale,
+                          fx + type3Box[2] * fontSize * State.HorizontalScale};
+    const double ys[2] = {fy + type3Box[1] * fontSize + State.Rise, fy + type3Box[3] * fontSize + State.Rise};
+    pixelBox(xs, ys);
+  } else if (Measure && Measure->Available) {
     const GlyphBounds& g = CharBounds(*Measure, ch);
     if (!g.Empty) {
-      const double size = State.FontSize;
-      const double a = Measure->AscentPerEm * size;
+      const double a = Measure->AscentPerEm * fontSize;
       const double originY = -vl::RoundToInt32(a + State.Rise);
-      const double k = size / 1000.0;
-      double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-      const double xs[2] = {g.Left, g.Right}, ys[2] = {g.Top, g.Bottom};
-      for (double gx : xs)
-        for (double gy : ys) {
-          // y-down glyph space to text space.
-          const double tx = fx + gx * k * State.HorizontalScale;
-          const double ty = fy - (originY + gy * k);
-          double vx, vy, wx, wy;
-          Tm.Transform(tx, ty, vx, vy);
-          CTM.Transform(vx, vy, wx, wy);
-          wy = PageHeight - wy;
-          minX = std::min(minX, wx);
-          maxX = std::max(maxX, wx);
-          minY = std::min(minY, wy);
-          maxY = std::max(maxY, wy);
-        }
-      left = std::floor(minX);
-      top = std::floor(minY);
-      width = std::ceil(maxX) - left;
-      height = std::ceil(maxY) - top;
+      const double k = fontSize / 1000.0;
+      // y-down glyph space to text space.
+      const double xs[2] = {fx + g.Left * k * State.HorizontalScale, fx + g.Right * k * State.HorizontalScale};
+      const double ys[2] = {fy - (originY + g.Top * k), fy - (originY + g.Bottom * k)};
+      pixelBox(xs, ys);
     }
   }
 
@@ -518,21 +539,47 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   // Producers that position words instead of showing spaces (TeX's TJ
   // arrays above all) leave a gap where the space was; without a space the
   // words would run together in the output, so one is put in.
+  // Formulas set their letters, sub- and superscripts side by side without
+  // spaces: a word gap on a neighbouring baseline (a script and the text
+  // after it) separates words too, and so does the step back from a
+  // smaller script to a letter of the line ("n_1 n" is not "n1n").
   const double gap = px - LastEnd;
   const double size = glyphFont.Size > 0 ? glyphFont.Size : std::fabs(State.FontSize);
-  if (HasLast && ch != ' ' && LastCh != ' ' && std::fabs(py - LastY) < 0.01 &&
-      gap > kWordGap * size && gap < kMaxWordGap * size) {
+  const double rise = std::fabs(py - LastY);
+  const bool sameLine = rise < 0.01;
+  const bool nearLine = !sameLine && rise < 0.6 * size;
+  const bool scriptEnds = nearLine && LastSize < 0.85 * size && gap > -0.05 * size &&
+                          std::u16string_view(u".,;:!?)]}\u2019\u201D'\"").find(static_cast<char16_t>(ch)) ==
+                              std::u16string_view::npos;
+  if (HasLast && ch != ' ' && LastCh != ' ' && gap < kMaxWordGap * size &&
+      (((sameLine || nearLine) && gap > kWordGap * size) || scriptEnds)) {
     Writer->TextOut(glyphFont, TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, glyphRect.Top},
                     LastEnd, py, gap, ContinuesString, ContinuesShow, u' ', State.CharSpacing);
   }
-  Writer->TextOut(glyphFont, glyphRect, px, py, advance, ContinuesString, ContinuesShow, ch,
-                  State.CharSpacing);
+  // Ligature glyphs (ff, fi, fl, ffi, ffl, st) come out as their letters,
+  // each taking its share of the glyph, so words read and search as typed.
+  static const char16_t* const kLigatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"\u017Ft", u"st"};
+  if (ch >= 0xFB00 && ch <= 0xFB06) {
+    const std::u16string_view letters = kLigatures[ch - 0xFB00];
+    const double n = static_cast<double>(letters.size());
+    const double w = glyphRect.Right - glyphRect.Left;
+    for (size_t i = 0; i < letters.size(); ++i) {
+      const TvlDoubleRect part{glyphRect.Left + w * i / n, glyphRect.Top, glyphRect.Left + w * (i + 1) / n,
+                               glyphRect.Bottom};
+      Writer->TextOut(glyphFont, part, px + advance * i / n, py, advance / n, ContinuesString || i > 0,
+                      ContinuesShow || i > 0, letters[i], State.CharSpacing);
+    }
+  } else {
+    Writer->TextOut(glyphFont, glyphRect, px, py, advance, ContinuesString, ContinuesShow, ch,
+                    State.CharSpacing);
+  }
   ContinuesShow = true;
   ContinuesString = true;
   HasLast = true;
   LastEnd = px + advance;
   LastY = py;
   LastCh = ch;
+  LastSize = size;
 }
 
 TvlDoubleRect TvlPDFContentExtractor::ImageBounds(const TvlPDState& State) const {

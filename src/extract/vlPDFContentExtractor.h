@@ -1,7 +1,9 @@
 // The export device every page of a conversion is played on: each visible
 // glyph becomes one TextOut and each image one DrawImage on the document
 // writer. Vector paths clip, and each painted path is handed to the writer
-// as one DrawPath (an extension of ours); form XObjects draw nothing.
+// as one DrawPath (an extension of ours). Form XObjects, the appearances of
+// printing annotations and Type 3 text are played like page content (our
+// extension too).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,9 @@ public:
   void DrawGlyph(const TvlPDState& State, uint16_t Unicode, double X, double Y, double DX, double DY,
                  std::string_view GlyphName) override;
   void DrawImage(const TvlPDState& State, TvlPDImage& Image) override;
+  // An annotation starts from the whole page, whatever clip the page's
+  // content left in force.
+  void BeginAnnotation(const TvlPDState& State) override;
 
   // Where an image drawn now lands: its unit square in page points, y down.
   TvlDoubleRect ImageBounds(const TvlPDState& State) const;
@@ -145,6 +150,6 @@ private:
   size_t PagePaths = 0, PagePathPoints = 0;
   // The glyph emitted last on this page: where it ended, its baseline.
   bool HasLast = false;
-  double LastEnd = 0, LastY = 0;
+  double LastEnd = 0, LastY = 0, LastSize = 0;
   WideChar LastCh = 0;
 };

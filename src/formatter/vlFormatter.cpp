@@ -136,6 +136,18 @@ void TvlFormatter::DrawPath(const TvlDrawnPath& Path) {
   FPage->UsedAsRule.push_back(0);
 }
 
+void TvlFormatter::AddLink(const TvlDoubleRect& Area, const WideString& Target, bool Internal) {
+  constexpr size_t kMaxPageLinks = 5000;
+  if (!FPage || FPage->Links.size() >= kMaxPageLinks || Target.empty()) return;
+  FPage->Links.push_back({Area, Target, Internal});
+}
+
+void TvlFormatter::AddBookmarkAt(const WideString& Name, double Top) {
+  constexpr size_t kMaxPageBookmarks = 5000;
+  if (!FPage || FPage->Bookmarks.size() >= kMaxPageBookmarks || Name.empty()) return;
+  FPage->Bookmarks.push_back({Name, Top});
+}
+
 void TvlFormatter::BeginParagraph(const AnsiString& StyleName) {
   if (FDoc) FDoc->BeginParagraph(StyleName);
 }

@@ -57,6 +57,9 @@ public:
   // Keeps the path with the page being collected (a few tens of thousands at
   // most; a page with more keeps the first).
   void DrawPath(const TvlDrawnPath& Path) override;
+  // Kept with the page being collected (a few thousand at most).
+  void AddLink(const TvlDoubleRect& Area, const WideString& Target, bool Internal) override;
+  void AddBookmarkAt(const WideString& Name, double Top) override;
   int BeginTable(int, double, double) override { return 0; }
   double NewRow(double) override { return 0; }
   double NewAutoRow() override { return 0; }

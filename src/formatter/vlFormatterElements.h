@@ -136,6 +136,9 @@ public:
   bool Deleted = false;
   double Right = 0;
   int Id = 0;
+  // The page's link (index into the page's Links) this run's text belongs
+  // to; -1 for none.
+  int Link = -1;
 
   explicit TvlFormatterText(TvlDocumentWriter* ADoc = nullptr) : TvlFormatterContent(ekText, ADoc) {}
   const char* ClassName() const override { return "TvlFormatterText"; }
@@ -202,6 +205,8 @@ public:
   bool IsBulletList = false;
   bool IsNumberedList = false;
   double RightIndent = 0;
+  // Bookmarks that start at this paragraph.
+  std::vector<WideString> Bookmarks;
   // Lines made for the paragraph itself (filler paragraphs).
   std::vector<std::unique_ptr<TvlFormatterTextLine>> OwnLines;
 
@@ -263,6 +268,25 @@ public:
   std::vector<uint8_t> UsedAsRule;
   // The page's upright glyphs as collected, for taking ruled tables' cells.
   vlfmt::TvlGlyphRecord Glyphs;
+  // Links and bookmarks of the page (our extension), in the formatter's
+  // unit with y down.
+  struct TvlPageLink {
+    TvlDoubleRect Area;
+    WideString Target;
+    bool Internal = false;
+  };
+  struct TvlPageBookmark {
+    WideString Name;
+    double Top = 0;
+  };
+  std::vector<TvlPageLink> Links;
+  std::vector<TvlPageBookmark> Bookmarks;
+  // The link whose area holds the point, -1 for none (the smallest area
+  // wins where links overlap).
+  int LinkAt(double X, double Y) const;
+  // Hands each bookmark to the paragraph it marks: the first one that
+  // starts at or below its place.
+  void PlaceBookmarks();
 
   explicit TvlFormatterPage(TvlDocumentWriter* ADoc = nullptr);
   const char* ClassName() const override { return "TvlFormatterPage"; }

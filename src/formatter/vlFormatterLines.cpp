@@ -241,6 +241,7 @@ std::unique_ptr<TvlFormatterText> TvlGlyphCollector::NewRun(const TFont& Font, c
   r->GlyphRects.emplace_back(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom);
   r->CharSpacing = CharSpacing;
   r->Id = ++RunSequence;
+  if (Page && !Page->Links.empty()) r->Link = Page->LinkAt(X + Width / 2, B - 1);
   return r;
 }
 
@@ -310,7 +311,9 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
     L->IsListItem = ListNumberTest(L->Texts[0]->Text);
     if (gap > 8 * lm.SpaceWidth) L->IsListItem = false;
     bool numberStart = !ContinuesString && BoldNumberTest(*L, Font);
-    if ((!SameFontAndColor(Font, R->Font) || bigGap) && !ContinuesString) {
+    // A run does not cross the edge of a link's area.
+    const bool linkEdge = !Page->Links.empty() && Page->LinkAt(X + Width / 2, B - 1) != R->Link;
+    if ((!SameFontAndColor(Font, R->Font) || bigGap || linkEdge) && (!ContinuesString || linkEdge)) {
       if (bigGap && !L->IsListItem && !numberStart) {
         if (Ch == u' ') return true;
         NewLine(Font, GlyphRect, X, B, Width, Ch, CharSpacing);

@@ -40,6 +40,11 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   if (!Lines.empty() && !Lines[0]->Texts.empty())
     tf.SetRightIndent(RightIndent - Metrics(Lines[0]->Texts[0]->Font).SpaceWidth / 2);
   Writer.BeginParagraph("");
+  for (const WideString& name : Bookmarks) Writer.WriteBookmarkedText(u"", name, 0, 0, 0);
+  const TvlFormatter* formatter = LayoutGlobals().Formatter;
+  const TvlFormatterPage* page = formatter ? formatter->Page() : nullptr;
+  const int links = page ? static_cast<int>(page->Links.size()) : 0;
+  int openLink = -1;
   bool prevEndsWithSpace = true;
   for (const TLine* line : Lines) {
     const TvlFormatterText* prev = nullptr;
@@ -51,6 +56,12 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       if (run.TabIndex != 0 && prev && std::nearbyint(prev->Left + prev->Width) != std::nearbyint(run.Left) &&
           !(line->IsListItem && run.TabIndex == 2))
         tab = run.Left - ColumnRect.Left + 2;
+      const int link = run.Link < links ? run.Link : -1;
+      if (link != openLink) {
+        if (openLink >= 0) Writer.EndHyperlink();
+        if (link >= 0) Writer.BeginHyperlink(page->Links[link].Target, page->Links[link].Internal);
+        openLink = link;
+      }
       Writer.SetFont(run.Font);
       Writer.WriteText(text, run.CharSpacing, tab);
       prev = &run;
@@ -60,6 +71,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       prevEndsWithSpace = !last.empty() && last.back() == u' ';
     }
   }
+  if (openLink >= 0) Writer.EndHyperlink();
   Writer.EndParagraph();
 }
 
@@ -160,8 +172,47 @@ void TvlFormatterHSection::Render(TvlDocumentWriter& Writer) {
   }
 }
 
+int TvlFormatterPage::LinkAt(double X, double Y) const {
+  int best = -1;
+  double bestArea = 0;
+  for (size_t i = 0; i < Links.size(); ++i) {
+    const TvlDoubleRect& a = Links[i].Area;
+    if (X < a.Left || X > a.Right || Y < a.Top || Y > a.Bottom) continue;
+    const double area = (a.Right - a.Left) * (a.Bottom - a.Top);
+    if (best < 0 || area < bestArea) {
+      best = static_cast<int>(i);
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
+void TvlFormatterPage::PlaceBookmarks() {
+  if (Bookmarks.empty()) return;
+  std::vector<TvlFormatterParagraph*> paragraphs;
+  for (auto& s : Sections)
+    for (TvlFormatterElement* e : s->Contents)
+      if (e->Kind == ekColumn)
+        for (auto& p : static_cast<TvlFormatterColumn*>(e)->Paragraphs)
+          if (!p->Lines.empty() && !p->IsFiller) paragraphs.push_back(p.get());
+  if (paragraphs.empty()) return;
+  for (const TvlPageBookmark& b : Bookmarks) {
+    // The nearest paragraph starting at or below the place (a view's top
+    // stands a little above its heading), else the page's last one.
+    TvlFormatterParagraph* best = nullptr;
+    for (TvlFormatterParagraph* p : paragraphs) {
+      const double top = p->Lines.front()->Top - p->Lines.front()->Height();
+      if (top < b.Top - 4) continue;
+      if (!best || top < best->Lines.front()->Top - best->Lines.front()->Height()) best = p;
+    }
+    if (!best) best = paragraphs.back();
+    best->Bookmarks.push_back(b.Name);
+  }
+}
+
 void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   const TvlPageGeometry& g = LayoutGlobals().Page;
+  PlaceBookmarks();
   // The page's drawing first, behind the text.
   WriteShapes(Writer, Paths, UsedAsRule);
   // Turned text boxes are anchored ahead of the body: a reader puts a box

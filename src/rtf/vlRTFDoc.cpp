@@ -250,7 +250,19 @@ TvlTextItem TvlRTFDoc::MakeRun(const WideString& Text, double CharSpacing, doubl
   run.Charset = font.Charset;
   run.CharSpacing = CharSpacing;
   run.TabPosition = TabPosition;
+  run.Link = FLink;
+  run.LinkInternal = FLinkInternal;
   return run;
+}
+
+void TvlRTFDoc::BeginHyperlink(const WideString& Target, bool Internal) {
+  FLink = Target;
+  FLinkInternal = Internal;
+}
+
+void TvlRTFDoc::EndHyperlink() {
+  FLink.clear();
+  FLinkInternal = false;
 }
 
 double TvlRTFDoc::WriteText(const WideString& Text, double CharSpacing, double TabPosition) {

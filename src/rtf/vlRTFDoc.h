@@ -42,6 +42,9 @@ public:
   void EndParagraph() override;
   double WriteText(const WideString& Text, double CharSpacing, double TabPosition) override;
   void WriteCellText(int CellIndex, const WideString& Text) override;
+  // Runs written in between are the result of a HYPERLINK field.
+  void BeginHyperlink(const WideString& Target, bool Internal) override;
+  void EndHyperlink() override;
   double WriteBookmarkedText(const WideString& Text, const WideString& BookmarkName, int A, int B,
                              double Position) override;
   int AddParagraphStyle(const TFont& Font, TColor Color, const AnsiString& Name) override;
@@ -163,6 +166,8 @@ protected:
   int FTableColumnCount = 0;
   bool FInTable = false;
   int FCellIndex = 0;
+  WideString FLink;
+  bool FLinkInternal = false;
   int FOutput = -1;  // file descriptor of the output file while the document is open
   TvlDoubleRect FLastImageBounds;
 };

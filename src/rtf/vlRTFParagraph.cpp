@@ -72,7 +72,18 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
   if (inTable) Text.push_back('{');
 
   uint8_t previous = 0;
+  const TvlTextItem* linked = nullptr;  // the run that opened the field now open
   for (const TvlTextItem& run : Item.Runs) {
+    if (linked && (run.Link != linked->Link || run.LinkInternal != linked->LinkInternal)) {
+      Text.append("}}}");
+      linked = nullptr;
+      previous = 0;
+    }
+    if (!linked && !run.Link.empty()) {
+      AppendHyperlinkStart(Text, run.Link, run.LinkInternal);
+      linked = &run;
+      previous = 0;
+    }
     uint8_t current;
     if (style) {
       Text.append(" \\");
@@ -105,6 +116,7 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
       Text.push_back('}');
     }
   }
+  if (linked) Text.append("}}}");
   if (!inTable) Text.append("\\par}");
   Text.append(CRLF);
 }

@@ -20,6 +20,11 @@ struct TvlTextItem {
   double TabPosition = 0;  // pixels; > 0 puts a tab stop there and a tab before the run
   bool IsBookmark = false;
   WideString BookmarkName;
+  // Our extension: the run is (part of) the text of a link to Link, a URI
+  // or, when LinkInternal, a bookmark name. Neighbouring runs with the same
+  // link share one HYPERLINK field.
+  WideString Link;
+  bool LinkInternal = false;
 };
 
 // Paragraph formatting as the paragraph was begun, lengths in pixels.

@@ -18,6 +18,12 @@ inline constexpr std::string_view CRLF = "\r\n";
 void AppendEncodedText(AnsiString& out, std::u16string_view text);
 AnsiString EncodeText(std::u16string_view text);
 
+// Opens a HYPERLINK field and its result group ("{\field{\*\fldinst
+// {HYPERLINK ...}}{\fldrslt{"), closed by "}}}" after the linked runs. An
+// internal link names a bookmark (\l). Quotes, backslashes, controls and
+// characters beyond ASCII in the target are percent-encoded (UTF-8).
+void AppendHyperlinkStart(AnsiString& out, std::u16string_view target, bool internal);
+
 // Appends 8-bit text (font and style names) with \ { } escaped.
 void AppendEscapedAnsi(AnsiString& out, std::string_view text);
 

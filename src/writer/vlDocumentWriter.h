@@ -193,6 +193,20 @@ public:
     return 0;
   }
 
+  // ---- links and bookmarks (our extension) ----
+  // The producer of a page names the places of the page being collected:
+  // an area (current unit, y down) whose text links to Target (a URI, or
+  // the name of a bookmark when Internal), and a bookmark at the text that
+  // starts at Top (current unit from the page's top). The formatter fastens
+  // them to the text they cover.
+  virtual void AddLink(const TvlDoubleRect& Area, const WideString& Target, bool Internal) {
+    (void)Area, (void)Target, (void)Internal;
+  }
+  virtual void AddBookmarkAt(const WideString& Name, double Top) { (void)Name, (void)Top; }
+  // Runs written between these are the text of a link to Target.
+  virtual void BeginHyperlink(const WideString& Target, bool Internal) { (void)Target, (void)Internal; }
+  virtual void EndHyperlink() {}
+
   // ---- pictures (Graphic is the caller's; null is allowed and unsupported) ----
   virtual int AddImage(const TGraphic* Graphic) {
     (void)Graphic;

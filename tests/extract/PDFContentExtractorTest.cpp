@@ -472,3 +472,43 @@ TEST_F(ExtractorTest, HugePathsAndPagesAreCapped) {
   EXPECT_LE(Writer.Paths.size(), 50000u);
   EXPECT_GT(Writer.Paths.size(), 1000u);
 }
+
+TEST_F(ExtractorTest, ScriptsAndLigaturesComeOutAsTheyRead) {
+  // n, a lowered subscript 1 in a smaller size, n again right after it; a
+  // superscript 2 followed by a word after a word gap; a superscript before
+  // a full stop.
+  struct Piece {
+    char16_t Ch;
+    double X, Y, Size;
+  };
+  const std::vector<Piece> pieces = {{u'n', 0, 0, 12}, {u'1', 6, -3, 8},  {u'n', 10, 0, 12},
+                                     {u'y', 16, 0, 12}, {u'2', 22, 5, 8}, {u'a', 30, 0, 12},
+                                     {u'm', 36, 0, 12}, {u'2', 42, 5, 8}, {u'.', 46, 0, 12}};
+  State->TextMatrix.Set(1, 0, 0, 1, 100, 700);
+  Extractor.BeginTextShow(*State);
+  Extractor.BeginString(*State, "x");
+  for (const Piece& p : pieces) {
+    State->FontSize = p.Size;
+    Extractor.UpdateFont(*State);
+    State->GlyphWidth = p.Size / 2;
+    Extractor.DrawGlyph(*State, p.Ch, p.X, p.Y, State->GlyphWidth, 0, "");
+  }
+  std::u16string text;
+  for (const Glyph& g : Writer.Glyphs) text += g.Ch;
+  EXPECT_EQ(text, u"n1 ny2 am2.");
+
+  // A ligature glyph is its letters, sharing its advance.
+  Writer.Glyphs.clear();
+  Start();
+  State->TextMatrix.Set(1, 0, 0, 1, 100, 700);
+  Extractor.BeginTextShow(*State);
+  Extractor.BeginString(*State, "x");
+  State->GlyphWidth = 9;
+  Extractor.DrawGlyph(*State, 0xFB03, 0, 0, 9, 0, "");
+  ASSERT_EQ(Writer.Glyphs.size(), 3u);
+  EXPECT_EQ(std::u16string({Writer.Glyphs[0].Ch, Writer.Glyphs[1].Ch, Writer.Glyphs[2].Ch}), u"ffi");
+  EXPECT_DOUBLE_EQ(Writer.Glyphs[1].X, 103);
+  EXPECT_DOUBLE_EQ(Writer.Glyphs[2].Width, 3);
+  EXPECT_FALSE(Writer.Glyphs[0].ContinuesShow);
+  EXPECT_TRUE(Writer.Glyphs[2].ContinuesShow);
+}

@@ -8,6 +8,7 @@
 #include "pdf/content/PDForm.h"
 #include "pdf/content/PDGState.h"
 #include "pdf/content/PDImage.h"
+#include "pdf/content/PDOptionalContent.h"
 #include "pdf/core/FileStream.h"
 #include "pdf/core/PDBaseObject.h"
 #include "pdf/filters/PDFilterManager.h"
@@ -73,9 +74,11 @@ void TvlPDContentStream::Op_Do(const TvlOperand* O, int) {
   TvlPDXObject* x = FResources ? FResources->FindXObject(Text(O[0])) : nullptr;
   if (!x) return;
   if (x->Kind == xkImage) {
+    if (TvlPDStream* s = x->Stream(); s && HiddenObject(s->Dictionary()->Get("OC"))) return;
     FDevice->DrawImage(*State, static_cast<TvlPDImage&>(*x));
   } else if (x->Kind == xkForm) {
-    FDevice->DrawForm(*State, static_cast<TvlPDForm&>(*x));
+    if (FDevice->PlaysForms) PlayForm(static_cast<TvlPDForm&>(*x));
+    else FDevice->DrawForm(*State, static_cast<TvlPDForm&>(*x));
   }
 }
 
@@ -166,7 +169,157 @@ void TvlPDContentStream::InlineImage() {
     TvlPDImage image(FDoc, stream.get(), FResources);
     image.SetInline(true);
     image.SetState(State.get());
-    FDevice->DrawImage(*State, image);
+    if (!Hidden()) FDevice->DrawImage(*State, image);
   }
   Lexer.SetPosition(resume);
+}
+
+// ---- forms and marked content
+
+const TvlPDOptionalContent* TvlPDContentStream::OptionalContent() const {
+  return FPage ? FPage->OptionalContent() : nullptr;
+}
+
+bool TvlPDContentStream::HiddenObject(TvlPDBaseObject* OC) const {
+  const TvlPDOptionalContent* oc = OC ? OptionalContent() : nullptr;
+  return oc && oc->IsHidden(OC);
+}
+
+void TvlPDContentStream::BeginMarked(const TvlOperand* Properties) {
+  bool hidden = false;
+  if (Properties) {
+    // Only optional content marks hide anything; other tags only nest.
+    const TvlPDOptionalContent* oc = OptionalContent();
+    if (oc && oc->AnyHidden()) {
+      if (Properties->Kind == TvlOperandKind::Name) {
+        TvlPDBaseObject* p = FResources ? FResources->FindProperties(Text(*Properties)) : nullptr;
+        hidden = p && oc->IsHidden(p);
+      }
+      // An inline dictionary cannot name a group (groups are indirect).
+    }
+  }
+  if (FMarks.size() >= kMaxMarkedDepth) {
+    ++FMarksBeyond;
+    return;
+  }
+  FMarks.push_back(hidden ? 1 : 0);
+  if (hidden) ++FHiddenLevels;
+}
+
+void TvlPDContentStream::Op_BMC(const TvlOperand*, int) { BeginMarked(nullptr); }
+
+void TvlPDContentStream::Op_BDC(const TvlOperand* O, int) {
+  BeginMarked(Text(O[0]) == "OC" ? &O[1] : nullptr);
+}
+
+void TvlPDContentStream::Op_EMC(const TvlOperand*, int) {
+  if (FMarksBeyond > 0) {
+    --FMarksBeyond;
+    return;
+  }
+  if (FMarks.empty()) return;
+  if (FMarks.back()) --FHiddenLevels;
+  FMarks.pop_back();
+}
+
+namespace {
+TvlPDDictionary* FormDictionary(TvlPDForm& Form) {
+  if (TvlPDStream* s = Form.Stream()) return s->Dictionary();
+  return Form.Object ? Form.Object->AsDictionary() : nullptr;
+}
+}  // namespace
+
+void TvlPDContentStream::PlayForm(TvlPDForm& Form) {
+  TvlPDStream* stream = Form.Stream();
+  TvlPDDictionary* dict = FormDictionary(Form);
+  if (!stream || !dict) return;
+  if (!FForms) {
+    FOwnForms = std::make_unique<TvlFormBudget>();
+    FForms = FOwnForms.get();
+  }
+  TvlFormBudget& budget = *FForms;
+  if (FFormDepth >= kMaxFormDepth || budget.Plays >= kMaxFormPlays ||
+      budget.Operators >= kMaxFormOperators)
+    return;
+  // A form that draws itself, directly or through others, stops there.
+  for (const TvlPDStream* s : budget.Active)
+    if (s == stream) return;
+  if (HiddenObject(dict->Get("OC"))) return;
+  ++budget.Plays;
+  AnsiString data;
+  try {
+    data = stream->ReadAll(kMaxContentSize);
+  } catch (const std::exception&) {
+    return;
+  }
+
+  FDevice->SaveState(*State);
+  State = TvlPDState::Save(std::move(State));
+  const int level = State->Depth();
+  if (TvlPDBaseObject* m = dict->Get("Matrix")) {
+    const TvlPDMatrix matrix = TvlPDMatrix::FromObject(m);
+    State->ConcatCTM(matrix);
+    FDevice->UpdateTransform(*State, matrix);
+  }
+  if (TvlPDBaseObject* b = dict->Get("BBox")) {
+    const TvlPDRect box = TvlPDRect::FromObject(b);
+    State->ClearPath();
+    State->MoveTo(box.Left, box.Bottom);
+    State->LineTo(box.Right, box.Bottom);
+    State->LineTo(box.Right, box.Top);
+    State->LineTo(box.Left, box.Top);
+    State->ClosePath();
+    FDevice->ClipPath(*State);
+    State->ClearPath();
+  }
+
+  auto child = std::make_unique<TvlPDContentStream>(FDoc, FPage, Form.Resources(), stream);
+  child->FForms = FForms;
+  child->FFormDepth = FFormDepth + 1;
+  child->FDevice = FDevice;
+  child->State = std::move(State);
+  child->TextDirty = true;
+  budget.Active.push_back(stream);
+  // An exception inside the form ends the form only.
+  try {
+    child->Run(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  } catch (const std::exception&) {
+  }
+  budget.Active.pop_back();
+  child->Lexer.SetData(nullptr, 0);
+  State = std::move(child->State);
+  // Levels the form saved and left open close with it.
+  while (State->Depth() > level) {
+    State = TvlPDState::Restore(std::move(State));
+    FDevice->RestoreState(*State);
+  }
+  State = TvlPDState::Restore(std::move(State));
+  FDevice->RestoreState(*State);
+  TextDirty = true;
+}
+
+void TvlPDContentStream::DisplayForm(TvlPDExportDevice& Device, TvlPDForm& Form,
+                                     const TvlPDMatrix& Placement) {
+  if (!State) return;
+  FDevice = &Device;
+  try {
+    Device.SaveState(*State);
+    State = TvlPDState::Save(std::move(State));
+    State->ConcatCTM(Placement);
+    Device.UpdateTransform(*State, Placement);
+    PlayForm(Form);
+    State = TvlPDState::Restore(std::move(State));
+    Device.RestoreState(*State);
+  } catch (const std::exception&) {
+  }
+}
+
+void TvlPDContentStream::PlayContent(TvlPDExportDevice& Device, std::string_view Data) {
+  if (!State) return;
+  FDevice = &Device;
+  try {
+    Run(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
+  } catch (const std::exception&) {
+  }
+  Lexer.SetData(nullptr, 0);
 }

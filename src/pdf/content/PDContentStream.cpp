@@ -40,14 +40,14 @@ const TvlPDContentStream::TvlOperator TvlPDContentStream::kOperators[] = {
     VL_OP("'", 1, "3", OpQuote),       VL_OP("\"", 3, "223", OpDoubleQuote),
     VL_OP("b", 0, "", Op_b),           VL_OP("B", 0, "", Op_B),
     VL_OP("b*", 0, "", Op_bStar),      VL_OP("B*", 0, "", Op_BStar),
-    VL_OP("BDC", 2, "46", OpNothing),  VL_OP("BI", 0, "", Op_BI),
-    VL_OP("BMC", 1, "4", OpNothing),   VL_OP("BT", 0, "", Op_BT),
+    VL_OP("BDC", 2, "46", Op_BDC),     VL_OP("BI", 0, "", Op_BI),
+    VL_OP("BMC", 1, "4", Op_BMC),      VL_OP("BT", 0, "", Op_BT),
     VL_OP("BX", 0, "", Op_BX),         VL_OP("c", 6, "2", Op_c),
     VL_OP("cm", 6, "2", Op_cm),        VL_OP("cs", 1, "4", Op_cs),
     VL_OP("CS", 1, "4", Op_CS),        VL_OP("d", 2, "52", Op_d),
     VL_OP("d0", 2, "2", OpNothing),    VL_OP("d1", 6, "2", OpNothing),
     VL_OP("Do", 1, "4", Op_Do),        VL_OP("DP", 2, "46", OpNothing),
-    VL_OP("EI", 0, "", OpNothing),     VL_OP("EMC", 0, "", OpNothing),
+    VL_OP("EI", 0, "", OpNothing),     VL_OP("EMC", 0, "", Op_EMC),
     VL_OP("ET", 0, "", Op_ET),         VL_OP("EX", 0, "", Op_EX),
     VL_OP("f", 0, "", Op_f),           VL_OP("F", 0, "", Op_f),
     VL_OP("f*", 0, "", Op_fStar),      VL_OP("g", 1, "2", Op_g),
@@ -114,6 +114,9 @@ void TvlPDContentStream::ContinueFrom(TvlPDContentStream& Previous) {
   std::copy(Previous.Operands, Previous.Operands + OperandCount, Operands);
   TextDirty = Previous.TextDirty;
   IgnoredSaves = Previous.IgnoredSaves;
+  FMarks = std::move(Previous.FMarks);
+  FMarksBeyond = Previous.FMarksBeyond;
+  FHiddenLevels = Previous.FHiddenLevels;
 }
 
 void TvlPDContentStream::DisplayData(TvlPDExportDevice& Device, std::string_view Data,
@@ -152,6 +155,7 @@ void TvlPDContentStream::Run(const uint8_t* Data, size_t Size) {
         break;
       case TvlPDContentLexer::tkOperator:
         ++OperatorCount;
+        if (FFormDepth > 0 && ++FForms->Operators > kMaxFormOperators) return;
         Execute(op);
         OperandCount = 0;
         Lexer.ClearPools();
@@ -192,6 +196,18 @@ void TvlPDContentStream::Execute(std::string_view Name) {
     return;
   }
   if (!CheckOperands(*op, count)) return;
+  if (FHiddenLevels > 0) {
+    // Optional content that is off: the state changes, nothing is drawn.
+    const THandler h = op->Handler;
+    if (h == &CS::Op_b || h == &CS::Op_B || h == &CS::Op_bStar || h == &CS::Op_BStar ||
+        h == &CS::Op_f || h == &CS::Op_fStar || h == &CS::Op_s || h == &CS::Op_S) {
+      if (State->HasCurrentPoint()) EndPath();
+      return;
+    }
+    if (h == &CS::Op_Tj || h == &CS::Op_TJ || h == &CS::OpQuote || h == &CS::OpDoubleQuote ||
+        h == &CS::Op_Do)
+      return;
+  }
   (this->*(op->Handler))(Operands, count);
 }
 

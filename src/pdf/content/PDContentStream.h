@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/content/PDContentLexer.h"
 #include "pdf/content/PDContentSource.h"
@@ -17,6 +18,8 @@ class TvlPDExportDevice;
 class TvlPDStream;
 class TvlPDDictionary;
 class TvlPDBaseObject;
+class TvlPDForm;
+class TvlPDOptionalContent;
 
 class TvlPDContentStream {
 public:
@@ -28,6 +31,15 @@ public:
   static constexpr int kMaxSaveDepth = 16384;
   // Decoded content beyond this size is not read (decompression bombs).
   static constexpr size_t kMaxContentSize = size_t(256) << 20;
+  // Form XObjects (played on devices that ask for it): how deep forms may
+  // nest, and how many form plays and operators inside forms one stream may
+  // run in all, so that forms that draw each other many times over cannot
+  // grow the work exponentially.
+  static constexpr int kMaxFormDepth = 28;
+  static constexpr long kMaxFormPlays = 100000;
+  static constexpr long kMaxFormOperators = 20000000;
+  // Nesting of marked content that is followed (deeper levels only count).
+  static constexpr size_t kMaxMarkedDepth = 4096;
 
   TvlPDContentStream(TvlPDDocument* Doc, TvlPDContentPage* Page, TvlPDResourceLookup* Resources,
                      TvlPDStream* StreamObject);
@@ -45,6 +57,12 @@ public:
   // Continues where Previous left off: its state (with its saved levels),
   // the operands left on its stack and the text-dirty flag move here.
   void ContinueFrom(TvlPDContentStream& Previous);
+  // Plays Form on Device in State (which must be set), placed by Placement
+  // in addition to the form's own Matrix: the appearance of an annotation.
+  void DisplayForm(TvlPDExportDevice& Device, TvlPDForm& Form, const TvlPDMatrix& Placement);
+  // Runs Data in State (which must be set) without starting a stream of a
+  // page: content made for an annotation.
+  void PlayContent(TvlPDExportDevice& Device, std::string_view Data);
 
   std::unique_ptr<TvlPDState> State;
   TvlPDMatrix InitialCTM;
@@ -82,6 +100,15 @@ private:
   void SetDeviceColor(const TvlOperand* O, int Components, bool Fill);
   void SetPatternColor(const TvlOperand* Ops, int Count, bool Fill);
   void InlineImage();
+  // Do on a form for a device that plays forms: the form's content in a
+  // saved state with its Matrix and BBox clip, on its own resources.
+  void PlayForm(TvlPDForm& Form);
+  // Marked content (BMC, BDC, EMC) and whether optional content that is off
+  // hides what is drawn now.
+  void BeginMarked(const TvlOperand* Properties);
+  bool Hidden() const { return FHiddenLevels > 0; }
+  bool HiddenObject(TvlPDBaseObject* OC) const;
+  const TvlPDOptionalContent* OptionalContent() const;
   std::unique_ptr<TvlPDBaseObject> ToObject(const TvlOperand& O) const;
 
   // Handlers.
@@ -92,6 +119,9 @@ private:
   void Op_bStar(const TvlOperand*, int);
   void Op_BStar(const TvlOperand*, int);
   void OpNothing(const TvlOperand*, int);
+  void Op_BMC(const TvlOperand*, int);
+  void Op_BDC(const TvlOperand*, int);
+  void Op_EMC(const TvlOperand*, int);
   void Op_BI(const TvlOperand*, int);
   void Op_BT(const TvlOperand*, int);
   void Op_BX(const TvlOperand*, int);
@@ -159,6 +189,20 @@ private:
   int PendingClip = 0;
   // q operators ignored beyond kMaxSaveDepth and not yet matched.
   int IgnoredSaves = 0;
+  // What the forms played from one top-level stream share: the forms being
+  // played (a form that draws itself stops) and the work done so far.
+  struct TvlFormBudget {
+    std::vector<const TvlPDStream*> Active;
+    long Plays = 0;
+    long Operators = 0;
+  };
+  TvlFormBudget* FForms = nullptr;
+  std::unique_ptr<TvlFormBudget> FOwnForms;
+  int FFormDepth = 0;
+  // Marked-content levels: 1 where optional content that is off begins.
+  std::vector<uint8_t> FMarks;
+  size_t FMarksBeyond = 0;
+  int FHiddenLevels = 0;
   WideString FCodes;   // the shown string, one element per code
   std::string FBytes;  // scratch for decoded hex strings
 };

@@ -2,6 +2,7 @@
 
 #include "pdf/content/PDContentStream.h"
 #include "pdf/content/PDExportDevice.h"
+#include "pdf/content/PDState.h"
 #include "pdf/core/PDBaseObject.h"
 
 TvlPDContents::TvlPDContents(TvlPDDocument* Doc, TvlPDContentPage* Page,
@@ -62,6 +63,14 @@ void TvlPDContents::Play(TvlPDExportDevice& Device, int PageNumber, bool DrawAnn
       previous = std::move(cs);
     }
   }
-  if (DrawAnnotations && FPage) FPage->DrawWidgets(Device);
+  if (DrawAnnotations && FPage) {
+    if (Device.PlaysForms) {
+      TvlPDState pageState(Rotate, HDPI, VDPI, PageBox);
+      pageState.PageNumber = PageNumber;
+      FPage->PlayAnnotations(Device, pageState);
+    } else {
+      FPage->DrawWidgets(Device);
+    }
+  }
   Device.EndPage();
 }

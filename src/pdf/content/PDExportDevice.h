@@ -33,6 +33,10 @@ public:
   std::unique_ptr<TvlPDMatrix> DefaultCTM;
   // The device's y axis grows downwards.
   bool UpsideDown = false;
+  // Our extension: the interpreter plays form XObjects (and the pages the
+  // appearances of printing annotations) on this device, operator by
+  // operator, instead of handing each form over as one DrawForm.
+  bool PlaysForms = false;
 
   // Once per content stream, before its first operator: copies Matrix and its inverse.
   virtual void SetPageTransform(const TvlPDMatrix& Matrix);

@@ -1,5 +1,5 @@
-// A form XObject (or widget appearance). Its content is never executed; it
-// is handed to the device with its resources.
+// A form XObject (or widget appearance). It is handed to the device with its
+// resources; a device that plays forms has the interpreter run its content.
 #pragma once
 
 #include <memory>

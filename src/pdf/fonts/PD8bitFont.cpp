@@ -1,6 +1,10 @@
 #include "pdf/fonts/PD8bitFont.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "pdf/fonts/PDAdobeGlyphList.h"
 #include "pdf/fonts/PDBuiltInFontMap.h"
@@ -8,6 +12,7 @@
 #include "pdf/fonts/PDEncoding.h"
 #include "pdf/fonts/PDFontObjects.h"
 #include "pdf/fonts/PDStdFontMap.h"
+#include "pdf/fonts/PDType1Encoding.h"
 
 using namespace vl::fontobj;
 
@@ -38,7 +43,76 @@ const char* SubstituteFont(bool fixedPitch, bool serif, bool bold, bool italic) 
   return kFamilies[family][(bold ? 1 : 0) + (italic ? 2 : 0)];
 }
 
+// TeX's text layout (OT1) where it differs from ASCII: the Greek
+// capitals, ligatures, dotless letters, accents and special letters at
+// 0 to 31, and the quotes, inverted marks and dashes above.
+char16_t TeXTextCharacter(int Code) {
+  static const char16_t kLow[32] = {0x0393, 0x0394, 0x0398, 0x039B, 0x039E, 0x03A0, 0x03A3, 0x03A5,
+                                    0x03A6, 0x03A8, 0x03A9, 0xFB00, 0xFB01, 0xFB02, 0xFB03, 0xFB04,
+                                    0x0131, 0x0237, 0x0060, 0x00B4, 0x02C7, 0x02D8, 0x00AF, 0x02DA,
+                                    0x00B8, 0x00DF, 0x00E6, 0x0153, 0x00F8, 0x00C6, 0x0152, 0x00D8};
+  if (Code >= 0 && Code < 32) return kLow[Code];
+  switch (Code) {
+    case 34: return 0x201D;
+    case 39: return 0x2019;
+    case 60: return 0x00A1;
+    case 62: return 0x00BF;
+    case 92: return 0x201C;
+    case 96: return 0x2018;
+    case 123: return 0x2013;
+    case 124: return 0x2014;
+    case 125: return 0x02DD;
+    case 126: return 0x02DC;
+    case 127: return 0x00A8;
+    default: return static_cast<char16_t>(Code);
+  }
+}
+
+bool AllHex(std::string_view S) {
+  if (S.empty()) return false;
+  for (char c : S)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool AllDigits(std::string_view S) {
+  if (S.empty() || S.size() > 5) return false;
+  for (char c : S)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
 }  // namespace
+
+// The character of a Type 3 glyph whose name is not in the glyph list:
+// uniXXXX and uXXXX[XX] name it; a letter followed by a number (a65, g3,
+// c65, G41 ...) carries the code, which is ASCII text when it is the
+// glyph's own code. pdfTeX's bitmap fonts name each glyph a<code> and lay
+// their characters out as TeX's text fonts do, so there the codes below 32
+// and TeX's quotes and dashes follow that layout. 0 when nothing
+// identifies the glyph.
+std::uint16_t TvlPD8bitFont::Type3Character(std::string_view Name, int Code) {
+  if (Name.size() == 7 && Name.substr(0, 3) == "uni" && AllHex(Name.substr(3))) {
+    return static_cast<std::uint16_t>(std::stoul(std::string(Name.substr(3)), nullptr, 16));
+  }
+  if (Name.size() >= 5 && Name.size() <= 7 && Name[0] == 'u' && AllHex(Name.substr(1))) {
+    const unsigned long v = std::stoul(std::string(Name.substr(1)), nullptr, 16);
+    return v <= 0xFFFF ? static_cast<std::uint16_t>(v) : 0;
+  }
+  if (Name.size() >= 2 && std::isalpha(static_cast<unsigned char>(Name[0])) && AllDigits(Name.substr(1))) {
+    const int carried = std::stoi(std::string(Name.substr(1)));
+    if (carried == Code) {
+      if (Name[0] == 'a' && Code < 128) return TeXTextCharacter(Code);
+      return Code >= 32 && Code < 127 ? static_cast<std::uint16_t>(Code) : 0;
+    }
+  }
+  // Two hex digits after the letter, as some producers write (c41, gAB).
+  if (Name.size() == 3 && std::isalpha(static_cast<unsigned char>(Name[0])) && AllHex(Name.substr(1))) {
+    const int carried = std::stoi(std::string(Name.substr(1)), nullptr, 16);
+    if (carried == Code && Code >= 32 && Code < 127) return static_cast<std::uint16_t>(Code);
+  }
+  return 0;
+}
 
 TvlPD8bitFont::TvlPD8bitFont(TvlPDDocument* Doc, TvlFontKind Kind, std::string_view BaseFont,
                              std::string_view ResourceName, TvlPDDictionary* FontDict,
@@ -118,11 +192,16 @@ void TvlPD8bitFont::ReadEncoding(const TvlBuiltInFont* BuiltIn) {
       }
     }
   }
+  bool fromProgram = false;
   if (!table) {
     if (BuiltIn && !HasFontFile()) {
       table = BuiltIn->Encoding();
       FEncodingName = BuiltIn->EncodingName();
       FHasEncoding = true;
+    } else if (FFontKind == fkType1 && HasFontFile() && ReadProgramEncoding(table)) {
+      // Our extension: an embedded Type 1 program's own encoding is the
+      // base (TeX's fonts lay out ligatures, dashes and quotes there).
+      fromProgram = !table;
     } else if (FFontKind == fkTrueType) {
       table = vl::WinAnsiEncoding();
       // An embedded program without an Encoding entry maps codes through its
@@ -136,6 +215,8 @@ void TvlPD8bitFont::ReadEncoding(const TvlBuiltInFont* BuiltIn) {
   }
   if (table)
     for (int c = 0; c < 256; ++c) FGlyphNames[c] = table[c];
+  else if (fromProgram)
+    for (int c = 0; c < 256; ++c) FGlyphNames[c] = FProgramNames[c];
 
   TvlPDArray* differences = encodingDict ? AsArray(Entry(encodingDict, "Differences")) : nullptr;
   if (differences) {
@@ -154,6 +235,25 @@ void TvlPD8bitFont::ReadEncoding(const TvlBuiltInFont* BuiltIn) {
       }
     }
   }
+}
+
+bool TvlPD8bitFont::ReadProgramEncoding(vl::TvlEncodingTable& Table) {
+  const std::vector<std::uint8_t>* program = nullptr;
+  try {
+    program = GetFontFileStream();
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!program) return false;
+  bool standard = false;
+  if (!ReadType1BuiltInEncoding(*program, standard, FProgramNames)) return false;
+  if (standard) {
+    Table = vl::StandardEncoding();
+    FEncodingName = "StandardEncoding";
+  } else {
+    Table = nullptr;
+  }
+  return true;
 }
 
 void TvlPD8bitFont::ReadWidths(const TvlBuiltInFont* BuiltIn) {
@@ -207,6 +307,12 @@ void TvlPD8bitFont::BuildDecodeTable() {
           if (symbolName && !HasFontFile()) u = vl::UnicodeToSymbolCode(u);
         }
       }
+    } else if (FFontKind == fkType3 && FHasEncoding) {
+      // Our extension: Type 3 text by glyph name; codes nothing identifies
+      // are unknown characters, not control codes.
+      u = vl::GlyphNameToUnicode(name, zapf);
+      if (u == 0) u = Type3Character(name, c);
+      if (u == 0) u = 0xFFFD;
     } else if (!FHasEncoding || IsSymbolic() || symbolName || FEmbedState != kNotEmbedded) {
       u = static_cast<std::uint16_t>(c);
     } else {
@@ -243,3 +349,54 @@ std::string_view TvlPD8bitFont::GlyphName(int Code) const {
 }
 
 void TvlPD8bitFont::GetGlyphName(int Code, std::string& Name) const { Name = GlyphName(Code); }
+
+bool TvlPD8bitFont::Type3GlyphBox(int Code, double Box[4]) const {
+  if (FFontKind != fkType3 || Code < 0 || Code > 255) return false;
+  if (FBoxState[Code] == 0) {
+    FBoxState[Code] = 2;
+    TvlPDDictionary* procs = AsDictionary(Entry(FDict, "CharProcs"));
+    TvlPDStream* proc = procs && !FGlyphNames[Code].empty() ? AsStream(Entry(procs, FGlyphNames[Code])) : nullptr;
+    AnsiString head;
+    if (proc) {
+      try {
+        // d1 comes first in a glyph procedure; a short head holds it.
+        head = proc->ReadAll(512);
+      } catch (const std::exception&) {
+      }
+    }
+    // The six numbers before the first d1.
+    double v[6];
+    int n = 0;
+    size_t p = 0;
+    while (p < head.size()) {
+      while (p < head.size() && std::isspace(static_cast<unsigned char>(head[p]))) ++p;
+      const size_t b = p;
+      while (p < head.size() && !std::isspace(static_cast<unsigned char>(head[p]))) ++p;
+      const std::string token = head.substr(b, p - b);
+      if (token == "d1" && n >= 6) {
+        const TvlPDMatrix m = FFontMatrix ? *FFontMatrix : TvlPDMatrix(0.001, 0, 0, 0.001, 0, 0);
+        double xs[4], ys[4];
+        m.Transform(v[2], v[3], xs[0], ys[0]);
+        m.Transform(v[4], v[3], xs[1], ys[1]);
+        m.Transform(v[4], v[5], xs[2], ys[2]);
+        m.Transform(v[2], v[5], xs[3], ys[3]);
+        auto& box = FBoxes[Code];
+        box = {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+               *std::max_element(ys, ys + 4)};
+        if (box[2] > box[0] && box[3] > box[1]) FBoxState[Code] = 1;
+        break;
+      }
+      char* end = nullptr;
+      const double d = std::strtod(token.c_str(), &end);
+      if (token.empty() || !end || *end || !std::isfinite(d)) break;
+      if (n == 6) {
+        std::copy(v + 1, v + 6, v);
+        n = 5;
+      }
+      v[n++] = d;
+    }
+  }
+  if (FBoxState[Code] != 1) return false;
+  std::copy(FBoxes[Code].begin(), FBoxes[Code].end(), Box);
+  return true;
+}

@@ -27,18 +27,33 @@ public:
   std::string_view GlyphName(int Code) const;
 
   int FirstChar() const { return FFirstChar; }
+  // The character a Type 3 glyph name carries (uni0041, u1F600, a65 for
+  // code 65); 0 when it carries none.
+  static std::uint16_t Type3Character(std::string_view Name, int Code);
+  // Type 3: the box the glyph procedure declares with d1, through the font
+  // matrix, in text space units (Left, Bottom, Right, Top); false when the
+  // procedure declares none (d0, or no procedure). Read on first use.
+  bool Type3GlyphBox(int Code, double Box[4]) const;
   int LastChar() const { return FLastChar; }
 
 private:
   void ReadEncoding(const TvlBuiltInFont* BuiltIn);
+  // The embedded Type 1 program's own encoding: Table becomes
+  // StandardEncoding when the program names it, else null with the names
+  // in FProgramNames. False when the program gives none.
+  bool ReadProgramEncoding(const char* const*& Table);
   void ReadWidths(const TvlBuiltInFont* BuiltIn);
   void BuildDecodeTable();
 
   std::array<std::string, 256> FGlyphNames;
+  std::array<std::string, 256> FProgramNames;
   std::array<double, 256> FWidths{};
   // What DecodeChar answers per code.
   std::array<std::uint16_t, 256> FUnicode{};
   std::array<bool, 256> FReportsGlyphName{};
   int FFirstChar = 0;
   int FLastChar = 0;
+  // Type 3 glyph boxes: 0 not read, 1 read, 2 none.
+  mutable std::array<std::uint8_t, 256> FBoxState{};
+  mutable std::array<std::array<double, 4>, 256> FBoxes{};
 };

@@ -1,6 +1,8 @@
 #include "pdf/pages/PDCatalog.h"
 
+#include "pdf/content/PDOptionalContent.h"
 #include "pdf/core/PDBaseObject.h"
+#include "pdf/pages/PDAnnotations.h"
 #include "pdf/pages/PDPageTree.h"
 
 TvlPDCatalog::TvlPDCatalog(TvlPDDocument* Doc, TvlPDDictionary* Root) : FDoc(Doc), FRoot(Root) {}
@@ -21,4 +23,16 @@ TvlPDDictionary* TvlPDCatalog::GetAcroForm() {
     FAcroForm = FRoot ? FRoot->GetDictionary("AcroForm") : nullptr;
   }
   return FAcroForm;
+}
+
+const TvlPDOptionalContent* TvlPDCatalog::GetOptionalContent() {
+  if (!FOptionalContent)
+    FOptionalContent =
+        std::make_unique<TvlPDOptionalContent>(FRoot ? FRoot->GetDictionary("OCProperties") : nullptr);
+  return FOptionalContent.get();
+}
+
+TvlPDAnnotations* TvlPDCatalog::GetAnnotations() {
+  if (!FAnnotations) FAnnotations = std::make_unique<TvlPDAnnotations>(FDoc);
+  return FAnnotations.get();
 }

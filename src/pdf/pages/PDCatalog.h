@@ -6,6 +6,8 @@
 class TvlPDDocument;
 class TvlPDDictionary;
 class TvlPDPageTree;
+class TvlPDOptionalContent;
+class TvlPDAnnotations;
 
 class TvlPDCatalog {
 public:
@@ -18,6 +20,11 @@ public:
   // /AcroForm, or null.
   TvlPDDictionary* GetAcroForm();
   TvlPDDictionary* Dictionary() const { return FRoot; }
+  // The optional content the default configuration turns off (built on
+  // first use from /OCProperties).
+  const TvlPDOptionalContent* GetOptionalContent();
+  // Annotations, links, destinations and the outline (our extension).
+  TvlPDAnnotations* GetAnnotations();
 
 private:
   TvlPDDocument* FDoc;
@@ -25,4 +32,6 @@ private:
   std::unique_ptr<TvlPDPageTree> FPageTree;
   TvlPDDictionary* FAcroForm = nullptr;
   bool FAcroFormRead = false;
+  std::unique_ptr<TvlPDOptionalContent> FOptionalContent;
+  std::unique_ptr<TvlPDAnnotations> FAnnotations;
 };

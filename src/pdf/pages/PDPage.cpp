@@ -9,6 +9,7 @@
 #include "pdf/content/PDState.h"
 #include "pdf/core/PDBaseObject.h"
 #include "pdf/core/PDModelException.h"
+#include "pdf/pages/PDAnnotations.h"
 #include "pdf/pages/PDCatalog.h"
 #include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDInheritedProperty.h"
@@ -116,6 +117,16 @@ AnsiString TvlPDPage::GetFieldValue(int AnnotationNumber) {
     return {};
   }
   return {};
+}
+
+void TvlPDPage::PlayAnnotations(TvlPDExportDevice& Device, const TvlPDState& PageState) {
+  TvlPDCatalog* catalog = FTree ? FTree->Catalog() : nullptr;
+  if (catalog) catalog->GetAnnotations()->Play(*this, Device, PageState);
+}
+
+const TvlPDOptionalContent* TvlPDPage::OptionalContent() {
+  TvlPDCatalog* catalog = FTree ? FTree->Catalog() : nullptr;
+  return catalog ? catalog->GetOptionalContent() : nullptr;
 }
 
 void TvlPDPage::DrawWidgets(TvlPDExportDevice& Device) {

@@ -41,6 +41,8 @@ public:
   void Play(TvlPDExportDevice& Device, bool DrawAnnotations, bool Crop, bool UseMediaBox,
             int ExtraRotate, double HDPI, double VDPI);
   void DrawWidgets(TvlPDExportDevice& Device) override;
+  void PlayAnnotations(TvlPDExportDevice& Device, const TvlPDState& PageState) override;
+  const TvlPDOptionalContent* OptionalContent() override;
   // The /V of the form field whose object (or one of whose kids) is the annotation.
   AnsiString GetFieldValue(int AnnotationNumber);
   void ReleaseCaches();

@@ -61,7 +61,19 @@ TvlPDFont* TvlPDResource::FindFont(std::string_view Name) {
   return nullptr;
 }
 
+TvlPDResourceLookup* TvlPDResource::Lender(const char* Key) const {
+  if (!FFontSource || FFontSource == this || Category(FDict, Key)) return nullptr;
+  return FFontSource;
+}
+
+TvlPDBaseObject* TvlPDResource::FindProperties(std::string_view Name) {
+  TvlPDDictionary* props = Category(FDict, "Properties");
+  if (!props) return FFontSource && FFontSource != this ? FFontSource->FindProperties(Name) : nullptr;
+  return props->Get(Name);
+}
+
 TvlPDColorSpace* TvlPDResource::FindColorSpace(std::string_view Name) {
+  if (TvlPDResourceLookup* l = Lender("ColorSpace")) return l->FindColorSpace(Name);
   if (!FColorSpacesBuilt) {
     FColorSpacesBuilt = true;
     if (TvlPDDictionary* spaces = Category(FDict, "ColorSpace")) {
@@ -77,6 +89,7 @@ TvlPDColorSpace* TvlPDResource::FindColorSpace(std::string_view Name) {
 }
 
 TvlPDGState* TvlPDResource::FindExtGState(std::string_view Name) {
+  if (TvlPDResourceLookup* l = Lender("ExtGState")) return l->FindExtGState(Name);
   if (!FGStatesBuilt) {
     FGStatesBuilt = true;
     if (TvlPDDictionary* states = Category(FDict, "ExtGState")) {
@@ -93,6 +106,7 @@ TvlPDGState* TvlPDResource::FindExtGState(std::string_view Name) {
 }
 
 TvlPDXObject* TvlPDResource::FindXObject(std::string_view Name) {
+  if (TvlPDResourceLookup* l = Lender("XObject")) return l->FindXObject(Name);
   if (!FXObjectsBuilt) {
     FXObjectsBuilt = true;
     if (TvlPDDictionary* xobjects = Category(FDict, "XObject")) {

@@ -15,7 +15,8 @@ class TvlPDDocument;
 class TvlPDResource final : public TvlPDResourceLookup {
 public:
   // Dict may be null (an empty resource set). FontSource, when given, lends
-  // its fonts if Dict has no Font entry of its own (forms without fonts).
+  // its fonts if Dict has no Font entry of its own (forms without fonts),
+  // and likewise its other categories (producers leave them out of forms).
   TvlPDResource(TvlPDDocument* Doc, TvlPDDictionary* Dict, TvlPDResource* FontSource = nullptr);
   ~TvlPDResource() override;
   TvlPDResource(const TvlPDResource&) = delete;
@@ -25,6 +26,7 @@ public:
   TvlPDColorSpace* FindColorSpace(std::string_view Name) override;
   TvlPDGState* FindExtGState(std::string_view Name) override;
   TvlPDXObject* FindXObject(std::string_view Name) override;
+  TvlPDBaseObject* FindProperties(std::string_view Name) override;
   // Dict's entries, borrowing this set's fonts when Dict has none.
   std::unique_ptr<TvlPDResourceLookup> Nested(TvlPDDictionary* Dict) override;
   int FontCount();
@@ -38,6 +40,8 @@ public:
 
 private:
   void BuildFonts();
+  // The set that lends the category Key when Dict has none of its own.
+  TvlPDResourceLookup* Lender(const char* Key) const;
   TvlPDDocument* FDoc;
   TvlPDDictionary* FDict;
   TvlPDResource* FFontSource;

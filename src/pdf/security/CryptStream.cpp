@@ -15,6 +15,7 @@ TvlCryptMethod MethodOf(TvlPDDictionary& Encrypt, const AnsiString& FilterName) 
   if (!f) return TvlCryptMethod::None;
   AnsiString cfm = f->GetName("CFM");
   if (cfm == "AESV2") return TvlCryptMethod::AESV2;
+  if (cfm == "AESV3") return TvlCryptMethod::AESV3;
   if (cfm == "V2") return TvlCryptMethod::RC4;
   return TvlCryptMethod::None;
 }
@@ -28,6 +29,9 @@ TvlEncryptionSettings ReadEncryptionSettings(TvlPDDictionary& Encrypt, TvlPDDict
   s.Revision = Encrypt.GetInteger("R", 2);
   s.O = StringBytes(Encrypt.Get("O"));
   s.U = StringBytes(Encrypt.Get("U"));
+  s.OE = StringBytes(Encrypt.Get("OE"));
+  s.UE = StringBytes(Encrypt.Get("UE"));
+  s.Perms = StringBytes(Encrypt.Get("Perms"));
   s.PermissionFlags = Encrypt.GetInteger("P", 0);
   s.EncryptMetadata = Encrypt.GetBoolean("EncryptMetadata", true);
   int bits = Encrypt.GetInteger("Length", 40);
@@ -47,7 +51,7 @@ TvlEncryptionSettings ReadEncryptionSettings(TvlPDDictionary& Encrypt, TvlPDDict
   // A length in bytes (some writers) or in bits; anything else falls back.
   int bytes = bits <= 16 ? bits : bits / 8;
   if (bytes < 5 || bytes > 16) bytes = bits < 40 ? 5 : 16;
-  s.KeyLength = s.Revision < 3 ? 5 : bytes;
+  s.KeyLength = s.Revision < 3 ? 5 : s.Revision >= 5 ? 32 : bytes;
   s.Level = s.KeyLength > 5 ? el128Bit : el40Bit;
   if (TvlPDArray* id = Trailer ? Trailer->GetArray("ID") : nullptr; id && id->Count() > 0)
     s.FileID = StringBytes(id->Get(0));

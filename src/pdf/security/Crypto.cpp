@@ -170,38 +170,53 @@ uint8_t Mul(uint8_t A, uint8_t B) {
   return r;
 }
 
-void ExpandKey(const uint8_t Key[16], uint8_t W[176]) {
+// The round keys of a 16- or 32-byte key: 11 or 15 of 16 bytes each.
+struct TvlAESKey {
+  uint8_t W[240];
+  int Rounds;
+};
+
+TvlAESKey ExpandKey(const uint8_t* Key, size_t Length) {
   const auto& t = AES();
-  std::memcpy(W, Key, 16);
+  TvlAESKey k;
+  const int nk = Length == 32 ? 8 : 4;
+  k.Rounds = nk + 6;
+  const int total = 16 * (k.Rounds + 1);
+  std::memcpy(k.W, Key, size_t(nk) * 4);
   uint8_t rcon = 1;
-  for (int i = 16; i < 176; i += 4) {
-    uint8_t tmp[4] = {W[i - 4], W[i - 3], W[i - 2], W[i - 1]};
-    if (i % 16 == 0) {
+  for (int i = nk * 4; i < total; i += 4) {
+    uint8_t tmp[4] = {k.W[i - 4], k.W[i - 3], k.W[i - 2], k.W[i - 1]};
+    if ((i / 4) % nk == 0) {
       uint8_t f = tmp[0];
       tmp[0] = uint8_t(t.S[tmp[1]] ^ rcon);
       tmp[1] = t.S[tmp[2]];
       tmp[2] = t.S[tmp[3]];
       tmp[3] = t.S[f];
       rcon = XTime(rcon);
+    } else if (nk == 8 && (i / 4) % nk == 4) {
+      for (uint8_t& b : tmp) b = t.S[b];
     }
-    for (int k = 0; k < 4; ++k) W[i + k] = W[i - 16 + k] ^ tmp[k];
+    for (int j = 0; j < 4; ++j) k.W[i + j] = k.W[i - nk * 4 + j] ^ tmp[j];
   }
+  return k;
 }
 
 void AddRoundKey(uint8_t* B, const uint8_t* K) {
   for (int i = 0; i < 16; ++i) B[i] ^= K[i];
 }
 
-void EncryptBlock(const uint8_t W[176], uint8_t* B) {
+void EncryptBlock(const TvlAESKey& K, uint8_t* B) {
   const auto& t = AES();
+  const uint8_t* W = K.W;
+  const int last = K.Rounds;
   AddRoundKey(B, W);
-  for (int round = 1; round <= 10; ++round) {
+  for (int round = 1; round <= last; ++round) {
     uint8_t s[16];
     for (int i = 0; i < 16; ++i) s[i] = t.S[B[i]];
     // Row r of column c moves to column c - r.
     for (int c = 0; c < 4; ++c)
       for (int r = 0; r < 4; ++r) B[c * 4 + r] = s[((c + r) % 4) * 4 + r];
-    if (round != 10) {
+    if (round != last) {
       for (int c = 0; c < 4; ++c) {
         uint8_t* col = B + c * 4;
         uint8_t a0 = col[0], a1 = col[1], a2 = col[2], a3 = col[3];
@@ -215,10 +230,11 @@ void EncryptBlock(const uint8_t W[176], uint8_t* B) {
   }
 }
 
-void DecryptBlock(const uint8_t W[176], uint8_t* B) {
+void DecryptBlock(const TvlAESKey& K, uint8_t* B) {
   const auto& t = AES();
-  AddRoundKey(B, W + 160);
-  for (int round = 9; round >= 0; --round) {
+  const uint8_t* W = K.W;
+  AddRoundKey(B, W + 16 * K.Rounds);
+  for (int round = K.Rounds - 1; round >= 0; --round) {
     uint8_t s[16];
     std::memcpy(s, B, 16);
     for (int c = 0; c < 4; ++c)
@@ -239,10 +255,9 @@ void DecryptBlock(const uint8_t W[176], uint8_t* B) {
 
 }  // namespace
 
-AnsiString AES128DecryptCBC(const uint8_t Key[16], std::string_view Data) {
-  if (Data.size() < 32) return {};
-  uint8_t w[176];
-  ExpandKey(Key, w);
+AnsiString AESDecryptCBC(std::string_view Key, std::string_view Data, bool Unpad) {
+  if (Data.size() < 32 || (Key.size() != 16 && Key.size() != 32)) return {};
+  const TvlAESKey w = ExpandKey(reinterpret_cast<const uint8_t*>(Key.data()), Key.size());
   uint8_t prev[16];
   std::memcpy(prev, Data.data(), 16);
   size_t blocks = (Data.size() - 16) / 16;  // a partial last block is dropped
@@ -257,18 +272,23 @@ AnsiString AES128DecryptCBC(const uint8_t Key[16], std::string_view Data) {
     std::memcpy(prev, in + b * 16, 16);
   }
   const size_t total = blocks * 16;
+  if (!Unpad) return out;
   const uint8_t pad = o[total - 1];
   bool wellFormed = pad >= 1 && pad <= 16;
   for (size_t i = 0; wellFormed && i < pad; ++i) wellFormed = o[total - 1 - i] == pad;
   return AnsiString(out.data(), wellFormed ? total - pad : total);
 }
 
-AnsiString AES128EncryptCBC(const uint8_t Key[16], const uint8_t IV[16], std::string_view Data) {
-  uint8_t w[176];
-  ExpandKey(Key, w);
-  size_t pad = 16 - Data.size() % 16;
+AnsiString AESEncryptCBC(std::string_view Key, const uint8_t IV[16], std::string_view Data, bool Pad) {
+  if (Key.size() != 16 && Key.size() != 32) return {};
+  const TvlAESKey w = ExpandKey(reinterpret_cast<const uint8_t*>(Key.data()), Key.size());
   AnsiString plain(Data);
-  plain.append(pad, char(pad));
+  if (Pad) {
+    const size_t pad = 16 - Data.size() % 16;
+    plain.append(pad, char(pad));
+  } else {
+    plain.resize(plain.size() / 16 * 16);
+  }
   AnsiString out(reinterpret_cast<const char*>(IV), 16);
   uint8_t prev[16];
   std::memcpy(prev, IV, 16);
@@ -280,4 +300,135 @@ AnsiString AES128EncryptCBC(const uint8_t Key[16], const uint8_t IV[16], std::st
     std::memcpy(prev, blk, 16);
   }
   return out;
+}
+
+AnsiString AESDecryptBlocks(std::string_view Key, std::string_view Data) {
+  if (Key.size() != 16 && Key.size() != 32) return {};
+  const TvlAESKey w = ExpandKey(reinterpret_cast<const uint8_t*>(Key.data()), Key.size());
+  AnsiString out(Data.substr(0, Data.size() / 16 * 16));
+  for (size_t b = 0; b < out.size(); b += 16) DecryptBlock(w, reinterpret_cast<uint8_t*>(out.data()) + b);
+  return out;
+}
+
+AnsiString AES128DecryptCBC(const uint8_t Key[16], std::string_view Data) {
+  return AESDecryptCBC(std::string_view(reinterpret_cast<const char*>(Key), 16), Data, true);
+}
+
+AnsiString AES128EncryptCBC(const uint8_t Key[16], const uint8_t IV[16], std::string_view Data) {
+  return AESEncryptCBC(std::string_view(reinterpret_cast<const char*>(Key), 16), IV, Data, true);
+}
+
+// ---- SHA-2 (FIPS 180-4) ----
+
+namespace {
+
+template <typename Word>
+inline Word Ror(Word X, int N) {
+  return (X >> N) | (X << (8 * sizeof(Word) - N));
+}
+
+// SHA-256 and SHA-512 share their structure: 64 or 80 rounds over blocks of
+// 16 big-endian words of 32 or 64 bits, each with its rotation amounts.
+struct TvlSha256Traits {
+  using Word = uint32_t;
+  static constexpr int Rounds = 64;
+  static constexpr int S0[3] = {2, 13, 22}, S1[3] = {6, 11, 25}, s0[3] = {7, 18, 3}, s1[3] = {17, 19, 10};
+};
+struct TvlSha512Traits {
+  using Word = uint64_t;
+  static constexpr int Rounds = 80;
+  static constexpr int S0[3] = {28, 34, 39}, S1[3] = {14, 18, 41}, s0[3] = {1, 8, 7}, s1[3] = {19, 61, 6};
+};
+
+const uint32_t kSha256K[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+const uint64_t kSha512K[80] = {
+    0x428a2f98d728ae22ULL, 0x7137449123ef65cdULL, 0xb5c0fbcfec4d3b2fULL, 0xe9b5dba58189dbbcULL,
+    0x3956c25bf348b538ULL, 0x59f111f1b605d019ULL, 0x923f82a4af194f9bULL, 0xab1c5ed5da6d8118ULL,
+    0xd807aa98a3030242ULL, 0x12835b0145706fbeULL, 0x243185be4ee4b28cULL, 0x550c7dc3d5ffb4e2ULL,
+    0x72be5d74f27b896fULL, 0x80deb1fe3b1696b1ULL, 0x9bdc06a725c71235ULL, 0xc19bf174cf692694ULL,
+    0xe49b69c19ef14ad2ULL, 0xefbe4786384f25e3ULL, 0x0fc19dc68b8cd5b5ULL, 0x240ca1cc77ac9c65ULL,
+    0x2de92c6f592b0275ULL, 0x4a7484aa6ea6e483ULL, 0x5cb0a9dcbd41fbd4ULL, 0x76f988da831153b5ULL,
+    0x983e5152ee66dfabULL, 0xa831c66d2db43210ULL, 0xb00327c898fb213fULL, 0xbf597fc7beef0ee4ULL,
+    0xc6e00bf33da88fc2ULL, 0xd5a79147930aa725ULL, 0x06ca6351e003826fULL, 0x142929670a0e6e70ULL,
+    0x27b70a8546d22ffcULL, 0x2e1b21385c26c926ULL, 0x4d2c6dfc5ac42aedULL, 0x53380d139d95b3dfULL,
+    0x650a73548baf63deULL, 0x766a0abb3c77b2a8ULL, 0x81c2c92e47edaee6ULL, 0x92722c851482353bULL,
+    0xa2bfe8a14cf10364ULL, 0xa81a664bbc423001ULL, 0xc24b8b70d0f89791ULL, 0xc76c51a30654be30ULL,
+    0xd192e819d6ef5218ULL, 0xd69906245565a910ULL, 0xf40e35855771202aULL, 0x106aa07032bbd1b8ULL,
+    0x19a4c116b8d2d0c8ULL, 0x1e376c085141ab53ULL, 0x2748774cdf8eeb99ULL, 0x34b0bcb5e19b48a8ULL,
+    0x391c0cb3c5c95a63ULL, 0x4ed8aa4ae3418acbULL, 0x5b9cca4f7763e373ULL, 0x682e6ff3d6b2b8a3ULL,
+    0x748f82ee5defb2fcULL, 0x78a5636f43172f60ULL, 0x84c87814a1f0ab72ULL, 0x8cc702081a6439ecULL,
+    0x90befffa23631e28ULL, 0xa4506cebde82bde9ULL, 0xbef9a3f7b2c67915ULL, 0xc67178f2e372532bULL,
+    0xca273eceea26619cULL, 0xd186b8c721c0c207ULL, 0xeada7dd6cde0eb1eULL, 0xf57d4f7fee6ed178ULL,
+    0x06f067aa72176fbaULL, 0x0a637dc5a2c898a6ULL, 0x113f9804bef90daeULL, 0x1b710b35131c471bULL,
+    0x28db77f523047d84ULL, 0x32caab7b40c72493ULL, 0x3c9ebe0a15c9bebcULL, 0x431d67c49c100d4cULL,
+    0x4cc5d4becb3e42b6ULL, 0x597f299cfc657e2aULL, 0x5fcb6fab3ad6faecULL, 0x6c44198c4a475817ULL};
+
+template <typename T>
+AnsiString Sha2(std::string_view Data, const typename T::Word (&Init)[8], const typename T::Word* K,
+                size_t OutBytes) {
+  using Word = typename T::Word;
+  constexpr size_t wordBytes = sizeof(Word), block = 16 * wordBytes;
+  Word h[8];
+  std::memcpy(h, Init, sizeof h);
+  AnsiString m(Data);
+  const uint64_t bits = uint64_t(Data.size()) * 8;
+  m.push_back(char(0x80));
+  while (m.size() % block != block - 2 * wordBytes) m.push_back('\0');
+  m.append(2 * wordBytes - 8, '\0');
+  for (int i = 7; i >= 0; --i) m.push_back(char(bits >> (8 * i)));
+  Word w[T::Rounds];
+  for (size_t off = 0; off < m.size(); off += block) {
+    for (int i = 0; i < 16; ++i) {
+      const auto* p = reinterpret_cast<const uint8_t*>(m.data()) + off + wordBytes * i;
+      w[i] = 0;
+      for (size_t j = 0; j < wordBytes; ++j) w[i] = Word(w[i] << 8 | p[j]);
+    }
+    for (int i = 16; i < T::Rounds; ++i) {
+      const Word s0 = Ror(w[i - 15], T::s0[0]) ^ Ror(w[i - 15], T::s0[1]) ^ (w[i - 15] >> T::s0[2]);
+      const Word s1 = Ror(w[i - 2], T::s1[0]) ^ Ror(w[i - 2], T::s1[1]) ^ (w[i - 2] >> T::s1[2]);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    Word a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+    for (int i = 0; i < T::Rounds; ++i) {
+      const Word t1 = hh + (Ror(e, T::S1[0]) ^ Ror(e, T::S1[1]) ^ Ror(e, T::S1[2])) + ((e & f) ^ (~e & g)) + K[i] + w[i];
+      const Word t2 = (Ror(a, T::S0[0]) ^ Ror(a, T::S0[1]) ^ Ror(a, T::S0[2])) + ((a & b) ^ (a & c) ^ (b & c));
+      hh = g; g = f; f = e; e = d + t1; d = c; c = b; b = a; a = t1 + t2;
+    }
+    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+  }
+  AnsiString out;
+  for (Word v : h)
+    for (int i = int(wordBytes) - 1; i >= 0; --i) out.push_back(char(v >> (8 * i)));
+  out.resize(OutBytes);
+  return out;
+}
+
+}  // namespace
+
+AnsiString SHA256(std::string_view Data) {
+  static const uint32_t init[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  return Sha2<TvlSha256Traits>(Data, init, kSha256K, 32);
+}
+
+AnsiString SHA384(std::string_view Data) {
+  static const uint64_t init[8] = {0xcbbb9d5dc1059ed8ULL, 0x629a292a367cd507ULL, 0x9159015a3070dd17ULL,
+                                   0x152fecd8f70e5939ULL, 0x67332667ffc00b31ULL, 0x8eb44a8768581511ULL,
+                                   0xdb0c2e0d64f98fa7ULL, 0x47b5481dbefa4fa4ULL};
+  return Sha2<TvlSha512Traits>(Data, init, kSha512K, 48);
+}
+
+AnsiString SHA512(std::string_view Data) {
+  static const uint64_t init[8] = {0x6a09e667f3bcc908ULL, 0xbb67ae8584caa73bULL, 0x3c6ef372fe94f82bULL,
+                                   0xa54ff53a5f1d36f1ULL, 0x510e527fade682d1ULL, 0x9b05688c2b3e6c1fULL,
+                                   0x1f83d9abfb41bd6bULL, 0x5be0cd19137e2179ULL};
+  return Sha2<TvlSha512Traits>(Data, init, kSha512K, 64);
 }

@@ -1,5 +1,6 @@
-// Hash and cipher primitives: MD5 (RFC 1321), RC4 and AES-128 in CBC mode
-// (FIPS 197), as the standard security handler uses them.
+// Hash and cipher primitives: MD5 (RFC 1321), RC4, AES-128 and AES-256 in
+// CBC mode (FIPS 197) and SHA-256/384/512 (FIPS 180-4), as the standard
+// security handler uses them.
 #pragma once
 
 #include <array>
@@ -45,3 +46,16 @@ AnsiString AES128DecryptCBC(const uint8_t Key[16], std::string_view Data);
 // For tests and writing: CBC encryption with the given IV and PKCS#5 padding;
 // the IV is put first.
 AnsiString AES128EncryptCBC(const uint8_t Key[16], const uint8_t IV[16], std::string_view Data);
+
+// AES with a 16- or 32-byte key (anything else gives nothing). CBC
+// decryption takes the IV from the first 16 bytes; Unpad removes a
+// well-formed PKCS#5 padding. Encryption puts the IV first; without Pad the
+// data is cut to whole blocks.
+AnsiString AESDecryptCBC(std::string_view Key, std::string_view Data, bool Unpad);
+AnsiString AESEncryptCBC(std::string_view Key, const uint8_t IV[16], std::string_view Data, bool Pad);
+// Each whole 16-byte block deciphered on its own (ECB).
+AnsiString AESDecryptBlocks(std::string_view Key, std::string_view Data);
+
+AnsiString SHA256(std::string_view Data);
+AnsiString SHA384(std::string_view Data);
+AnsiString SHA512(std::string_view Data);

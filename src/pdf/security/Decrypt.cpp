@@ -1,6 +1,7 @@
 #include "pdf/security/Decrypt.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 const uint8_t kPasswordPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41,
@@ -32,6 +33,10 @@ AnsiString Padding() { return AnsiString(reinterpret_cast<const char*>(kPassword
 }  // namespace
 
 TvlDecrypt::TvlDecrypt(const TvlEncryptionSettings& Settings) : FSettings(Settings) {
+  if (FSettings.Revision >= 5) {
+    FSettings.KeyLength = 32;
+    return;
+  }
   if (FSettings.KeyLength < 5) FSettings.KeyLength = 5;
   if (FSettings.KeyLength > 16) FSettings.KeyLength = 16;
   if (FSettings.Revision < 3) FSettings.KeyLength = 5;
@@ -88,7 +93,117 @@ AnsiString TvlDecrypt::ComputeO(const TvlEncryptionSettings& S, std::string_view
   return S.Revision < 3 ? TvlRC4::Apply(key, padded) : Rc4Passes(key, padded, false);
 }
 
+// ---- AES-256 (revisions 5 and 6)
+
+namespace {
+
+// A password as the AES-256 handler hashes it: SASLprep's mappings (other
+// spaces become a space, characters mapped to nothing go) on UTF-8 text,
+// cut to 127 bytes. Text that is not UTF-8 is taken as it is.
+AnsiString PreparePassword(const AnsiString& Password) {
+  std::u32string cps;
+  const auto* b = reinterpret_cast<const unsigned char*>(Password.data());
+  const size_t n = Password.size();
+  for (size_t i = 0; i < n;) {
+    uint32_t c = b[i];
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + extra >= n + (extra == 0 ? 1 : 0)) return Password.substr(0, 127);
+    if (extra) c &= 0x3F >> extra;
+    for (int k = 1; k <= extra; ++k) {
+      if ((b[i + k] & 0xC0) != 0x80) return Password.substr(0, 127);
+      c = c << 6 | (b[i + k] & 0x3F);
+    }
+    i += size_t(extra) + 1;
+    cps.push_back(c);
+  }
+  AnsiString out;
+  for (char32_t c : cps) {
+    const bool space = c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F ||
+                       c == 0x205F || c == 0x3000;
+    const bool nothing = c == 0xAD || c == 0x34F || c == 0x1806 || (c >= 0x180B && c <= 0x180D) ||
+                         (c >= 0x200B && c <= 0x200D) || c == 0x2060 || (c >= 0xFE00 && c <= 0xFE0F) ||
+                         c == 0xFEFF;
+    if (nothing && c != 0x200B) continue;
+    if (space) c = ' ';
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out.push_back(char(0xC0 | (c >> 6)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(char(0xE0 | (c >> 12)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (c >> 18)));
+      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  if (out.size() > 127) out.resize(127);
+  return out;
+}
+
+}  // namespace
+
+AnsiString TvlDecrypt::Hash2B(std::string_view Password, std::string_view Salt, std::string_view UserKey,
+                              int Revision) {
+  AnsiString input(Password);
+  input.append(Salt).append(UserKey);
+  AnsiString k = SHA256(input);
+  if (Revision < 6) return k;
+  // Revision 6: rounds of AES-128 and SHA-2 until the last byte of the
+  // enciphered block allows stopping (at least 64 rounds).
+  for (int round = 0;; ++round) {
+    AnsiString k1;
+    AnsiString block(Password);
+    block.append(k).append(UserKey);
+    k1.reserve(block.size() * 64);
+    for (int i = 0; i < 64; ++i) k1.append(block);
+    const AnsiString e = AESEncryptCBC(std::string_view(k).substr(0, 16),
+                                       reinterpret_cast<const uint8_t*>(k.data()) + 16, k1, false)
+                             .substr(16);
+    unsigned sum = 0;
+    for (int i = 0; i < 16; ++i) sum += uint8_t(e[i]);
+    switch (sum % 3) {
+      case 0: k = SHA256(e); break;
+      case 1: k = SHA384(e); break;
+      default: k = SHA512(e); break;
+    }
+    if (round >= 63 && uint8_t(e.back()) <= round + 1 - 32) break;
+    if (round > 10000) break;  // cannot happen for a sound hash; a guard all the same
+  }
+  return k.substr(0, 32);
+}
+
+bool TvlDecrypt::Authenticate256(const AnsiString& Password, bool Owner) {
+  const AnsiString& u = FSettings.U;
+  const AnsiString& o = FSettings.O;
+  if (u.size() < 48 || (Owner && o.size() < 48)) return false;
+  const AnsiString pw = PreparePassword(Password);
+  const int r = FSettings.Revision;
+  const std::string_view userKey = Owner ? std::string_view(u).substr(0, 48) : std::string_view();
+  const std::string_view entry = Owner ? std::string_view(o) : std::string_view(u);
+  if (Hash2B(pw, entry.substr(32, 8), userKey, r) != entry.substr(0, 32)) return false;
+  const AnsiString intermediate = Hash2B(pw, entry.substr(40, 8), userKey, r);
+  const AnsiString& wrapped = Owner ? FSettings.OE : FSettings.UE;
+  if (wrapped.size() < 32) return false;
+  AnsiString data(16, '\0');
+  data.append(wrapped.substr(0, 32));
+  const AnsiString key = AESDecryptCBC(intermediate, data, false);
+  if (key.size() != 32) return false;
+  // The permissions, enciphered with the file key, must read back.
+  if (FSettings.Perms.size() >= 16) {
+    const AnsiString perms = AESDecryptBlocks(key, std::string_view(FSettings.Perms).substr(0, 16));
+    if (perms.size() != 16 || perms.compare(9, 3, "adb") != 0) return false;
+  }
+  FKey = key;
+  return true;
+}
+
 bool TvlDecrypt::AuthenticateUser(const AnsiString& Password) {
+  if (FSettings.Revision >= 5) return Authenticate256(Password, false);
   if (FSettings.U.size() < 16) return false;
   AnsiString key = ComputeKey(FSettings, Password);
   AnsiString u = ComputeU(FSettings, key);
@@ -99,6 +214,11 @@ bool TvlDecrypt::AuthenticateUser(const AnsiString& Password) {
 }
 
 bool TvlDecrypt::AuthenticateOwner(const AnsiString& Password, AnsiString& UserPassword) {
+  if (FSettings.Revision >= 5) {
+    // The user password cannot be recovered from an AES-256 owner entry.
+    UserPassword.clear();
+    return Authenticate256(Password, true);
+  }
   if (FSettings.O.size() < 32) return false;
   AnsiString key = OwnerKey(FSettings, Password);
   AnsiString o = FSettings.O.substr(0, 32);
@@ -119,6 +239,29 @@ bool TvlDecrypt::CheckPassword(TvlEncryptionSettings& Result, const AnsiString& 
   std::vector<AnsiString> tries = {AnsiString()};
   if (!Password.empty()) tries.push_back(Password);
   if (trimmed != Password && !trimmed.empty()) tries.push_back(trimmed);
+  // Before revision 5 passwords are 8-bit text: a typed UTF-8 password is
+  // tried in Latin-1 too.
+  if (FSettings.Revision < 5) {
+    const size_t n = tries.size();
+    for (size_t i = 1; i < n; ++i) {
+      AnsiString latin;
+      const AnsiString& t = tries[i];
+      bool ok = true, any = false;
+      for (size_t k = 0; k < t.size() && ok; ++k) {
+        const uint8_t c = uint8_t(t[k]);
+        if (c < 0x80) {
+          latin.push_back(char(c));
+        } else if ((c == 0xC2 || c == 0xC3) && k + 1 < t.size() && (uint8_t(t[k + 1]) & 0xC0) == 0x80) {
+          latin.push_back(char(((c & 0x03) << 6) | (uint8_t(t[k + 1]) & 0x3F)));
+          any = true;
+          ++k;
+        } else {
+          ok = false;
+        }
+      }
+      if (ok && any) tries.push_back(latin);
+    }
+  }
   for (size_t t = 0; t < tries.size(); ++t) {
     const AnsiString& pw = tries[t];
     AnsiString user;
@@ -169,6 +312,8 @@ AnsiString TvlDecrypt::ObjectKey(int32_t Number, int32_t Generation, TvlCryptMet
 AnsiString TvlDecrypt::DecryptData(std::string_view Data, int32_t Number, int32_t Generation,
                                    TvlCryptMethod Method) const {
   if (Method == TvlCryptMethod::None || FKey.empty()) return AnsiString(Data);
+  // AES-256 enciphers every object with the file key itself.
+  if (Method == TvlCryptMethod::AESV3) return FKey.size() == 32 ? AESDecryptCBC(FKey, Data, true) : AnsiString();
   AnsiString key = ObjectKey(Number, Generation, Method);
   if (Method == TvlCryptMethod::AESV2) {
     if (key.size() != 16) return {};
@@ -180,6 +325,7 @@ AnsiString TvlDecrypt::DecryptData(std::string_view Data, int32_t Number, int32_
 AnsiString TvlDecrypt::EncryptData(std::string_view Data, int32_t Number, int32_t Generation,
                                    TvlCryptMethod Method, const uint8_t IV[16]) const {
   if (Method == TvlCryptMethod::None || FKey.empty()) return AnsiString(Data);
+  if (Method == TvlCryptMethod::AESV3) return FKey.size() == 32 ? AESEncryptCBC(FKey, IV, Data, true) : AnsiString();
   AnsiString key = ObjectKey(Number, Generation, Method);
   if (Method == TvlCryptMethod::AESV2 && key.size() == 16)
     return AES128EncryptCBC(reinterpret_cast<const uint8_t*>(key.data()), IV, Data);

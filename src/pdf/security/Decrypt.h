@@ -1,6 +1,7 @@
 // The standard security handler: key derivation, password checks and the
 // decryption of object data (RC4 revisions 2 to 4, AES-128 for crypt filter
-// AESV2), on the primitives of Crypto.h.
+// AESV2, and as our extension AES-256, revisions 5 and 6, crypt filter
+// AESV3), on the primitives of Crypto.h.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,11 @@ public:
   const AnsiString& DocumentKey() const { return FKey; }
 
   static AnsiString PadPassword(std::string_view Password);
+  // The AES-256 password hash (revision 5: one SHA-256; revision 6: the
+  // iterated hash) of a prepared password with an 8-byte salt and, for the
+  // owner entries, the 48 bytes of U.
+  static AnsiString Hash2B(std::string_view Password, std::string_view Salt, std::string_view UserKey,
+                           int Revision);
   // Algorithm steps shared with the writer.
   static AnsiString ComputeKey(const TvlEncryptionSettings& S, std::string_view Password);
   static AnsiString ComputeU(const TvlEncryptionSettings& S, const AnsiString& Key);
@@ -39,6 +45,9 @@ public:
                              std::string_view User);
 
 private:
+  // Revisions 5 and 6: checks Password against U (or O and OE) and
+  // recovers the file key from UE (or OE); the Perms entry must agree.
+  bool Authenticate256(const AnsiString& Password, bool Owner);
   AnsiString ObjectKey(int32_t Number, int32_t Generation, TvlCryptMethod Method) const;
   TvlEncryptionSettings FSettings;
   AnsiString FKey;

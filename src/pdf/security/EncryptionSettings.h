@@ -26,7 +26,7 @@ using TvlUserPermissions = uint8_t;
 constexpr TvlUserPermissions kAllPermissions = 0xFF;
 
 // How strings and streams are enciphered.
-enum class TvlCryptMethod : uint8_t { None, RC4, AESV2 };
+enum class TvlCryptMethod : uint8_t { None, RC4, AESV2, AESV3 };
 
 struct TvlEncryptionSettings {
   bool Enabled = false;
@@ -39,8 +39,11 @@ struct TvlEncryptionSettings {
   int32_t PermissionFlags = 0;
   // Dictionary values the key derivation needs.
   int Revision = 2;
-  int KeyLength = 5;  // bytes, 5..16
+  int KeyLength = 5;  // bytes, 5..16 (32 for revisions 5 and 6)
   AnsiString O, U;    // bytes
+  // Revisions 5 and 6 (AES-256): the encrypted file key under the owner
+  // and user passwords, and the encrypted permissions.
+  AnsiString OE, UE, Perms;
   bool EncryptMetadata = true;
   TvlCryptMethod StringMethod = TvlCryptMethod::RC4;
   TvlCryptMethod StreamMethod = TvlCryptMethod::RC4;

@@ -108,7 +108,7 @@ TEST(PD8bitFont, DecodesProducerFonts) {
       {embeddedTT.get(), 0x41, 0x41, 0.667, "", "no Widths: sans-serif substitute widths"},
       {zapf.get(), 0x21, 0x2701, 0.974, "a1", "ZapfDingbats names through the dingbats list"},
       {type3.get(), 1, 'a', 0.5, "", "Type3 widths scaled by FontMatrix"},
-      {type3.get(), 2, 0, 0.75, "", "Type3 uniXXXX name"},
+      {type3.get(), 2, 0x20AC, 0.75, "", "Type3 uniXXXX name (our extension)"},
       {macRoman.get(), 0xDB, 0x00A4, 0.5, "currency", "MacRoman currency"},
       {macRoman.get(), 0x80, 0x00C4, 0.722, "Adieresis", "MacRoman Adieresis"},
       {verdanaMono.get(), 0x41, 0x41, 0.6, "", "fixed-pitch substitute: Courier widths"},
@@ -355,3 +355,60 @@ TEST(PD8bitFont, WrongKindsOfEntriesFallBack) {
 }
 
 }  // namespace
+
+TEST(PD8bitFont, Type3TextComesFromGlyphNamesThatCarryTheirCode) {
+  FontFixture fx;
+  auto f = Make(fx,
+                "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 100]"
+                " /FirstChar 11 /LastChar 136 /Widths [50] /CharProcs << >>"
+                " /Encoding << /Differences [11 /a11 12 /a12 34 /a34 65 /a65 66 /uni0042 67 /g67 68 /c68 69 /A"
+                " 70 /u1F600 71 /g3 72 /g99 123 /a123 136 /a136] >> >>");
+  struct {
+    int Code;
+    std::uint16_t Unicode;
+  } cases[] = {
+      {11, 0xFB00},  // pdfTeX's bitmap fonts: TeX's text layout below 32 ...
+      {12, 0xFB01},
+      {34, 0x201D},  // ... and for TeX's quotes and dashes
+      {123, 0x2013},
+      {65, u'A'},    // the name carries the code
+      {66, u'B'},    // uniXXXX
+      {67, u'C'},    // another letter, the glyph's own code
+      {68, u'D'},
+      {69, u'A'},    // a glyph-list name
+      {70, 0xFFFD},  // beyond 16 bits
+      {71, 0xFFFD},  // a number that is not the glyph's code
+      {72, 0xFFFD},
+      {136, 0xFFFD},  // a bitmap and nothing else
+      {128, 0xFFFD},  // no name at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(*f, c.Code).unicode, c.Unicode) << c.Code;
+  // Widths go through the font matrix.
+  EXPECT_DOUBLE_EQ(Decode(*f, 11).width, 0.5);
+}
+
+TEST(PD8bitFont, EmbeddedType1ProgramGivesItsBuiltInEncoding) {
+  FontFixture fx;
+  fx.Stream(5, "/Length1 200 /Length2 0 /Length3 0",
+            "%!PS-AdobeFont-1.0: CMR10\n/FontName /CMR10 def\n/Encoding 256 array\n"
+            "0 1 255 {1 index exch /.notdef put} for\ndup 11 /ff put\ndup 12 /fi put\n"
+            "dup 65 /A put\ndup 123 /endash put\ndup 39 /quoteright put\nreadonly def\n"
+            "currentdict end\ncurrentfile eexec\n\xD9\xD6\x4F\x00\x12 not text dup 66 /B put");
+  const std::string descriptor = " /FontDescriptor << /FontName /ABCDEF+CMR10 /Flags 4 /FontFile 5 0 R >>";
+  auto builtIn = Make(fx, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10" + descriptor + " >>");
+  EXPECT_EQ(Decode(*builtIn, 12).unicode, 0xFB01);
+  EXPECT_EQ(Decode(*builtIn, 12).glyph, "fi");
+  EXPECT_EQ(Decode(*builtIn, 65).unicode, u'A');
+  EXPECT_EQ(Decode(*builtIn, 123).unicode, 0x2013);
+  EXPECT_EQ(Decode(*builtIn, 39).unicode, 0x2019);
+  EXPECT_EQ(Decode(*builtIn, 66).glyph, "");  // past eexec nothing is read
+  // Differences apply on top of the built-in encoding.
+  auto diff = Make(fx, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /Encoding << /Differences [65 /Z] >>" +
+                           descriptor + " >>");
+  EXPECT_EQ(Decode(*diff, 65).unicode, u'Z');
+  EXPECT_EQ(Decode(*diff, 11).unicode, 0xFB00);
+  // A program that names StandardEncoding.
+  fx.Stream(6, "", "%!FontType1\n/Encoding StandardEncoding def\ncurrentfile eexec\n");
+  auto standard = Make(fx, "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor << /Flags 4 /FontFile 6 0 R >> >>");
+  EXPECT_EQ(Decode(*standard, 0x27).unicode, 0x2019);
+}

@@ -59,6 +59,29 @@ TEST(CryptStreamTest, CipherKnownAnswers) {
   // Truncated or too short data never reads past the end.
   EXPECT_EQ(AES128DecryptCBC(key, c.substr(0, 20)), "");
   EXPECT_EQ(AES128DecryptCBC(key, c.substr(0, 40)).size() <= 16, true);
+
+  // FIPS 197 appendix C.3: AES-256.
+  std::string key256;
+  for (int i = 0; i < 32; ++i) key256 += char(i);
+  const std::string c256 = AESEncryptCBC(key256, iv, plain, false);
+  ASSERT_EQ(c256.size(), 32u);
+  EXPECT_EQ(Hex(c256.substr(16)), "8ea2b7ca516745bfeafc49904b496089");
+  EXPECT_EQ(AESDecryptCBC(key256, c256, false), plain);
+  EXPECT_EQ(AESDecryptBlocks(key256, c256.substr(16)), plain);
+  EXPECT_EQ(AESDecryptCBC(key256, AESEncryptCBC(key256, iv, "short", true), true), "short");
+  EXPECT_EQ(AESEncryptCBC("bad key", iv, plain, true), "");
+
+  // FIPS 180-4 examples, across the padding boundary too.
+  const std::string two = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  EXPECT_EQ(Hex(SHA256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Hex(SHA256(two)), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(Hex(SHA256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Hex(SHA384("abc")),
+            "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7");
+  EXPECT_EQ(Hex(SHA512("abc")),
+            "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+            "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
+  EXPECT_EQ(Hex(SHA512(std::string(112, 'a'))).size(), 128u);
 }
 
 std::unique_ptr<TvlPDDocument> Load(const std::string& Pdf, const AnsiString& Password) {
@@ -98,7 +121,7 @@ TEST(CryptStreamTest, QpdfEncryptedDocumentsOpen) {
                  "/BaseFont /Helvetica >> >> >>");
   const std::vector<std::vector<std::string>> methods = {
       {"40"}, {"128", "--use-aes=n"}, {"128", "--use-aes=n", "--cleartext-metadata"},
-      {"128", "--use-aes=y"}};
+      {"128", "--use-aes=y"}, {"256"}, {"256", "--force-R5"}};
   for (const auto& method : methods) {
     for (bool objectStreams : {false, true}) {
       for (const char* user : {"", "usr"}) {
@@ -126,6 +149,20 @@ TEST(CryptStreamTest, QpdfEncryptedDocumentsOpen) {
         }
       }
     }
+  }
+  // AES-256 passwords are UTF-8 text: typed with other spaces or a soft
+  // hyphen they still match; older revisions take typed UTF-8 as Latin-1.
+  for (const char* bits : {"256", "128"}) {
+    std::vector<std::string> args = {"--allow-weak-crypto", "--encrypt", "p\xC3\xA4ss w\xC3\xB6rd", "own", bits};
+    args.push_back("--");
+    std::optional<std::string> enc = vltest::QpdfTransform(pdf, args);
+    ASSERT_TRUE(enc);
+    SCOPED_TRACE(bits);
+    EXPECT_NO_THROW(Load(*enc, "p\xC3\xA4ss w\xC3\xB6rd"));
+    if (std::string(bits) == "256") {
+      EXPECT_NO_THROW(Load(*enc, "p\xC3\xA4ss\xC2\xA0w\xC3\xB6\xC2\xADrd"));
+    }
+    EXPECT_THROW(Load(*enc, "pass word"), ExPasswordRequired);
   }
 }
 
