@@ -52,6 +52,20 @@ int InsertRange(std::vector<TvlFormatterRect>& Ranges, const TvlFormatterRect& R
 // when no handler is assigned.
 TvlAction AskElement(TObject* Sender, TvlFormatterElement* Element);
 
+// Opens and closes the current page's links around the runs of one paragraph.
+class TvlRunLinks {
+public:
+  explicit TvlRunLinks(TvlDocumentWriter& Writer);
+  // Before writing R: ends the open link when R leaves it, begins R's own.
+  void Run(const TvlFormatterText& R);
+  void End();
+
+private:
+  TvlDocumentWriter& FWriter;
+  const TvlFormatterPage* FPage = nullptr;
+  int FOpen = -1;
+};
+
 // Whether a multi-column section reads as a table (vlFormatterTables).
 bool IsTableSection(const TvlFormatterHSection& Section);
 // The size at which the run's text fits its recorded width; Reduced tells

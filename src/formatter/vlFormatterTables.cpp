@@ -32,20 +32,6 @@ bool IsPiece(const TLine& L) {
 
 const TvlFormatterText* FirstRun(const TLine& L) { return L.Texts.empty() ? nullptr : L.Texts.front().get(); }
 
-// A cell's text with the typographic ligatures written as their letters,
-// as a reader types and searches them.
-WideString CellText(const WideString& S) {
-  static const char16_t* const kLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
-  WideString out;
-  for (WideChar c : S) {
-    if (c >= 0xFB00 && c <= 0xFB06)
-      out += kLetters[c - 0xFB00];
-    else
-      out.push_back(c);
-  }
-  return out;
-}
-
 // The paragraph formatting every table paragraph starts from.
 void CellParagraphFormat(TvlTextFormatting& Tf, uint8_t Alignment, double LeftIndent, double RightIndent) {
   Tf.SetAlignment(Alignment);
@@ -339,9 +325,11 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
       const TLine* prev = nullptr;
       double prevEnd = 0;
       bool open = false;
+      TvlRunLinks links(Writer);
       for (const TLine* line : cell) {
         const bool continued = prev && SideBySide(*prev, *line, TextHeight(*line) / 4);
         if (!continued) {
+          links.End();
           if (open) Writer.EndParagraph();
           double indent = line->Left - lm - cellLeft;
           if (indent < -2) indent = 0;
@@ -359,17 +347,19 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
         FitTableLine(*this, *line);
         for (const auto& run : line->Texts) {
           Writer.SetFont(run->Font);
-          WideString text = CellText(run->Text);
+          WideString text = run->Text;
           if (continued) {
             const double sp = Metrics(run->Font).SpaceWidth;
             const double n = sp > 0 ? std::nearbyint((run->Left - prevEnd) / sp) : 0;
             if (n > 0) text.insert(0, static_cast<size_t>(std::min(n, 200.0)), u' ');
           }
+          links.Run(*run);
           Writer.WriteText(text, 0, 0);
           prevEnd = run->Right;
         }
         prev = line;
       }
+      links.End();
       if (open) Writer.EndParagraph();
       cellLeft = ColumnRights[c];
     }
@@ -485,19 +475,22 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
         tf.SetUseLineSpacing(false);
         Writer.TableSettings().CellVerticalAlignment = CellVAlign[r * cols + c];
         Writer.BeginCellParagraph(static_cast<int>(c), "");
+        TvlRunLinks links(Writer);
         bool endsWithSpace = true;
         for (const CellLine& l : p) {
           FitTableLine(*this, *l.Pieces.front());
           for (const TLine* piece : l.Pieces)
             for (const auto& run : piece->Texts) {
-              WideString text = CellText(run->Text);
+              WideString text = run->Text;
               if (&run == &piece->Texts.front() && !endsWithSpace) text.insert(text.begin(), u' ');
               if (text.empty()) continue;
               Writer.SetFont(run->Font);
+              links.Run(*run);
               Writer.WriteText(text, 0, 0);
               endsWithSpace = text.back() == u' ';
             }
         }
+        links.End();
         Writer.EndParagraph();
       }
     }
@@ -728,7 +721,9 @@ bool vlfmt::LayoutPageTables(TvlFormatterPage& Page) {
     return a->Left < b->Left;
   };
 
+  // Cells' runs belong to the page's links like the page's own.
   TvlFormatterPage scratch(Page.Doc);
+  scratch.Links = Page.Links;
   std::vector<std::unique_ptr<TvlFormatterTable>> tables;
   std::vector<uint32_t> takenPieces(rules.Pieces.size(), 0);
   std::vector<bool> shadeTaken(rules.Shades.size(), false);

@@ -78,6 +78,13 @@ public:
   void EndTable() override {
     Calls.push_back("EndTable");
   }
+  // Links show in a cell's text as <target>...</>.
+  void BeginHyperlink(const WideString& Target, bool) override {
+    if (InCell) std::get<2>(Tables.back().Paragraphs.back()) += "<" + vl::WideToUtf8(Target) + ">";
+  }
+  void EndHyperlink() override {
+    if (InCell) std::get<2>(Tables.back().Paragraphs.back()) += "</>";
+  }
   void Line(double, double, double, double) override { ++Shapes; }
   void Rectangle(bool, double, double, double, double) override { ++Shapes; }
   void Polygon(const std::vector<TvlDoublePoint>&, bool) override { ++Shapes; }
@@ -350,6 +357,44 @@ TEST(FormatterTables, TextInColumnsBecomesTable) {
   const std::string all = rec->Joined();
   EXPECT_LT(all.find("Prices for the quarter"), all.find("BeginTable"));
   EXPECT_LT(all.find("EndTable"), all.find("Thank you for your order."));
+}
+
+TEST(FormatterTables, LinksInCellsKeepTheirText) {
+  // Part of a cell and a whole cell link, in a ruled table and in a table
+  // of text set in columns.
+  const auto linkOver = [](Page& P, double X, double Baseline, const std::string& Before, const std::string& Text,
+                           const char16_t* Target) {
+    const double l = X + GlyphScript::Width(Before, kBody);
+    P.Glyphs.Links.push_back({{l, Baseline - 10, l + GlyphScript::Width(Text, kBody), Baseline + 2}, Target, false});
+  };
+  Page ruled;
+  ruled.Grid({72, 200, 332}, {100, 118, 136});
+  ruled.Glyphs.Words(76, 112, "Contact", kBody);
+  ruled.Glyphs.Words(204, 112, "Visit example.org today", kBody);
+  linkOver(ruled, 204, 112, "Visit ", "example.org", u"https://example.org/");
+  ruled.Glyphs.Words(76, 130, "Guide", kBody);
+  ruled.Glyphs.Words(204, 130, "Read it", kBody);
+  linkOver(ruled, 204, 130, "", "Read it", u"guide");
+  ruled.Glyphs.Links.back().Internal = true;
+
+  Page text;
+  const char* rows[4][2] = {{"Item", "Where"}, {"Bread", "Visit example.org today"}, {"Rye", "Read it"}, {"Cake", "shop"}};
+  for (int r = 0; r < 4; ++r) {
+    text.Glyphs.Words(72, 130 + 14 * r, rows[r][0], kBody);
+    text.Glyphs.Words(260, 130 + 14 * r, rows[r][1], kBody);
+  }
+  linkOver(text, 260, 144, "Visit ", "example.org", u"https://example.org/");
+  linkOver(text, 260, 158, "", "Read it", u"guide");
+
+  // The page and the row of its first linked cell.
+  for (const auto& [p, row] : {std::pair{&ruled, 0}, std::pair{&text, 1}}) {
+    auto rec = Convert(*p);
+    ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+    const auto cells = rec->Cells(0);
+    ASSERT_GE(cells.size(), static_cast<size_t>(row + 2));
+    EXPECT_EQ(cells[row][1], "Visit <https://example.org/>example.org</> today") << rec->Joined();
+    EXPECT_EQ(cells[row + 1][1], "<guide>Read it</>") << rec->Joined();
+  }
 }
 
 TEST(FormatterTables, NoTableWhereThereIsNone) {
