@@ -427,9 +427,11 @@ void TvlFormatterPage::BuildSections() {
 void TvlFormatterPage::Layout() {
   TvlLayoutGlobals& g = LayoutGlobals();
   if (Settings) g.Page = TvlPageGeometry::From(*Settings);
+  SortLines();
+  // The page's whole text, tables' included, decides which images it runs into.
+  MarkImagesOverlappingText();
   // A page with ruled tables is laid out around them.
   if (!LayoutPageTables(*this)) {
-    SortLines();
     MergeBlocks();
     AttachSignPieces();
     OfferBlocks();
