@@ -140,6 +140,20 @@ TEST(RTFTable, RowsCellsAndParagraphs) {
        },
        {"\\cellx1000\r\n", "\\cellx1020\r\n", "\\cellx1040\r\n"},
        {}},
+      {"a link in a cell stays in its cell",
+       [](Doc& d) {
+         d.doc.BeginTable(1, 0, 0);
+         d.doc.NewRow(20);
+         d.doc.SetCellRight(0, 100);
+         d.doc.BeginCellParagraph(0, "");
+         d.doc.WriteText(u"see ", 0, 0);
+         d.doc.BeginHyperlink(u"https://example.org/", false);
+         d.doc.WriteText(u"example.org", 0, 0);
+         d.doc.EndHyperlink();
+         d.doc.EndParagraph();
+       },
+       {"\\pard\\intbl", "see {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}{\\fldrslt{", "example.org}}}\r\n}\\cell"},
+       {}},
       {"ruled sides with width and colour; merges",
        [](Doc& d) {
          TvlCellBorders b;
