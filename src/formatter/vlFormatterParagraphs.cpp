@@ -6,6 +6,7 @@
 #include "formatter/vlFormatter.h"
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
+#include "formatter/vlFormatterTables.h"
 
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
@@ -85,12 +86,23 @@ void TvlFormatterHSection::FoldColumns(double LeftMargin, double RightEdge) {
 
 void TvlFormatterHSection::Layout() {
   const TvlPageGeometry& g = LayoutGlobals().Page;
+  if (Table && IsTable) {
+    // A table the page found and placed as a section of its own.
+    Contents.assign(1, Table.get());
+    Table->Layout();
+    return;
+  }
   IsTable = ColumnCount() > 1 && IsTableSection(*this);
-  // A band that cannot be cut into columns a reader can set (overlapping,
-  // or too narrow for a few words) is written as one column.
-  if (!IsTable && ColumnCount() > 1 && !ComputeColumnGeometry(g.LeftMargin, g.Width - g.RightMargin))
-    FoldColumns(g.LeftMargin, g.Width - g.RightMargin);
   Contents.clear();
+  if (IsTable && MakeSectionTable(*this)) {
+    Table->Layout();
+    return;
+  }
+  // A band whose pieces make no table after all is written as columns; one
+  // that cannot be cut into columns a reader can set (overlapping, or too
+  // narrow for a few words) is written as one column.
+  if (ColumnCount() > 1 && !ComputeColumnGeometry(g.LeftMargin, g.Width - g.RightMargin))
+    FoldColumns(g.LeftMargin, g.Width - g.RightMargin);
   for (auto& c : Columns) Contents.push_back(c.get());
   for (TvlFormatterElement* e : Contents) e->Layout();
 }
@@ -439,3 +451,5 @@ void TvlFormatterColumn::Layout() {
     FitParagraphFont(p);
   }
 }
+
+int vlfmt::FitRunSize(const TvlFormatterText& Run, bool& Reduced) { return FittedSize(Run, Reduced); }

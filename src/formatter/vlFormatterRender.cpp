@@ -10,14 +10,32 @@
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
 
-namespace {
-
-TvlAction AskElement(TObject* Sender, TvlFormatterElement* Element) {
+TvlAction vlfmt::AskElement(TObject* Sender, TvlFormatterElement* Element) {
   TvlAction action = acRetain;
   TvlFormatter* f = LayoutGlobals().Formatter;
   if (f && f->OnElementDetected) f->OnElementDetected(Sender, Element, action);
   return action;
 }
+
+TvlRunLinks::TvlRunLinks(TvlDocumentWriter& Writer) : FWriter(Writer) {
+  const TvlFormatter* f = LayoutGlobals().Formatter;
+  FPage = f ? f->Page() : nullptr;
+}
+
+void TvlRunLinks::Run(const TvlFormatterText& R) {
+  const int link = FPage && R.Link >= 0 && R.Link < static_cast<int>(FPage->Links.size()) ? R.Link : -1;
+  if (link == FOpen) return;
+  End();
+  if (link >= 0) FWriter.BeginHyperlink(FPage->Links[link].Target, FPage->Links[link].Internal);
+  FOpen = link;
+}
+
+void TvlRunLinks::End() {
+  if (FOpen >= 0) FWriter.EndHyperlink();
+  FOpen = -1;
+}
+
+namespace {
 
 // Blank paragraphs for a gap, written only when the gap needs more than one.
 void WriteFillers(TvlDocumentWriter& Writer, double Gap) {
@@ -115,17 +133,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
     tf.SetRightIndent(RightIndent - Metrics(Lines[0]->Texts[0]->Font).SpaceWidth / 2);
   Writer.BeginParagraph("");
   for (const WideString& name : Bookmarks) Writer.WriteBookmarkedText(u"", name, 0, 0, 0);
-  const TvlFormatter* formatter = LayoutGlobals().Formatter;
-  const TvlFormatterPage* page = formatter ? formatter->Page() : nullptr;
-  const int links = page ? static_cast<int>(page->Links.size()) : 0;
-  int openLink = -1;
-  auto switchLink = [&](int Link) {
-    const int link = Link < links ? Link : -1;
-    if (link == openLink) return;
-    if (openLink >= 0) Writer.EndHyperlink();
-    if (link >= 0) Writer.BeginHyperlink(page->Links[link].Target, page->Links[link].Internal);
-    openLink = link;
-  };
+  TvlRunLinks links(Writer);
   bool prevEndsWithSpace = true;
   std::vector<TvlPiece> pieces;
   const TLine* prevLine = nullptr;
@@ -171,15 +179,13 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       // A line that continues the paragraph is joined to the one before by
       // a space, which falls at the reader's line end.
       if (i == 0 && !prevEndsWithSpace && piece.Tab == 0) piece.Text.insert(piece.Text.begin(), u' ');
+      links.Run(*piece.Run);
       Writer.SetFont(piece.Run->Font);
       if (i == 0 && piece.Text.size() > 1 && piece.Text[0] == u' ' && piece.Tab == 0) {
-        // The joining space carries no spacing of its own, and no link.
-        if (openLink >= 0 && piece.Run->Link != openLink) switchLink(-1);
+        // The joining space carries no spacing of its own.
         Writer.WriteText(piece.Text.substr(0, 1), 0, 0);
-        switchLink(piece.Run->Link);
         WriteFitted(Writer, piece.Text.substr(1), fit, 0);
       } else {
-        switchLink(piece.Run->Link);
         WriteFitted(Writer, piece.Text, fit, piece.Tab);
       }
     }
@@ -187,7 +193,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       prevEndsWithSpace = EndsWithSpace(pieces.back().Text) || pieces.back().Text.back() == u'\u2028';
     prevLine = line;
   }
-  if (openLink >= 0) Writer.EndHyperlink();
+  links.End();
   Writer.EndParagraph();
 }
 

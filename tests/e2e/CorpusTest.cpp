@@ -1,7 +1,8 @@
 // Converts every document of the shared corpus with the real converter, has
 // LibreOffice read each RTF back, and checks that the words come back in
-// reading order. The floors are what the output reaches today, so a
-// regression fails here.
+// reading order, and its tables as tables (LibreOffice's flat ODT against
+// the tables of the expected text). The floors are what the output reaches
+// today, so a regression fails here.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,8 @@ namespace {
 
 struct Floor {
   double Recall, Order;
+  // Tables and cells of the expected text that come back as tables.
+  int Tables = 0, Cells = 0;
 };
 
 // Per-document floors, a little below what the output measures. The zero
@@ -30,36 +33,38 @@ struct Floor {
 // and on the laid-out pages).
 const std::map<std::string, Floor>& Floors() {
   static const std::map<std::string, Floor> floors = {
-      {"cairo-svg-poster", {0.97, 0.94}},
+      {"cairo-svg-poster", {0.97, 0.94, 2, 20}},
       {"chromium-article-letter", {0.98, 0.98}},
       {"chromium-article-letter-qdf", {0.98, 0.98}},
-      {"chromium-invoice-a4", {0.94, 0.92}},
-      {"chromium-invoice-a4-aes128", {0.94, 0.92}},
+      {"chromium-invoice-a4", {0.94, 0.92, 3, 42}},
+      {"chromium-invoice-a4-aes128", {0.94, 0.92, 3, 42}},
       {"groff-ms-handbook", {0.97, 0.97}},
       {"groff-ms-handbook-rc4-40", {0.97, 0.97}},
-      {"groff-tbl-ps2pdf", {0.98, 0.97}},
-      {"gs-redistilled-letter", {0.94, 0.94}},
+      {"groff-tbl-ps2pdf", {0.98, 0.97, 3, 48}},
+      {"gs-redistilled-letter", {0.94, 0.94, 1, 12}},
       {"lo-columns-letter", {0.97, 0.70}},
       {"lo-columns-letter-rc4-128-secret", {0.97, 0.70}},
-      {"lo-images-pagesizes", {0.96, 0.96}},
+      {"lo-images-pagesizes", {0.96, 0.96, 1, 30}},
       {"lo-long-200pages", {0.96, 0.96}},
       {"lo-report-a4", {0.97, 0.97}},
       {"lo-report-a4-objstm", {0.97, 0.97}},
-      {"lo-tables-multilingual", {0.98, 0.97}},
-      {"lualatex-multilingual-a4", {0.99, 0.99}},
-      {"pdftex-twocolumn-letter", {0.98, 0.94}},
-      {"pdftex-twocolumn-letter-rc4-128", {0.98, 0.94}},
+      {"lo-tables-multilingual", {0.98, 0.97, 2, 39}},
+      {"lualatex-multilingual-a4", {0.99, 0.99, 1, 24}},
+      {"pdftex-twocolumn-letter", {0.98, 0.94, 2, 32}},
+      {"pdftex-twocolumn-letter-rc4-128", {0.98, 0.94, 2, 32}},
       {"pdftex-type3-bitmap-a5", {0.00, 0.00}},
-      {"rl-canvas-letter", {0.88, 0.84}},
-      {"rl-canvas-letter-incremental", {0.89, 0.84}},
+      {"rl-canvas-letter", {0.88, 0.84, 1, 15}},
+      {"rl-canvas-letter-incremental", {0.89, 0.84, 1, 15}},
       {"rl-dense-page", {0.99, 0.99}},
-      {"rl-platypus-report", {0.95, 0.95}},
-      {"rl-platypus-report-linearized", {0.95, 0.95}},
-      {"rl-scan-rotate-sizes", {0.99, 0.99}},
+      {"rl-platypus-report", {0.95, 0.95, 2, 84}},
+      {"rl-platypus-report-linearized", {0.95, 0.95, 2, 84}},
+      {"rl-scan-rotate-sizes", {0.99, 0.99, 1, 25}},
   };
   return floors;
 }
 constexpr Floor kMeanFloor = {0.93, 0.89};
+// Of the corpus's 27 tables and 544 cells.
+constexpr int kTablesFloor = 27, kCellsFloor = 544;
 
 // LibreOffice's text of a list item starts with its label ("    1. Item",
 // "    \u2022  Item"); AbiWord's text export leaves list labels out, so they
@@ -153,6 +158,7 @@ TEST(EndToEnd, CorpusWordsComeBackInReadingOrder) {
     converted.push_back(&d);
   }
   const auto texts = vltest::OfficeReadText(rtfs, tmp.Path());
+  const auto flat = vltest::OfficeConvert(rtfs, "fodt", tmp.Path());
   std::vector<std::pair<std::string, std::string>> pairs;
   for (size_t i = 0; i < texts.size(); ++i) {
     // A run that selected no page writes no file; its text is empty.
@@ -162,6 +168,15 @@ TEST(EndToEnd, CorpusWordsComeBackInReadingOrder) {
   }
   const auto scores = vltest::ScoreWords(pairs);
   ASSERT_TRUE(scores.has_value()) << "the word scorer did not run";
+  std::vector<std::pair<std::string, std::string>> tablePairs;
+  for (size_t i = 0; i < flat.size(); ++i) {
+    const std::string fodt = tmp.File(converted[i]->Name + ".fodt");
+    if (!flat[i]) std::ofstream(fodt, std::ios::binary).flush();
+    tablePairs.emplace_back(converted[i]->Expected, fodt);
+  }
+  const auto tables = vltest::ScoreTables(tablePairs);
+  ASSERT_TRUE(tables.has_value()) << "the structure scorer did not run";
+  int tablesKept = 0, cellsKept = 0;
 
   double recall = 0, order = 0;
   for (size_t i = 0; i < converted.size(); ++i) {
@@ -170,9 +185,15 @@ TEST(EndToEnd, CorpusWordsComeBackInReadingOrder) {
     ASSERT_NE(it, Floors().end()) << name << " has no floor";
     const Floor floor = it->second;
     const vltest::WordScore& s = (*scores)[i];
-    std::printf("%-40s recall %.4f order %.4f\n", name.c_str(), s.Recall, s.Order);
+    const vltest::TableScore& t = (*tables)[i];
+    std::printf("%-40s recall %.4f order %.4f tables %d/%d cells %d/%d\n", name.c_str(), s.Recall, s.Order,
+                t.TablesKept, t.Tables, t.CellsKept, t.Cells);
     EXPECT_GE(s.Recall, floor.Recall) << name;
     EXPECT_GE(s.Order, floor.Order) << name;
+    EXPECT_GE(t.TablesKept, floor.Tables) << name;
+    EXPECT_GE(t.CellsKept, floor.Cells) << name;
+    tablesKept += t.TablesKept;
+    cellsKept += t.CellsKept;
     recall += s.Recall;
     order += s.Order;
   }
@@ -182,6 +203,9 @@ TEST(EndToEnd, CorpusWordsComeBackInReadingOrder) {
   std::printf("mean of %zu: recall %.4f order %.4f\n", docs.size(), recall, order);
   EXPECT_GE(recall, kMeanFloor.Recall);
   EXPECT_GE(order, kMeanFloor.Order);
+  std::printf("tables %d cells %d\n", tablesKept, cellsKept);
+  EXPECT_GE(tablesKept, kTablesFloor);
+  EXPECT_GE(cellsKept, kCellsFloor);
 
   // A second reader gets the same words: AbiWord's text against
   // LibreOffice's (list labels aside, which AbiWord's text export leaves

@@ -83,28 +83,6 @@ std::string InteractiveDocument() {
   return b.Build();
 }
 
-// Where Phrase starts in an XML document's text: markup between its
-// characters is passed over (a run of text may be cut into spans).
-size_t FindXmlText(const std::string& Xml, const std::string& Phrase) {
-  auto skip = [&](size_t i) {
-    while (i < Xml.size() && Xml[i] == '<') {
-      const size_t end = Xml.find('>', i);
-      if (end == std::string::npos) return Xml.size();
-      i = end + 1;
-    }
-    return i;
-  };
-  for (size_t start = 0; start < Xml.size(); ++start) {
-    size_t i = start, k = 0;
-    while (k < Phrase.size() && i < Xml.size() && Xml[i] == Phrase[k]) {
-      ++k;
-      if (k < Phrase.size()) i = skip(i + 1);
-    }
-    if (k == Phrase.size()) return start;
-  }
-  return std::string::npos;
-}
-
 }  // namespace
 
 TEST(Interactive, FormsFieldsLayersLinksAndOutlineReachTheDocument) {
@@ -139,7 +117,7 @@ TEST(Interactive, FormsFieldsLayersLinksAndOutlineReachTheDocument) {
   const std::string target = m[1];
   const size_t mark = fodt.find("<text:bookmark text:name=\"" + target + "\"");
   ASSERT_NE(mark, std::string::npos) << target;
-  const size_t closing = FindXmlText(fodt, "Closing notes heading"), opening = FindXmlText(fodt, "Opening chapter heading");
+  const size_t closing = vltest::FindXmlText(fodt, "Closing notes heading"), opening = vltest::FindXmlText(fodt, "Opening chapter heading");
   ASSERT_NE(closing, std::string::npos);
   ASSERT_NE(opening, std::string::npos);
   EXPECT_LT(mark, closing);
