@@ -6,6 +6,7 @@
 #include "formatter/vlFormatter.h"
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
+#include "formatter/vlFormatterTables.h"
 
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
@@ -392,25 +393,62 @@ double PlaceColumn(TvlFormatterColumn& C, double Y, double& FirstGap) {
   return Y;
 }
 
+// Readers set a line of automatic spacing at about 1.2 times its size.
+constexpr double kAutoLineShare = 1.2;
+
+// The height a reader gives a table: each row at least its source height,
+// taller where a cell's lines need more at automatic spacing. A cell that
+// reaches down into the rows below is left out: its text has their room.
+double TableHeight(const TvlFormatterTable& T) {
+  const size_t cols = static_cast<size_t>(std::max(T.ColumnCount, 0));
+  double h = 0;
+  for (size_t r = 0; r < T.Rows.size(); ++r) {
+    double need = 0;
+    for (size_t c = 0; c < T.Rows[r].size(); ++c) {
+      const size_t below = (r + 1) * cols + c;
+      if (T.Ruled && r + 1 < T.Rows.size() && below < T.Looks.size() && (T.Looks[below].Merge & cmUp)) continue;
+      double lines = 0, lastTop = -1e300;
+      for (const TvlFormatterTextLine* l : T.Rows[r][c]) {
+        // Pieces on one baseline are one line.
+        if (std::fabs(l->Top - lastTop) <= 0.3 * std::max(l->Height(), 1.0)) continue;
+        lastTop = l->Top;
+        const double size = !l->Texts.empty() && l->Texts.front()->Font.Size > 1 ? l->Texts.front()->Font.Size
+                                                                                   : l->Height();
+        lines += kAutoLineShare * size;
+      }
+      need = std::max(need, lines);
+    }
+    const double source = r < T.RowHeights.size() ? T.RowHeights[r] : 0;
+    h += std::max(source, need);
+  }
+  return std::max(h, T.Rect.Height());
+}
+
 }  // namespace
 
 void TvlFormatterPage::PlaceParagraphs() {
   if (!Settings) return;
   const TvlPageGeometry& g = LayoutGlobals().Page;
   std::vector<TvlFormatterParagraph*> placed;
+  std::vector<TvlFormatterTable*> tables;
   auto collect = [&](TvlFormatterColumn& c) {
     for (auto& p : c.Paragraphs) placed.push_back(p.get());
   };
-  // The text starts at the top margin, lowered to the first paragraph's top
-  // when that lies above it.
+  // The text starts at the top margin, lowered to the first paragraph's or
+  // table's top when that lies above it.
   double top = g.TopMargin;
   [&] {
     for (auto& s : Sections)
-      for (TvlFormatterElement* e : s->Contents)
+      for (TvlFormatterElement* e : s->Contents) {
+        if (e->Kind == ekTable) {
+          top = std::max(0.0, std::min(top, e->Rect.Top));
+          return;
+        }
         if (e->Kind == ekColumn && !static_cast<TvlFormatterColumn*>(e)->Paragraphs.empty()) {
           top = std::max(0.0, std::min(top, ReaderTop(*static_cast<TvlFormatterColumn*>(e)->Paragraphs.front())));
           return;
         }
+      }
   }();
   // The running head sits in the page's header, from its first line's top;
   // the body starts below it.
@@ -448,6 +486,14 @@ void TvlFormatterPage::PlaceParagraphs() {
         double gap = 0;
         y = PlaceColumn(*c, y, gap);
         collect(*c);
+      } else if (e->Kind == ekTable) {
+        // The table writes the space down to its top and its rows; the text
+        // below takes its space from the table's bottom.
+        auto* t = static_cast<TvlFormatterTable*>(e);
+        t->SpaceBefore = std::max(0.0, t->Rect.Top - y);
+        t->SpaceAfter = 0;
+        y += t->SpaceBefore + TableHeight(*t);
+        tables.push_back(t);
       } else {
         y = std::max(y, e->Rect.Top) + std::max(0.0, e->Rect.Height());
       }
@@ -463,8 +509,10 @@ void TvlFormatterPage::PlaceParagraphs() {
   if (room < 0) {
     double spaces = 0;
     for (TvlFormatterParagraph* p : placed) spaces += p->SpaceBefore;
+    for (TvlFormatterTable* t : tables) spaces += t->SpaceBefore;
     const double keep = spaces > 0 ? std::max(0.0, 1 + room / spaces) : 1;
     for (TvlFormatterParagraph* p : placed) p->SpaceBefore *= keep;
+    for (TvlFormatterTable* t : tables) t->SpaceBefore *= keep;
     if (!foot) bottom = 0;
   }
   const double footery = foot ? std::max(0.0, g.Height - footBottom) : 0;

@@ -483,6 +483,60 @@ TEST(FormatterTables, TableSplitByPageBreakIsATableOnEachPage) {
   EXPECT_EQ(rec->Cells(1)[0], (std::vector<std::string>{"Row 4", "40"}));
 }
 
+TEST(FormatterTables, PageWithATableKeepsToItsSourcePage) {
+  // Text down the page, a ruled table in the middle with a wide gap above
+  // it and a narrow one below, text again down to a few points above the
+  // foot: the spaces, lines and rows written add up to no more than the
+  // page holds, and the table starts where the source has it.
+  Page p;
+  for (double y = 100; y < 300; y += 14) p.Glyphs.Words(72, y, "A line of body text above the table.", kBody);
+  std::vector<double> ys;
+  for (double y = 360; y <= 520; y += 20) ys.push_back(y);
+  p.Grid({72, 250, 420}, ys);
+  for (size_t r = 0; r + 1 < ys.size(); ++r) {
+    p.Glyphs.Words(76, ys[r] + 14, "Item " + std::to_string(r + 1), kBody);
+    p.Glyphs.Words(254, ys[r] + 14, std::to_string((r + 1) * 25) + " units", kBody);
+  }
+  for (double y = 545; y < 780; y += 14) p.Glyphs.Words(72, y, "A line of body text below the table.", kBody);
+  auto rec = Convert(p);
+  ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+  // The lines of body text join into paragraphs: a paragraph is as high as
+  // its space and a line spacing for each of its lines.
+  auto height = [](const Para& q) {
+    int lines = 0;
+    for (size_t at = q.Text.find("A line of"); at != std::string::npos; at = q.Text.find("A line of", at + 1)) ++lines;
+    return q.SpaceBefore + std::max(lines, 1) * q.LineSpacing;
+  };
+  double top = 0, bottom = 0;
+  for (const std::string& c : rec->Calls)
+    if (c.rfind("PageSettings ", 0) == 0) std::sscanf(c.c_str(), "PageSettings %*f %lf %*f %lf", &top, &bottom);
+  // The paragraphs outside the table (its space above and below among
+  // them), then the table's rows at their heights.
+  double used = top;
+  size_t para = 0;
+  bool inTable = false;
+  for (const std::string& c : rec->Calls) {
+    if (c.rfind("BeginTable", 0) == 0) inTable = true;
+    if (c == "EndTable") inTable = false;
+    if (c != "BeginParagraph") continue;
+    const Para& q = rec->Paras.at(para++);
+    if (!inTable) used += height(q);
+  }
+  for (double h : rec->Tables[0].Heights) used += h;
+  EXPECT_LE(used, 792 - bottom + 0.01) << rec->Joined();
+  EXPECT_GE(bottom, 0);
+  // The table starts about where the source has it.
+  double above = top;
+  para = 0;
+  for (const std::string& c : rec->Calls) {
+    if (c.rfind("BeginTable", 0) == 0) break;
+    if (c != "BeginParagraph") continue;
+    const Para& q = rec->Paras.at(para++);
+    above += height(q);
+  }
+  EXPECT_NEAR(above, 360, 12) << rec->Joined();
+}
+
 TEST(FormatterTables, HostActionsAndTabsMode) {
   Page p;
   p.Grid({72, 200, 300}, {100, 118, 136, 154});
