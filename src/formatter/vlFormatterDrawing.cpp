@@ -95,6 +95,8 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
       const double hh = quarter % 2 == 1 ? length + room : h;
       line->Box = {cx - w / 2, cy - hh / 2, cx + w / 2, cy + hh / 2};
       // Trailing spaces would only push the text out of its box.
+      line->Size = size;
+      line->Length = length;
       while (!line->Text.empty() && line->Text.back() == u' ') line->Text.pop_back();
       if (line->Text.empty()) lines.pop_back();
       line = nullptr;
@@ -109,6 +111,8 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
         line->Font = g.Font;
         line->Angle = static_cast<double>(items[k].bucket);
         line->Along = items[k].along;
+        line->X = g.X;
+        line->Y = g.Y;
         lineEnd = items[k].along;
         lineAcross = items[k].across;
         size = s;
@@ -127,17 +131,35 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
   return lines;
 }
 
-void TvlPageDrawing::WriteTurnedText(TvlDocumentWriter& Writer) const {
-  const std::vector<TvlTurnedLine> lines = TurnedLines();
-  if (lines.empty()) return;
+bool ReadsUpward(const TvlTurnedLine& Line) { return std::fabs(Line.Angle - 90) < 0.5; }
+
+namespace {
+
+// The middle of an upward line, y down.
+double Middle(const TvlTurnedLine& Line) { return Line.Y - Line.Length / 2; }
+
+void PlainParagraphFormat(TvlTextFormatting& tf) {
+  tf.SetAlignment(0);
+  tf.SetLeftIndent(0);
+  tf.SetRightIndent(0);
+  tf.SetFirstLineIndent(0);
+  tf.SetSpaceBefore(0);
+}
+
+}  // namespace
+
+void TvlPageDrawing::WriteTurnedText(TvlDocumentWriter& Writer) {
+  std::vector<TvlTurnedLine> lines = TurnedLines();
+  FFlow.clear();
+  FNextFlow = 0;
   TvlTextFormatting& tf = Writer.GetTextFormatting();
-  for (const TvlTurnedLine& line : lines) {
+  for (TvlTurnedLine& line : lines) {
+    if (ReadsUpward(line) && FFlow.size() < kMaxFlowLines) {
+      FFlow.push_back(std::move(line));
+      continue;
+    }
     Writer.BeginTurnedTextBox(line.Box, line.Angle);
-    tf.SetAlignment(0);
-    tf.SetLeftIndent(0);
-    tf.SetRightIndent(0);
-    tf.SetFirstLineIndent(0);
-    tf.SetSpaceBefore(0);
+    PlainParagraphFormat(tf);
     tf.SetUseLineSpacing(false);
     Writer.BeginParagraph("");
     Writer.SetFont(line.Font);
@@ -145,6 +167,30 @@ void TvlPageDrawing::WriteTurnedText(TvlDocumentWriter& Writer) const {
     Writer.EndParagraph();
     Writer.EndTextBox();
   }
+  std::stable_sort(FFlow.begin(), FFlow.end(),
+                   [](const TvlTurnedLine& A, const TvlTurnedLine& B) { return Middle(A) < Middle(B); });
+}
+
+void TvlPageDrawing::WriteFlowLines(TvlDocumentWriter& Writer, double Top, double LeftMargin) {
+  for (; FNextFlow < FFlow.size() && !(Middle(FFlow[FNextFlow]) >= Top); ++FNextFlow)
+    WriteUpwardLine(Writer, FFlow[FNextFlow], LeftMargin);
+}
+
+void WriteUpwardLine(TvlDocumentWriter& Writer, const TvlTurnedLine& Line, double LeftMargin) {
+  const TFont font = Writer.GetFont();
+  TvlTextFormatting& tf = Writer.GetTextFormatting();
+  PlainParagraphFormat(tf);
+  // The turned characters stand on the line, their tops to the left: the
+  // line starts an ascent left of the glyphs' origin.
+  tf.SetLeftIndent(Line.X - kAscent * Line.Size - LeftMargin);
+  tf.SetUseLineSpacing(true);
+  tf.SetLineSpacingAtLeast(false);
+  tf.SetLineSpacing(1);
+  Writer.BeginParagraph("");
+  Writer.SetFont(Line.Font);
+  Writer.WriteUpwardText(Line.Text);
+  Writer.EndParagraph();
+  Writer.SetFont(font);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Writing a laid-out page on a document writer: sections with their column
 // layout, columns with list membership, paragraphs with their runs.
+#include <algorithm>
 #include <cmath>
 
 #include "formatter/vlFormatter.h"
@@ -88,8 +89,20 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   // paragraph, so a numbered item that continues the count selects the last
   // numbered list again instead of starting a new one.
   bool listBroken = false, mayResume = false;
+  const TvlPageGeometry& g = LayoutGlobals().Page;
+  TvlFormatter* formatter = LayoutGlobals().Formatter;
+  TvlFormatterPage* page = formatter ? formatter->Page() : nullptr;
+  // Upward text joins the flow between paragraphs of the page's width,
+  // outside lists, where it cannot change a column or a list item.
+  const bool flowLines = page && Rect.Right - Rect.Left >= 0.9 * (g.Width - g.LeftMargin - g.RightMargin);
+  double flowY = Rect.Top;
   for (auto& pp : Paragraphs) {
     TvlFormatterParagraph& P = *pp;
+    if (flowLines && !bulletOpen && !numberOpen)
+      page->Drawing.WriteFlowLines(Writer, P.IsFiller ? flowY : P.Top, g.LeftMargin);
+    // Where the flow stands after the paragraph: fillers step it down by
+    // their height.
+    flowY = P.IsFiller ? flowY + P.LineSpacing : std::max(P.Top, P.Rect.Bottom);
     const int K = P.ListKind();
     TvlFormatterText* run = (!P.Lines.empty() && !P.Lines[0]->Texts.empty()) ? P.Lines[0]->Texts[0].get() : nullptr;
     if (K != prevKind) {
@@ -233,4 +246,5 @@ void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
     lastBottom = s.Rect.Bottom;
     s.Render(Writer);
   }
+  Drawing.WriteFlowLines(Writer, INFINITY, g.LeftMargin);
 }

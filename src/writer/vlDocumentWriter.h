@@ -169,6 +169,11 @@ public:
     (void)Text, (void)CharSpacing, (void)TabPosition;
     return 0;
   }
+  // Our extension: Text turned a quarter turn within its line to read
+  // upward, as a margin label does, so that it stays in the text flow
+  // (where every reader finds its words) without taking the line's room
+  // along the baseline. Base: written upright.
+  virtual double WriteUpwardText(const WideString& Text) { return WriteText(Text, 0, 0); }
   virtual double WriteBookmarkedText(const WideString& Text, const WideString& BookmarkName, int A, int B,
                                      double Position) {
     (void)Text, (void)BookmarkName, (void)A, (void)B, (void)Position;
