@@ -8,10 +8,12 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libjbig2dec0-dev libopenjp2-7-dev libfreetype-dev libfontconfig-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev
+  dpkg-dev
 )
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(qpdf poppler-utils clang libclang-rt-14-dev libreoffice-writer-nogui python3
-    libtiff-tools libtiff-dev imagemagick libjpeg-turbo-progs img2pdf libopenjp2-tools jbig2dec)
+    libtiff-tools libtiff-dev imagemagick libjpeg-turbo-progs img2pdf libopenjp2-tools jbig2dec
+    parallel)
 fi
 
 missing=()

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "formatter/vlFormatterElements.h"  // TvlAction, TvlOnElementDetected, TvlOnFontSubstituting
+#include "pdf/core/PDWarning.h"
 #include "platform/vlBase.h"
 #include "platform/vlClasses.h"
 
@@ -42,19 +43,14 @@ public:
 };
 
 // What a conversion repaired or skipped, one event per item (an extension of
-// ours: the original contract drops such items silently).
-enum TvlWarningKind : uint8_t {
-  wkRepairedCrossReference,  // the cross-reference was rebuilt from the file's bytes
-  wkPageFailed,              // a page could not be read or played and was left out
-};
-constexpr int kWarningKindCount = 2;
-
+// ours: the original contract drops such items silently). The kinds are in
+// pdf/core/PDWarning.h.
 class TvlWarningEventArgs : public TObject {
 public:
   const char* ClassName() const override { return "TvlWarningEventArgs"; }
   TvlWarningKind Kind = wkRepairedCrossReference;
   int PageNumber = 0;  // 0: the whole document
-  AnsiString Detail;   // the reason, when there is one
+  AnsiString Detail;   // the reason or the item, when there is one
   // A short phrase for the kind, e.g. "pages left out".
   static const char* KindText(TvlWarningKind Kind);
 };

@@ -1,19 +1,61 @@
-// The library's one exported function.
-#pragma once
+/* velmora pdf2rtf: the library's one exported function.
+ *
+ * This is the public header, installed as <velmora/vlExport.h>; it is plain
+ * C and C++. Link with -lvelmorapdf2rtf (pkg-config velmorapdf2rtf, or the
+ * CMake target velmora::pdf2rtf).
+ *
+ *   const char *in = "report.pdf", *out = "report.rtf", *pages = "";
+ *   if (VelmoraPDFtoRTF(&in, &out, &pages) == VL_CONVERT_OK) ...
+ */
+#ifndef VELMORA_VLEXPORT_H
+#define VELMORA_VLEXPORT_H
 
-#include <cstdint>
+#include <stdint.h>
 
+/* Calling convention: stdcall (the callee removes the arguments) on 32-bit
+ * Windows and 32-bit x86; elsewhere the platform has only the one C
+ * convention. */
 #if defined(_WIN32)
 #define VL_STDCALL __stdcall
-#define VL_EXPORT __declspec(dllexport)
+#elif defined(__i386__)
+#define VL_STDCALL __attribute__((stdcall))
 #else
 #define VL_STDCALL
+#endif
+
+#if defined(_WIN32)
+#if defined(VL_BUILDING_LIBRARY)
+#define VL_EXPORT __declspec(dllexport)
+#else
+#define VL_EXPORT __declspec(dllimport)
+#endif
+#else
 #define VL_EXPORT __attribute__((visibility("default")))
 #endif
 
-// Each argument is the address of the host's variable that points to
-// NUL-terminated 8-bit text. Returns -1 when the conversion ran to its end,
-// 0 when anything failed.
-extern "C" VL_EXPORT int32_t VL_STDCALL VelmoraPDFtoRTF(const char* const* inputFile,
-                                                        const char* const* outputFile,
-                                                        const char* const* pageRange);
+/* Results: the conversion ran to its end (all bits set), or it failed. */
+#define VL_CONVERT_OK ((int32_t)-1)
+#define VL_CONVERT_FAILED ((int32_t)0)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Converts the PDF file *inputFile into the RTF file *outputFile (".rtf" is
+ * appended when the name has no extension). Each argument is the address of
+ * a variable that points to NUL-terminated 8-bit text, which is only read.
+ * *pageRange selects pages: a comma-separated list of page numbers and spans
+ * ("1,3-5"); blank for all pages. A range that selects no page of the
+ * document writes no file and still returns VL_CONVERT_OK.
+ * Returns VL_CONVERT_OK or VL_CONVERT_FAILED; no message is shown and no
+ * error text is kept. The converter keeps process-wide state (font caches,
+ * style registries): call it from one thread at a time, and use processes
+ * to convert files side by side. */
+VL_EXPORT int32_t VL_STDCALL VelmoraPDFtoRTF(const char* const* inputFile, const char* const* outputFile,
+                                             const char* const* pageRange);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -20,7 +20,24 @@ TvlPDFParser::TvlPDFParser(TvlDocumentWriter* AWriter)
 
 TvlPDFParser::~TvlPDFParser() = default;
 
+void TvlPDFParser::Warn(TvlWarningKind Kind, int PageNumber, const AnsiString& Detail) {
+  // One event per item: a stream met again (a form drawn twice) is not news.
+  if (!FWarned.emplace(Kind, PageNumber, Detail).second) return;
+  DoWarning(Kind, PageNumber, Detail);
+}
+
+void TvlPDFParser::ForgetWarnings() {
+  FWarned.clear();
+  FRepairNoted = false;
+}
+
+TvlWarningSink TvlPDFParser::WarningSink() {
+  return [this](TvlWarningKind Kind, const AnsiString& Detail) { Warn(Kind, FPlaying, Detail); };
+}
+
 void TvlPDFParser::Open(const AnsiString& FileName, const AnsiString& Password) {
+  TvlWarningScope warnings(WarningSink());
+  ForgetWarnings();
   AnsiString password = Password;
   if (!TrimBlanks(password).empty()) FDocument->SetPassword(nullptr, password);
   try {
@@ -46,6 +63,8 @@ void TvlPDFParser::Open(const AnsiString& FileName, const AnsiString& Password) 
 }
 
 void TvlPDFParser::OpenStream(TStream& Stream, const AnsiString& Password) {
+  TvlWarningScope warnings(WarningSink());
+  ForgetWarnings();
   if (!TrimBlanks(Password).empty()) FDocument->SetPassword(nullptr, Password);
   AnsiString bytes(static_cast<size_t>(std::max<int64_t>(Stream.Size(), 0)), '\0');
   Stream.SetPosition(0);
@@ -59,7 +78,7 @@ void TvlPDFParser::NoteRepair() {
   const TvlPDXRef* xref = FDocument->GetBaseDoc() ? FDocument->GetBaseDoc()->GetXRef() : nullptr;
   if (!xref || !xref->WasRepaired()) return;
   FRepairNoted = true;
-  DoWarning(wkRepairedCrossReference, 0, "");
+  Warn(wkRepairedCrossReference, 0, "");
 }
 
 // A page above every number the range mentions is contained in no item, so
@@ -87,6 +106,7 @@ void TvlPDFParser::Parse() {
   extractor.SetExtractionOptions(FExtractionOptions);
   extractor.SetPageNotify([this](int N) { DoPageStart(N); }, [this](int N) { DoPageEnd(N); });
   extractor.SetInstalledFonts(vl::InstalledFontNames());
+  TvlWarningScope warnings(WarningSink());
   DoJobStart();
   const bool all = TrimBlanks(FPageRange).empty();
   const int count = FDocument->GetPageCount();
@@ -100,6 +120,7 @@ void TvlPDFParser::Parse() {
     if (!all && n > last) break;
     if (!all && !IsPageInRange(n)) continue;
     ++FProcessedPageCount;
+    FPlaying = n;
     // A page that cannot be read is left out; the others still convert.
     double width = 0, height = 0;
     try {
@@ -107,7 +128,7 @@ void TvlPDFParser::Parse() {
       if (!page) throw ExBadPage();
       page->GetPageSize(width, height);
     } catch (const Exception& e) {
-      DoWarning(wkPageFailed, n, e.Message());
+      Warn(wkPageFailed, n, e.Message());
       // So many missing in a row: the page count is a claim the tree does not hold.
       if (++missingInARow >= kMaxMissingPagesInARow) break;
       continue;
@@ -130,10 +151,12 @@ void TvlPDFParser::Parse() {
                           ScreenPixelsPerInch);
     } catch (const EKestrin& e) {
       // What the page drew before the failure stays.
-      DoWarning(wkPageFailed, n, e.Message());
+      Warn(wkPageFailed, n, e.Message());
     }
+    FPlaying = 0;
     NoteRepair();  // an object found by the scan while the page played
   }
+  FPlaying = 0;
   DoJobEnd();
   if (begun) FWriter->EndDoc();
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <tuple>
 
 #include "entry/vlDocumentparser.h"
 
@@ -40,10 +42,19 @@ private:
   int LastPageToExamine(int Count) const;
   // Raises the repair warning once, when the cross-reference was rebuilt.
   void NoteRepair();
+  // OnWarning for an item not reported yet in this run.
+  void Warn(TvlWarningKind Kind, int PageNumber, const AnsiString& Detail);
+  // Where the reading layers' reports go while the parser works: Warn, with
+  // the page being played.
+  TvlWarningSink WarningSink();
+  // A new document: its items are all news.
+  void ForgetWarnings();
 
   std::unique_ptr<TvlPDDocument> FDocument;
   int FPageCount = 0;
   int FProcessedPageCount = 0;
   int FSelectedPageCount = 0;
   bool FRepairNoted = false;
+  int FPlaying = 0;  // page being read or played, 0 between pages
+  std::set<std::tuple<int, int, AnsiString>> FWarned;
 };

@@ -20,6 +20,8 @@ public:
   // even-odd rule, else nonzero winding).
   void Intersect(std::vector<Contour> Contours, bool EvenOdd);
   bool Contains(double X, double Y) const;
+  // True when the region is its bounds (only rectangles were intersected).
+  bool IsRectangular() const { return Areas_.empty(); }
   // A box holding every visible point (empty, Right < Left, when nothing is).
   void Bounds(double& Left, double& Bottom, double& Right, double& Top) const;
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/content/PDImage.h"
 #include "pdf/content/PDState.h"
+#include "pdf/core/BaseStream.h"
+#include "pdf/core/PDBaseObject.h"
+#include "pdf/core/PDWarning.h"
 #include "pdf/fonts/PD8bitFont.h"
 #include "pdf/fonts/PDAdobeGlyphList.h"
 #include "pdf/fonts/PDCMapParser.h"
@@ -582,27 +586,77 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   LastSize = size;
 }
 
-TvlDoubleRect TvlPDFContentExtractor::ImageBounds(const TvlPDState& State) const {
-  // The image's unit square in page points, y down, from the flipped CTM
-  // [a, -b, -c, d, e, PageHeight - f]; rotation and skew are not followed.
+vlextract::TvlImagePlacement TvlPDFContentExtractor::ImagePlacement(const TvlPDState& State) const {
+  // Image space: (0, 1) is the top-left corner of the data, x runs along
+  // the rows, y up against them. In page points with y down.
   const TvlPDMatrix& m = State.CTM;
-  const double m11 = m.a, m22 = m.d, dx = m.e, dy = PageHeight - m.f;
-  return {dx / PixelsPerPoint, (dy - m22) / PixelsPerPoint, (dx + m11) / PixelsPerPoint,
-          dy / PixelsPerPoint};
+  const double k = 1 / PixelsPerPoint;
+  vlextract::TvlImagePlacement p;
+  p.Origin = {(m.c + m.e) * k, (PageHeight - (m.d + m.f)) * k};
+  p.U = {m.a * k, -m.b * k};
+  p.V = {-m.c * k, m.d * k};
+  return p;
 }
+
+TvlDoubleRect TvlPDFContentExtractor::ImageBounds(const TvlPDState& State) const {
+  return ImagePlacement(State).Bounds();
+}
+
+namespace {
+
+// Why an image cannot become a picture whatever its data holds, or null.
+// (Data in a filter that is not decoded is reported by the filters.)
+const char* ImageProblem(TvlPDImage& Image) {
+  if (Image.GetWidth() <= 0 || Image.GetHeight() <= 0) return "no size";
+  const int kind = Image.StreamKind();
+  // JPEG and JPEG 2000 data describe their own samples; masks are 1 bit.
+  if (kind == skEOF || kind == skDCT || kind == skJPX || Image.GetImageMask()) return nullptr;
+  const int bits = Image.GetBitsPerComponent();
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return "bad bits per component";
+  if (!Image.GetColorSpace()) return "no colour space";
+  return nullptr;
+}
+
+}  // namespace
 
 void TvlPDFContentExtractor::DrawImage(const TvlPDState& State, TvlPDImage& Image) {
   FlushPath();
-  std::unique_ptr<TGraphic> picture = MakePicture(State, Image);
-  if (!picture) return;
+  if (const char* problem = ImageProblem(Image)) {
+    const int number = Image.Object ? Image.Object->ObjectNumber : 0;
+    ReportWarning(wkUnreadableImage, (number > 0 ? "object " + std::to_string(number) + ": " : AnsiString()) + problem);
+    return;
+  }
+  const vlextract::TvlImagePlacement placement = ImagePlacement(State);
+  double cl, cb, cr, ct;
+  ClipRegion.Bounds(cl, cb, cr, ct);
+  const double pageH = PageHeight / PixelsPerPoint;
+  const TvlDoubleRect visible{cl, pageH - ct, cr, pageH - cb};
+  const TvlDoubleRect box = placement.Bounds();
+  // Nothing of it shows: not even decoded.
+  if (!(std::min(box.Right, visible.Right) > std::max(box.Left, visible.Left)) ||
+      !(std::min(box.Bottom, visible.Bottom) > std::max(box.Top, visible.Top)))
+    return;
+  if (Image.Doc != PictureDoc) {
+    Pictures.Clear();
+    PictureDoc = Image.Doc;
+  }
+  vlextract::TvlPlacedPicture placed;
+  // A picture that cannot be made is left out; the rest of the page goes on.
+  try {
+    vlextract::TvlPictureCache::Picture pic = Pictures.Get(Image, State, false);
+    const TGraphic* base = pic.Jpeg ? static_cast<const TGraphic*>(pic.Jpeg.get()) : pic.Bitmap.get();
+    if (!base) return;
+    const std::function<bool(double, double)> inside = [this, pageH](double X, double Y) {
+      return ClipRegion.Contains(X, pageH - Y);
+    };
+    placed = vlextract::PlacePicture(
+        *base, [&] { return Pictures.Get(Image, State, true).Bitmap; }, placement, visible,
+        ClipRegion.IsRectangular() ? nullptr : &inside);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!placed.Graphic) return;
   // The extractor places no picture by itself; the formatter decides.
   Writer->ImageSettings().PlacementValue = 0;
-  Writer->DrawImage(ImageBounds(State), picture.get());
-}
-
-// The picture of an image comes from the image's own conversion to JPEG or
-// bitmap data, which the image model does not offer yet for any kind of
-// image; until it does, images give no picture and the writer is not called.
-std::unique_ptr<TGraphic> TvlPDFContentExtractor::MakePicture(const TvlPDState&, TvlPDImage&) {
-  return nullptr;
+  Writer->DrawImage(placed.Box, placed.Graphic.get());
 }

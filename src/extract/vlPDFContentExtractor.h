@@ -16,6 +16,7 @@
 
 #include "extract/vlClipRegion.h"
 #include "extract/vlExtractorFonts.h"
+#include "extract/vlExtractorImages.h"
 #include "pdf/content/PDExportDevice.h"
 #include "platform/vlBitmap.h"
 #include "platform/vlGraphics.h"
@@ -68,8 +69,12 @@ public:
   // content left in force.
   void BeginAnnotation(const TvlPDState& State) override;
 
-  // Where an image drawn now lands: its unit square in page points, y down.
+  // Where an image drawn now lands: its unit square in page points, y down,
+  // and the box that holds it.
+  vlextract::TvlImagePlacement ImagePlacement(const TvlPDState& State) const;
   TvlDoubleRect ImageBounds(const TvlPDState& State) const;
+  // Pictures made so far (each image once per document).
+  const vlextract::TvlPictureCache& PictureCache() const { return Pictures; }
 
   // The output font for a PDF font: family chosen by name, bold and italic
   // from the name and the font's flags. Colour and size are set per glyph.
@@ -110,7 +115,6 @@ private:
   void ResetClip();
   uint16_t FinalUnicode(const TvlPDState& State, uint16_t Unicode, std::string_view GlyphName) const;
   const GlyphBounds& CharBounds(MeasureFace& Face, uint16_t Ch);
-  std::unique_ptr<TGraphic> MakePicture(const TvlPDState& State, TvlPDImage& Image);
   MeasureFace* FaceFor(const AnsiString& Family, TFontStyles Style);
 
   TvlDocumentWriter* Writer;
@@ -148,6 +152,9 @@ private:
   // The fill waiting for its stroke, and what this page has handed over.
   std::unique_ptr<TvlDrawnPath> PendingFill;
   size_t PagePaths = 0, PagePathPoints = 0;
+  // Pictures of the document being played.
+  vlextract::TvlPictureCache Pictures;
+  const void* PictureDoc = nullptr;
   // The glyph emitted last on this page: where it ended, its baseline.
   bool HasLast = false;
   double LastEnd = 0, LastY = 0, LastSize = 0;

@@ -53,7 +53,8 @@ public:
   void EndParagraph() override;
   double WriteText(const WideString&, double, double) override { return 0; }
   int AddImage(const TGraphic*) override { return 0; }
-  void DrawImage(const TvlDoubleRect&, const TGraphic*) override {}
+  // Collects a copy of the picture with the page being collected.
+  void DrawImage(const TvlDoubleRect& Bounds, const TGraphic* Graphic) override;
   // Keeps the path with the page being collected (a few tens of thousands at
   // most; a page with more keeps the first).
   void DrawPath(const TvlDrawnPath& Path) override;

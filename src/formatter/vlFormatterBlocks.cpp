@@ -427,6 +427,7 @@ void TvlFormatterPage::Layout() {
   TvlLayoutGlobals& g = LayoutGlobals();
   if (Settings) g.Page = TvlPageGeometry::From(*Settings);
   SortLines();
+  MarkImagesOverlappingText();
   MergeBlocks();
   AttachSignPieces();
   OfferBlocks();

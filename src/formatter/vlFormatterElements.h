@@ -249,6 +249,20 @@ public:
   void Render(TvlDocumentWriter& Writer) override;
 };
 
+// An image of the page: a copy of the picture drawn and its box (Rect; Left
+// and Top are its left and top edges).
+class TvlFormatterImage : public TvlFormatterContent {
+public:
+  std::unique_ptr<TGraphic> Graphic;
+  bool OverlapsText = false;
+  int PlacementValue = 0;
+
+  explicit TvlFormatterImage(TvlDocumentWriter* ADoc = nullptr) : TvlFormatterContent(ekImage, ADoc) {}
+  const char* ClassName() const override { return "TvlFormatterImage"; }
+  // Draws the picture in Rect with the image settings it carries.
+  void Render(TvlDocumentWriter& Writer) override;
+};
+
 class TvlFormatterPage : public TvlFormatterElement {
 public:
   TvlPageSettings* Settings = nullptr;
@@ -282,6 +296,8 @@ public:
   // Hands each bookmark to the paragraph it marks: the first one that
   // starts at or below its place.
   void PlaceBookmarks();
+  // The page's images in drawing order.
+  std::vector<std::unique_ptr<TvlFormatterImage>> Images;
 
   explicit TvlFormatterPage(TvlDocumentWriter* ADoc = nullptr);
   const char* ClassName() const override { return "TvlFormatterPage"; }
@@ -290,6 +306,11 @@ public:
 
   // Steps of Layout, public for the layout's own tests.
   void SortLines();
+  // Images a line of text runs into are marked OverlapsText.
+  void MarkImagesOverlappingText();
+  // Writes the images relative to the text area, each offered to the host
+  // first.
+  void RenderImages(TvlDocumentWriter& Writer);
   void MergeBlocks();
   void AttachSignPieces();
   void OfferBlocks();

@@ -232,6 +232,9 @@ void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   // on the page of its anchor, and the end of a long page's body can fall
   // on the next page.
   Drawing.WriteTurnedText(Writer);
+  // Pictures stand relative to the text area, anchored to the paragraph
+  // that follows them: the page's first.
+  RenderImages(Writer);
   double lastBottom = 0;
   for (size_t k = 0; k < Sections.size(); ++k) {
     TvlFormatterHSection& s = *Sections[k];

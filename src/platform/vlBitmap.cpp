@@ -89,7 +89,7 @@ void TBitmap::Allocate(int AWidth, int AHeight, TPixelFormat AFormat) {
   FWidth = AWidth;
   FHeight = AHeight;
   FStride = ((static_cast<size_t>(AWidth) * FormatBits(FFormat) + 31) / 32) * 4;
-  FPixels.assign(FStride * static_cast<size_t>(AHeight), 0);
+  FPixels = std::make_shared<std::vector<uint8_t>>(FStride * static_cast<size_t>(AHeight), 0);
   int bits = FormatBits(FFormat);
   if (bits <= 8) {
     if (FPalette.size() != static_cast<size_t>(1 << bits)) FPalette = GrayPalette(bits);

@@ -51,7 +51,10 @@ public:
 
 // A raster picture of 1, 4, 8 (palette), 24 (B,G,R) or 32 (B,G,R,A) bits per
 // pixel. Rows are stored top-down, each padded to a multiple of 4 bytes (the
-// device-independent-bitmap layout, so saving as BMP copies rows).
+// device-independent-bitmap layout, so saving as BMP copies rows). Copies
+// share their pixels until one of them is written to (through the
+// non-const ScanLine), so a picture handed from writer to writer is not
+// duplicated.
 class TBitmap : public TGraphic {
 public:
   TBitmap() = default;
@@ -81,8 +84,13 @@ public:
   void SetHeight(int AHeight) { SetSize(FWidth, AHeight); }
   int BitsPerPixel() const;
   size_t Stride() const { return FStride; }
-  uint8_t* ScanLine(int Row) { return FPixels.data() + static_cast<size_t>(Row) * FStride; }
-  const uint8_t* ScanLine(int Row) const { return FPixels.data() + static_cast<size_t>(Row) * FStride; }
+  uint8_t* ScanLine(int Row) {
+    if (FPixels.use_count() > 1) FPixels = std::make_shared<std::vector<uint8_t>>(*FPixels);
+    return FPixels->data() + static_cast<size_t>(Row) * FStride;
+  }
+  const uint8_t* ScanLine(int Row) const { return FPixels->data() + static_cast<size_t>(Row) * FStride; }
+  // The same for every copy that shares these pixels (null when empty).
+  const void* PixelsIdentity() const { return FPixels.get(); }
 
   // Palette for 1/4/8-bit bitmaps (new ones get a gray ramp of 2/16/256 levels).
   const std::vector<TvlRGBQuad>& Palette() const { return FPalette; }
@@ -116,7 +124,7 @@ private:
   int FHeight = 0;
   TPixelFormat FFormat = pf24bit;
   size_t FStride = 0;
-  std::vector<uint8_t> FPixels;
+  std::shared_ptr<std::vector<uint8_t>> FPixels;
   std::vector<TvlRGBQuad> FPalette;
   TColor FTransparentColor = clDefault;
 };

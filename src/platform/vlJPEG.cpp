@@ -119,7 +119,7 @@ bool Encode(const TBitmap& src, int quality, unsigned char** outbuf, unsigned lo
 void TJPEGImage::LoadFromBytes(std::vector<uint8_t> Bytes) {
   int w = 0, h = 0, n = 0;
   if (!Decode(Bytes, w, h, n, nullptr)) throw EInvalidGraphic("JPEG error #53");
-  FData = std::move(Bytes);
+  FData = std::make_shared<const std::vector<uint8_t>>(std::move(Bytes));
   FWidth = w;
   FHeight = h;
   FComponents = n;
@@ -135,7 +135,7 @@ void TJPEGImage::LoadFromStream(TStream& Stream) {
   LoadFromBytes(std::move(d));
 }
 
-void TJPEGImage::SaveToStream(TStream& Stream) const { Stream.WriteBuffer(FData.data(), FData.size()); }
+void TJPEGImage::SaveToStream(TStream& Stream) const { Stream.WriteBuffer(Data().data(), Data().size()); }
 
 std::unique_ptr<TGraphic> TJPEGImage::Clone() const { return std::make_unique<TJPEGImage>(*this); }
 
@@ -143,7 +143,7 @@ std::unique_ptr<TBitmap> TJPEGImage::Render() const {
   if (FWidth <= 0 || FHeight <= 0 || static_cast<long>(FWidth) * FHeight > kMaxPixels) return nullptr;
   auto bmp = std::make_unique<TBitmap>(FWidth, FHeight, pf24bit);
   int w, h, n;
-  if (!Decode(FData, w, h, n, bmp.get())) return nullptr;
+  if (!Decode(Data(), w, h, n, bmp.get())) return nullptr;
   return bmp;
 }
 
@@ -162,7 +162,7 @@ void TJPEGImage::Assign(const TPersistent& Source) {
     if (ok) bytes.assign(buf, buf + size);
     std::free(buf);
     if (!ok) throw EInvalidGraphic("JPEG error #42");
-    FData = std::move(bytes);
+    FData = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     FWidth = bmp->Width();
     FHeight = bmp->Height();
     FComponents = 3;

@@ -26,7 +26,8 @@ public:
   std::unique_ptr<TBitmap> Render() const override;
 
   void LoadFromBytes(std::vector<uint8_t> Bytes);
-  const std::vector<uint8_t>& Data() const { return FData; }
+  // The bytes; copies of the picture share them.
+  const std::vector<uint8_t>& Data() const { return FData ? *FData : kNoData; }
   int Components() const { return FComponents; }
   bool Grayscale() const { return FComponents == 1; }
 
@@ -34,7 +35,8 @@ public:
   int CompressionQuality = 90;
 
 private:
-  std::vector<uint8_t> FData;
+  static inline const std::vector<uint8_t> kNoData;
+  std::shared_ptr<const std::vector<uint8_t>> FData;
   int FWidth = 0;
   int FHeight = 0;
   int FComponents = 0;

@@ -9,6 +9,8 @@
 
 #include "platform/vlSystem.h"
 #include "rtf/vlRTFColumnBreak.h"
+#include "rtf/vlRTFUtils.h"
+#include "platform/vlJPEG.h"
 
 namespace {
 
@@ -89,6 +91,9 @@ void TvlRTFDoc::BeginDoc() {
     if (FOutput >= 0) close(FOutput);
     FOutput = fd;
     FImages.clear();
+    FImageData.clear();
+    FPendingPictures.clear();
+    FCurrentPicture = nullptr;
     FDocumentOpen = true;
     FCurrentPage = 0;
     FPageCount = 0;
@@ -100,6 +105,7 @@ void TvlRTFDoc::BeginDoc() {
 int TvlRTFDoc::BeginPage() {
   Plainly([this] {
     if (FPendingTextBox) EndTextBox();
+    FlushPictures();
     if (FCurrentPage > 0) NewSection(vlskPage);
     FInHeaderFooter = false;
     FCurrentSection->PageSettings = PageSetupOf(FCurrentPageSettings);
@@ -114,6 +120,7 @@ int TvlRTFDoc::BeginPage() {
 }
 
 void TvlRTFDoc::RenderDocument(AnsiString& Text) {
+  FlushPictures();
   SyncStyles();
   Text.clear();
   FHeader->RenderTo(Text);
@@ -127,6 +134,7 @@ void TvlRTFDoc::EndDoc() {
     // A paragraph or box never ended still belongs to the document.
     if (FPendingParagraph) EndParagraph();
     if (FPendingTextBox) EndTextBox();
+    FlushPictures();
     AnsiString text;
     RenderDocument(text);
     const int fd = FOutput;
@@ -147,6 +155,8 @@ void TvlRTFDoc::EndDoc() {
     if (close(fd) != 0 && err == 0) err = errno;
     ClearEngineStates();
     FImages.clear();
+    FImageData.clear();
+    FCurrentPicture = nullptr;
     FCurrentPage = 0;
     FPageCount = 0;
     if (err != 0) throw EWriteError("Cannot write file \"" + FFileName + "\". " + SystemReason(err));
@@ -202,6 +212,13 @@ void TvlRTFDoc::BeginParagraph(const AnsiString& StyleName) {
     pf.BorderTop = b.DrawTop;
     pf.BorderBottom = b.DrawBottom;
     pf.BorderSpacing = b.Spacing * FFactor;
+    // A picture in a cell would stand relative to the cell: those before a
+    // table stand on their own.
+    if (FInTable) FlushPictures();
+    if (!FInTextBox) {
+      for (auto& pic : FPendingPictures) p->Anchored.push_back(std::move(pic));
+      FPendingPictures.clear();
+    }
     FCurrentParagraph = p.get();
     FPendingParagraph = std::move(p);
     FParagraphOpen = true;
@@ -340,6 +357,110 @@ void TvlRTFDoc::SelectList(int ListIndex) {
 }
 
 void TvlRTFDoc::EndList() { FListActive = false; }
+
+// ---- pictures ----
+
+int TvlRTFDoc::AddImage(const TGraphic* Graphic) {
+  if (!FDocumentOpen) return -1;
+  if (!Graphic) throw EUnsupportedGraphics();
+  // Shared data (the same picture handed over again) is stored once.
+  auto sameData = [Graphic](const TGraphic& G) {
+    if (G.Kind() != Graphic->Kind() || G.Width() != Graphic->Width() || G.Height() != Graphic->Height()) return false;
+    if (G.Kind() == TvlGraphicKind::gkBitmap) {
+      const auto& a = static_cast<const TBitmap&>(G);
+      const auto& b = static_cast<const TBitmap&>(*Graphic);
+      return a.PixelsIdentity() && a.PixelsIdentity() == b.PixelsIdentity() && a.PixelFormat() == b.PixelFormat() &&
+             a.Palette() == b.Palette();
+    }
+    if (G.Kind() == TvlGraphicKind::gkJPEG)
+      return static_cast<const TJPEGImage&>(G).Data().data() ==
+             static_cast<const TJPEGImage&>(*Graphic).Data().data();
+    return false;
+  };
+  for (size_t i = FImages.size(); i-- > 0;)
+    if (sameData(*FImages[i])) return static_cast<int>(i);
+  switch (Graphic->Kind()) {
+    case TvlGraphicKind::gkBitmap:
+    case TvlGraphicKind::gkIcon:
+    case TvlGraphicKind::gkMetafile:
+    case TvlGraphicKind::gkJPEG: break;
+    default: throw EUnsupportedGraphics();
+  }
+  FImages.push_back(Graphic->Clone());
+  FImageData.push_back(std::make_shared<TvlRTFPictureData>());
+  return static_cast<int>(FImages.size()) - 1;
+}
+
+void TvlRTFDoc::PlaceImage(int Index, const TvlDoubleRect& Box) {
+  if (Index < 0 || Index >= static_cast<int>(FImages.size())) return;
+  const TGraphic& g = *FImages[static_cast<size_t>(Index)];
+  auto pic = std::make_unique<TvlRTFPicture>(TwipsPerPixel());
+  pic->Bounds = Box;
+  pic->ImageSettings->Assign(FImageSettings);
+  const TvlImageSettings& s = FImageSettings;
+  double W = Box.Right - Box.Left, H = Box.Bottom - Box.Top;
+  if (!s.ActualSize) {
+    const double w = g.Width(), h = g.Height();
+    if ((s.Stretch || (s.Proportional && (w > W || h > H))) && s.Proportional && w > 0 && h > 0) {
+      const double r = w / h;
+      if (w > h) {
+        if (H < W / r) W = H * r;
+        else H = W / r;
+      } else {
+        if (W < H * r) H = W / r;
+        else W = H * r;
+      }
+    }
+  } else {
+    // The pixel size at the source resolution.
+    const double dpi = s.SourceDPI > 0 ? s.SourceDPI : ScreenPixelsPerInch;
+    W = g.Width() * ScreenPixelsPerInch / dpi;
+    H = g.Height() * ScreenPixelsPerInch / dpi;
+  }
+  pic->Width = static_cast<double>(vl::rtf::RoundHalfEven(W));
+  pic->Height = static_cast<double>(vl::rtf::RoundHalfEven(H));
+  if (s.Frame) {
+    pic->Pen = std::make_unique<TPen>();
+    pic->Pen->Assign(*FPen);
+  }
+  pic->Brush->Assign(*FBrush);
+  pic->ImageIndex = Index;
+  pic->Graphic = &g;
+  pic->Data = FImageData[static_cast<size_t>(Index)];
+  pic->ZOrder = FShapeCount++;
+  FCurrentPicture = pic.get();
+  FPendingPictures.push_back(std::move(pic));
+}
+
+void TvlRTFDoc::FlushPictures() {
+  for (auto& p : FPendingPictures) FTarget->Add(std::move(p));
+  FPendingPictures.clear();
+}
+
+void TvlRTFDoc::DrawImage(const TvlDoubleRect& Bounds, const TGraphic* Graphic) {
+  if (!FDocumentOpen) return;
+  const TvlDoubleRect box{Bounds.Left * FFactor, Bounds.Top * FFactor, Bounds.Right * FFactor,
+                          Bounds.Bottom * FFactor};
+  // The same place again on one page: drawn once.
+  if (box.Left == FLastImageBounds.Left && box.Top == FLastImageBounds.Top &&
+      box.Right == FLastImageBounds.Right && box.Bottom == FLastImageBounds.Bottom)
+    return;
+  FLastImageBounds = box;
+  PlaceImage(AddImage(Graphic), box);
+}
+
+void TvlRTFDoc::DrawImageAt(const TGraphic* Graphic, double X, double Y) {
+  const int index = AddImage(Graphic);
+  if (index < 0) return;
+  const TGraphic& g = *FImages[static_cast<size_t>(index)];
+  PlaceImage(index, {X, Y, X + g.Width() * ScreenPixelsPerInch / 96.0, Y + g.Height() * ScreenPixelsPerInch / 96.0});
+}
+
+void TvlRTFDoc::DrawImageIndex(const TvlDoubleRect& Bounds, int ImageIndex) {
+  if (!FDocumentOpen) return;
+  PlaceImage(ImageIndex, {Bounds.Left * FFactor, Bounds.Top * FFactor, Bounds.Right * FFactor,
+                          Bounds.Bottom * FFactor});
+}
 
 // ---- text boxes and shapes ----
 

@@ -9,6 +9,7 @@
 #include "rtf/vlRTFDocArea.h"
 #include "rtf/vlRTFHeader.h"
 #include "rtf/vlRTFParagraph.h"
+#include "rtf/vlRTFPicture.h"
 #include "rtf/vlRTFShapes.h"
 #include "rtf/vlRTFTextBox.h"
 #include "writer/vlDocumentWriter.h"
@@ -53,6 +54,18 @@ public:
                     int StartAt) override;
   void SelectList(int ListIndex) override;
   void EndList() override;
+
+  // ---- pictures ----
+  // Stores a copy of Graphic (bitmap, icon, metafile or JPEG image) while
+  // the document is open; the index, -1 when closed. A graphic that shares
+  // its data with one stored before gets that one's index (our extension:
+  // an image drawn on every page is kept and encoded once).
+  int AddImage(const TGraphic* Graphic) override;
+  void DrawImageAt(const TGraphic* Graphic, double X, double Y) override;
+  void DrawImage(const TvlDoubleRect& Bounds, const TGraphic* Graphic) override;
+  void DrawImageIndex(const TvlDoubleRect& Bounds, int ImageIndex) override;
+  TvlRTFPicture* CurrentPicture() const { return FCurrentPicture; }
+  int ImageCount() const { return static_cast<int>(FImages.size()); }
 
   // ---- text boxes and shapes ----
   void BeginTextBox(const TvlDoubleRect& Bounds, uint8_t Alignment, TvlVAlignment VAlignment) override;
@@ -127,8 +140,16 @@ protected:
   bool FParagraphOpen = false;
   bool FDocumentOpen = false;
   std::vector<std::unique_ptr<TvlEngineState>> FEngineStates;
-  // Copies of the images placed in the document.
+  // Places image Index in Box (pixels).
+  void PlaceImage(int Index, const TvlDoubleRect& Box);
+  // Copies of the images placed in the document, and their encoded data.
   std::vector<std::unique_ptr<TGraphic>> FImages;
+  std::vector<std::shared_ptr<TvlRTFPictureData>> FImageData;
+  TvlRTFPicture* FCurrentPicture = nullptr;
+  // Pictures placed since the last paragraph: they go into the next
+  // paragraph of the page (or, when the page has none, stand on their own).
+  std::vector<std::unique_ptr<TvlRTFPicture>> FPendingPictures;
+  void FlushPictures();
   TvlRTFElements* FTarget = nullptr;
   std::unique_ptr<TvlRTFDocArea> FDocArea;
   TvlRTFSection* FCurrentSection = nullptr;

@@ -70,6 +70,7 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     AppendWord(Text, "\\tx", stop);
   }
   if (inTable) Text.push_back('{');
+  for (const auto& e : Anchored) e->RenderTo(Text);
 
   uint8_t previous = 0;
   const TvlTextItem* linked = nullptr;  // the run that opened the field now open

@@ -62,6 +62,10 @@ public:
   const TvlRTFHeader* Header;
   int StyleIndex = -1;
   int ListIndex = -1;
+  // Drawing objects anchored at the paragraph's start (pictures placed just
+  // before it), written after its properties: a reader that meets one
+  // between paragraphs makes a paragraph of its own to hold it.
+  std::vector<std::unique_ptr<TvlRTFElement>> Anchored;
 
   void RenderTo(AnsiString& Text) const override;
 

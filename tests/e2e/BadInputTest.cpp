@@ -32,8 +32,8 @@ struct BadCase {
   const char* Range;
   // Text the command-line program's message must contain ("" for any).
   const char* Message;
-  // Its exit status: 1 for a failed conversion, an unreadable page range
-  // included.
+  // Its exit status: 1 for a failed conversion, 2 for a page range that the
+  // program itself refuses before converting.
   int Status = 1;
 };
 
@@ -63,7 +63,7 @@ const std::vector<BadCase>& BadCases() {
          WriteFile(p, GoodPdf());
          return true;
        },
-       "1,x-,3-", "'' is not a valid integer value"},
+       "1,x-,3-", "bad page range '1,x-,3-': 'x-' is not a page range", 2},
       {"encrypted, no password",
        [](const std::string& p) {
          const auto enc = vltest::QpdfTransform(

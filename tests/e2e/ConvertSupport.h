@@ -2,13 +2,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vltest {
 
 // Converts pdf into rtf for the page range; a non-empty password answers the
 // converter's password request. Returns "" on success, else the failure's
 // message.
+// Warnings, when given, receives "kind, page N: detail" for each warning.
 std::string ConvertPdf(const std::string& pdf, const std::string& rtf, const std::string& range,
-                       const std::string& password);
+                       const std::string& password, std::vector<std::string>* warnings = nullptr);
 
 }  // namespace vltest

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ protected:
     parser.SetOnPageStart([&](TObject*, int n) { writer.Log.push_back("start " + std::to_string(n)); });
     parser.SetOnWarning([&](TObject*, TvlWarningEventArgs& w) {
       Warnings.push_back(std::string(TvlWarningEventArgs::KindText(w.Kind)) + " " +
-                         std::to_string(w.PageNumber));
+                         std::to_string(w.PageNumber) + (w.Detail.empty() ? "" : ": " + w.Detail));
     });
     parser.Open(Path, "");
     parser.Parse();
@@ -232,9 +233,119 @@ TEST_F(ParserTest, RepairsAndLeftOutPagesAreReported) {
                                                                "page 612x792", "start 2", "text 3", "end",
                                                                "enddoc"}));
   ASSERT_EQ(Warnings.size(), 1u);
-  EXPECT_EQ(Warnings[0], "pages left out 3");
+  EXPECT_EQ(Warnings[0], "pages left out or cut short 3: List index out of bounds (3)");
   // A sound file warns of nothing.
   Warnings.clear();
   Run(Write(sound), "");
   EXPECT_TRUE(Warnings.empty());
+}
+
+std::string ReplaceFirst(std::string S, const std::string& From, const std::string& To, size_t After = 0) {
+  const size_t at = S.find(From, After);
+  if (at != std::string::npos) S.replace(at, From.size(), To);
+  return S;
+}
+
+std::string ReplaceAll(std::string S, const std::string& From, const std::string& To) {
+  for (size_t at = S.find(From); at != std::string::npos; at = S.find(From, at + To.size()))
+    S.replace(at, From.size(), To);
+  return S;
+}
+
+// The damage other readers are known to mend (qpdf's and poppler's test
+// files have each kind): the three pages still convert, in order.
+TEST_F(ParserTest, DamageOtherReadersMendConverts) {
+  const std::string sound = NumberedPages(3);
+  const size_t xref = sound.rfind("\nxref") + 1;
+  const size_t content = sound.find("4 0 obj");
+  const size_t length = sound.find("/Length ", content) + 8;
+  const int n = std::stoi(sound.substr(length));
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"mail headers before the header", "Content-Type: application/pdf\r\n\r\n" + sound},
+      {"line ends CR", ReplaceAll(sound, "\n", "\r")},
+      {"line ends CR LF", ReplaceAll(sound, "\n", "\r\n")},
+      {"letters in an offset", sound.substr(0, xref) + ReplaceFirst(sound.substr(xref), "00000 n", "0x0a0 n")},
+      {"startxref two bytes early", ReplaceFirst(sound, "startxref\n" + std::to_string(xref), "startxref\n" + std::to_string(xref - 2))},
+      {"trailer without /Root", ReplaceFirst(sound, "/Root 1 0 R", "", xref)},
+      {"/Size too small", ReplaceFirst(sound, "/Size 9", "/Size 2", xref)},
+      {"content /Length too short", ReplaceFirst(sound, "/Length " + std::to_string(n), "/Length " + std::to_string(n - 5), content)},
+      {"content /Length too long", ReplaceFirst(sound, "/Length " + std::to_string(n), "/Length " + std::to_string(n + 20), content)},
+      {"content /Length an object that is lost", ReplaceFirst(sound, "/Length " + std::to_string(n), "/Length 99 0 R", content)},
+      {"endobj missing", ReplaceFirst(sound, "endobj", "      ", sound.find("3 0 obj"))},
+      {"object header split over lines", ReplaceFirst(sound, "5 0 obj", "5\n0\nobj")},
+      {"no %%EOF, junk after the end", sound.substr(0, sound.rfind("%%EOF")) + std::string(3000, '\x1a')},
+  };
+  if (std::optional<std::string> qdf = vltest::QpdfTransform(sound, {"--qdf"}))
+    cases.emplace_back("QDF file edited by hand", ReplaceFirst(*qdf, "(2) Tj", "(2) Tj () Tj"));
+  for (const auto& [note, pdf] : cases) {
+    SCOPED_TRACE(note);
+    ASSERT_NE(pdf, sound) << note;
+    std::vector<std::string> texts;
+    for (const std::string& l : Run(Write(pdf), ""))
+      if (l.rfind("text ", 0) == 0) texts.push_back(l);
+    EXPECT_EQ(texts, (std::vector<std::string>{"text 1", "text 2", "text 3"}));
+  }
+}
+
+// A file cut short in the middle of the third page's content: the pages
+// before convert whole, the third up to the cut, the rest are reported.
+TEST_F(ParserTest, FileCutShortConvertsWhatItHolds) {
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R 9 0 R] /Count 4 /MediaBox [0 0 612 792] /Resources " +
+                     std::string(kFont) + " >>");
+  for (int k = 0; k < 4; ++k) {
+    std::string text = "BT /F1 12 Tf 72 700 Td (" + std::to_string(k + 1) + ") Tj ET\n";
+    for (int line = 0; line < 300; ++line) text += "BT /F1 9 Tf 72 " + std::to_string(line) + " Td (w" + std::to_string(line) + ") Tj ET\n";
+    text += "BT /F1 12 Tf 72 20 Td (END) Tj ET\n";
+    b.Object(3 + 2 * k, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * k) + " 0 R >>")
+        .FlateStream(4 + 2 * k, "", text);
+  }
+  b.Trailer("/Root 1 0 R");
+  std::string pdf = b.Build();
+  const int64_t third = b.OffsetOf(8);
+  pdf.resize(static_cast<size_t>(third + (b.OffsetOf(9) - third) / 2));
+  std::vector<std::string> texts;
+  for (const std::string& l : Run(Write(pdf), ""))
+    if (l.rfind("text ", 0) == 0) texts.push_back(l.substr(5));
+  ASSERT_EQ(texts.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_EQ(texts[k].substr(0, 3), std::to_string(k + 1) + "w0");
+    EXPECT_EQ(texts[k].size() >= 3 && texts[k].substr(texts[k].size() - 3) == "END", k < 2);
+  }
+  EXPECT_GT(texts[2].size(), 100u);  // half the page is there
+  EXPECT_EQ(Warnings, (std::vector<std::string>{"damaged cross-reference rebuilt 0",
+                                                "damaged content streams 3: object 8: data cut short or undecodable",
+                                                "pages left out or cut short 4: List index out of bounds (4)"}));
+}
+
+TEST_F(ParserTest, DamagedItemsAreReportedOnceEach) {
+  std::string text = "BT /F1 12 Tf 72 700 Td (1) Tj ET\n";
+  for (int i = 0; i < 200; ++i) text += "BT /F1 12 Tf 72 " + std::to_string(i) + " Td (x" + std::to_string(i) + ") Tj ET\n";
+  const std::string packed = vltest::PdfBuilder::Deflate(text);
+  const std::string image = "<< /Type /XObject /Subtype /Image /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray";
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 /MediaBox [0 0 612 792] /Resources " +
+                     std::string(kFont) + " >>")
+      // Its content cut in the middle of the compressed data: what decodes plays.
+      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>")
+      .Stream(4, "/Filter /FlateDecode", packed.substr(0, packed.size() / 2))
+      // An image without a width, drawn twice.
+      .Object(5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /XObject << /Im1 9 0 R >> "
+                 "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>")
+      .Stream(6, "", "q 10 0 0 10 0 0 cm /Im1 Do /Im1 Do Q BT /F1 12 Tf 72 700 Td (2) Tj ET")
+      .Stream(9, image.substr(2), "abcd")
+      // A filter nobody knows: the bytes are read as stored.
+      .Object(7, "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>")
+      .Stream(8, "/Filter /NoSuchDecode", "BT /F1 12 Tf 72 700 Td (3) Tj ET")
+      .Trailer("/Root 1 0 R");
+  const std::vector<std::string> log = Run(Write(b.Build()), "");
+  for (const std::string text : {"text 1", "text 2", "text 3"})
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(text, 0) == 0; }))
+        << text;
+  EXPECT_EQ(Warnings, (std::vector<std::string>{"damaged content streams 1: object 4: data cut short or undecodable",
+                                                "unreadable images 2: object 9: no size",
+                                                "streams in an unknown filter kept as stored 3: NoSuchDecode"}));
 }

@@ -33,11 +33,13 @@ std::vector<DamagedPdf> DamagedVariants(const std::string& Pdf) {
                    Pdf.substr(0, line + 1) + "%" + std::string(38, 'x') + "\n" + Pdf.substr(line + 1)});
   out.push_back({"startxref into the middle",
                  Pdf.substr(0, sx) + "startxref\n" + std::to_string(Pdf.size() / 2) + "\n%%EOF\n"});
+  out.push_back({"last startxref cut off", Pdf.substr(0, sx)});
   if (Pdf.compare(at, 4, "xref") == 0) {
     const size_t trailer = Pdf.find("trailer", at);
     if (trailer == std::string::npos) return out;
     out.push_back({"table cut out", Pdf.substr(0, at) + Pdf.substr(trailer)});
-    out.push_back({"table and trailer cut out", Pdf.substr(0, at)});
+    // (Not for the first-page table of a linearized file: that would cut the document.)
+    if (at > Pdf.size() / 2) out.push_back({"table and trailer cut out", Pdf.substr(0, at)});
     std::string prev = Pdf;
     const size_t open = prev.find("<<", trailer);
     if (open != std::string::npos && open < sx)
@@ -55,6 +57,10 @@ std::vector<DamagedPdf> DamagedVariants(const std::string& Pdf) {
       shifted.replace(o, 10, row);
     }
     out.push_back({"offsets off by three", shifted});
+    // Producers that number the first subsection from 1 shift every entry.
+    const size_t sub = Pdf.find("\n0 ", at);
+    if (sub != std::string::npos && sub < trailer)
+      out.push_back({"first subsection numbered from 1", Pdf.substr(0, sub) + "\n1 " + Pdf.substr(sub + 3)});
   } else {
     const size_t end = Pdf.find("endobj", at);
     if (end != std::string::npos)

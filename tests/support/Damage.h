@@ -17,10 +17,11 @@ struct DamagedPdf {
 // Offset of the newest cross-reference section (what the last startxref says), or -1.
 long long NewestSection(const std::string& Pdf);
 
-// Every kind below that applies to Pdf: junk after the header line, the
+// Every kind below that applies to Pdf: junk after the header line,
+// startxref into the middle of the file, the last startxref cut off, the
 // newest table cut out (its trailer kept), table and trailer cut out,
-// startxref into the middle of the file, /Prev at the section itself,
-// in-use offsets of the newest table off by a few bytes, the newest
+// /Prev at the section itself, in-use offsets of the newest table off by a
+// few bytes, its first subsection numbered from 1, the newest
 // cross-reference stream blanked.
 std::vector<DamagedPdf> DamagedVariants(const std::string& Pdf);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "support/OfficeText.h"
@@ -248,7 +249,17 @@ std::string PdfBuilder::Build() {
     out += "startxref\n" + std::to_string(startxref) + "\n%%EOF\n";
     prev = xrefOffset;
   }
+  SaveFixture(out);
   return out;
+}
+
+void PdfBuilder::SaveFixture(const std::string& Pdf) {
+  // VL_FIXTURE_DIR collects every document the tests build, as fuzz seeds.
+  const char* dir = std::getenv("VL_FIXTURE_DIR");
+  if (!dir || !*dir) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "/%016zx.pdf", std::hash<std::string>{}(Pdf));
+  std::ofstream(dir + std::string(name), std::ios::binary) << Pdf;
 }
 
 std::string PdfBuilder::Deflate(std::string_view Data, int Level) {

@@ -95,6 +95,7 @@ private:
     bool Hybrid = false;
   };
   Section& Cur() { return FSections.back(); }
+  static void SaveFixture(const std::string& Pdf);
   int MaxObjectNumber() const;
 
   std::string FHeader = "%PDF-1.7";

@@ -21,8 +21,12 @@ void TvlPDContentStream::Display(TvlPDExportDevice& Device, int PageNumber,
   // any other (page transform and state to the device).
   try {
     if (FStreamObject) data = FStreamObject->ReadAll(kMaxContentSize);
-  } catch (const std::exception&) {
+    // What decoded before the damage is played.
+    if (FStreamObject && FStreamObject->Data() && FStreamObject->Data()->Damaged())
+      ReportContentDamage("data cut short or undecodable");
+  } catch (const std::exception& e) {
     data.clear();
+    ReportContentDamage(e.what());
   }
   DisplayData(Device, data, PageNumber, PageBox, Rotate, HDPI, VDPI);
 }

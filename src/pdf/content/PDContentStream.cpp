@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "pdf/content/PDExportDevice.h"
+#include "pdf/core/PDBaseObject.h"
 #include "pdf/core/PDSyntax.h"
+#include "pdf/core/PDWarning.h"
 #include "pdf/fonts/PDFont.h"
 
 // One row of the operator table. ArgCount n >= 0: exactly n operands (extra
@@ -133,9 +135,16 @@ void TvlPDContentStream::DisplayData(TvlPDExportDevice& Device, std::string_view
     Device.SetPageTransform(State->CTM);
     Device.UpdateAllState(*State);
     Run(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
-  } catch (const std::exception&) {
+    if (SyntaxErrors >= kMaxSyntaxErrors) ReportContentDamage("too many syntax errors");
+  } catch (const std::exception& e) {
+    ReportContentDamage(e.what());
   }
   Lexer.SetData(nullptr, 0);
+}
+
+void TvlPDContentStream::ReportContentDamage(const char* What) const {
+  const int number = FStreamObject ? FStreamObject->ObjectNumber : 0;
+  ReportWarning(wkDamagedContent, number > 0 ? "object " + std::to_string(number) + ": " + What : What);
 }
 
 void TvlPDContentStream::Run(const uint8_t* Data, size_t Size) {

@@ -80,6 +80,8 @@ private:
   static const TvlOperator* FindOperator(std::string_view Name);
 
   void Run(const uint8_t* Data, size_t Size);
+  // A warning that this stream ended early, naming its object.
+  void ReportContentDamage(const char* What) const;
   void Execute(std::string_view Name);
   bool CheckOperands(const TvlOperator& Op, int Count) const;
 

@@ -115,6 +115,9 @@ public:
   // The next byte before predictor processing (decoders with predictors).
   virtual int ReadRawByte() { return -1; }
   virtual TvlStreamKind GetKind() const = 0;
+  // True when the last pass met data it could not decode (cut short or
+  // broken) and ended there.
+  virtual bool Damaged() const { return false; }
 
 protected:
   // Makes at least one more byte available in [FCur, FEnd); false at the end.

@@ -23,7 +23,13 @@ void TvlPDBaseDoc::SetSecurity(std::unique_ptr<TvlPDSecurity> Security) {
   if (TvlPDBaseObject* e = FTrailer ? FTrailer->GetDirect("Encrypt") : nullptr;
       e && e->IsIndirectRef())
     encryptNumber = e->ObjectNumber;
-  if (FReader) FReader->XRef().SetSecurity(FSecurity.get(), encryptNumber);
+  if (!FReader) return;
+  FReader->XRef().SetSecurity(FSecurity.get(), encryptNumber);
+  // A damaged file's catalog may have been found only now (see TvlPDXRef::SetSecurity).
+  if (TvlPDBaseObject* root = FReader->XRef().GetTrailer()->GetDirect("Root"))
+    FTrailer->SetValue("Root", root->Clone());
+  else
+    FTrailer->RemoveKey("Root");
 }
 
 TvlPDBaseObject* TvlPDBaseDoc::FetchObject(int32_t Number) {

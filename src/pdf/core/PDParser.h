@@ -61,12 +61,20 @@ public:
   // of exhausting the stack.
   static constexpr int kMaxNesting = 256;
   // A /Length that misses "endstream" gets this much more data, so filters
-  // that find their own end still see it.
+  // that find their own end still see it, unless "endstream" is found near
+  // the data's start or near where /Length says: then the data ends there
+  // (data of other objects never runs into a stream). A stream without a
+  // usable /Length is read up to "endstream" near its start, or is an error.
   static constexpr int64_t kLengthSlack = 5000;
+  // How far from the data's start "endstream" is looked for.
+  static constexpr int64_t kEndstreamNearStart = 65536;
 
 private:
   TvlPDObjectPtr Parse(const TvlPDObjectContext* Ctx, int Depth);
   TvlPDObjectPtr ReadStream(std::unique_ptr<TvlPDDictionary> Dict, const TvlPDObjectContext* Ctx);
+  // When "endstream" stands in [From, To) of Src: the length of the data from
+  // Start to it (its line end left out), with the parser placed after it; else -1.
+  int64_t DataBeforeEndstream(TvlPlatformStream& Src, int64_t Start, int64_t From, int64_t To);
 
   TvlPDObjectResolver* FDoc;
   std::unique_ptr<TvlPDLexer> FLexer;

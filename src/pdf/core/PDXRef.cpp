@@ -32,8 +32,15 @@ void TvlPDXRef::SetSecurity(TvlPDSecurity* Security, int32_t EncryptNumber) {
   FSecurity = Security;
   FEncryptNumber = EncryptNumber;
   DropObjectStreams();
-  // Object streams of a repaired file could only be read once decrypted.
-  if (FRebuilt && FSecurity) IndexObjectStreams();
+  if (!FSecurity) return;
+  if (FRebuilt) {
+    // Object streams of a repaired file could only be read once decrypted.
+    IndexObjectStreams();
+    if (FRootPending) SettleRoot();
+  } else if (FRootUnchecked && !UsableCatalog(FTrailer->GetDirect("Root"))) {
+    Repair();
+  }
+  FRootUnchecked = FRootPending = false;
 }
 
 const TvlPDXRefEntry* TvlPDXRef::GetEntry(int32_t Number) const {
@@ -91,8 +98,8 @@ void TvlPDXRef::NoteSubsection(int64_t First, int64_t Count) {
         std::max<int32_t>(HighestObjectNumber, static_cast<int32_t>(First + Count - 1));
 }
 
-std::unique_ptr<TvlPDParser> TvlPDXRef::ParserAt(int64_t Offset, bool AllowStreams) {
-  auto lexer = std::make_unique<TvlPDLexer>(FStream->CreateSubStream(Offset, 0, false).release(), true);
+std::unique_ptr<TvlPDParser> TvlPDXRef::ParserAt(int64_t Offset, bool AllowStreams, int64_t Window) {
+  auto lexer = std::make_unique<TvlPDLexer>(FStream->CreateSubStream(Offset, Window, Window > 0).release(), true);
   return std::make_unique<TvlPDParser>(FDoc, AllowStreams, std::move(lexer), FSecurity, FDecoder);
 }
 
@@ -110,8 +117,16 @@ void TvlPDXRef::Load() {
       if (stop) break;
       offset = prev;
     }
-    // A chain whose catalog cannot be read is as good as none.
+    // A chain whose catalog cannot be read is as good as none; an encrypted
+    // file's catalog may only read once decrypted (see SetSecurity).
     sound = FOK && FTrailer && UsableCatalog(FTrailer->GetDirect("Root"));
+    if (!sound && FOK && FTrailer && FTrailer->GetDirect("Encrypt")) sound = FRootUnchecked = true;
+    // A startxref found far from the end, with objects after it: the file was
+    // updated past it and the newer sections are lost.
+    if (sound && !FStartXRefInTail) {
+      ScanFile();
+      if (!FHits.empty() && FHits.back().Offset > FStartXRefKeyword) sound = FRootUnchecked = false;
+    }
   } catch (const ExStartXrefNotFound&) {
     if (!Repair()) throw;
     return;
@@ -121,7 +136,9 @@ void TvlPDXRef::Load() {
 
 TvlPDObjectPtr TvlPDXRef::FetchInUse(int32_t Number, const TvlPDXRefEntry& E) {
   if (E.Offset < 0 || E.Offset >= FStream->GetSize()) return std::make_unique<TvlPDError>();
-  auto p = ParserAt(E.Offset, true);
+  // In a scanned file no object is read past the next header: damaged
+  // objects cost their own bytes only, however many are fetched.
+  auto p = ParserAt(E.Offset, true, ExtentFrom(E.Offset));
   if (!p->Current()->IsInteger() || p->Current()->IntegerValue() != Number ||
       !p->Next()->IsInteger() || p->Next()->IntegerValue() != E.GenerationNumber)
     return std::make_unique<TvlPDError>();

@@ -21,10 +21,18 @@ public:
   int32_t FNumber;
   std::vector<int32_t> FNumbers;
   std::vector<TvlPDObjectPtr> FObjects;
+  size_t FDecodedSize = 0;  // bytes of decoded data
 };
 
 // What the bytes after an object header found by a repair scan suggest it is.
-enum TvlScanHint : uint8_t { shObjStm = 1, shXRef = 2, shCatalog = 4, shPages = 8, shPage = 16 };
+enum TvlScanHint : uint8_t {
+  shObjStm = 1,
+  shXRef = 2,
+  shCatalog = 4,
+  shPages = 8,
+  shPage = 16,
+  shEncrypt = 32,  // names the standard security handler
+};
 
 class TvlPDXRef {
 public:
@@ -41,9 +49,10 @@ public:
   // ExInvalidPDFFile (empty file) and, when neither the chain nor the repair
   // gives a trailer, ExStartXrefNotFound or ExImproperCrossRefTableOrStream.
   void Load();
-  // True once the table was rebuilt from a scan of the file, or an object was
-  // found by the scan because its entry pointed elsewhere. Never set on a
-  // file whose cross-reference is sound.
+  // True once the table was rebuilt from a scan of the file, an object was
+  // found by the scan because its entry pointed elsewhere, or a table was
+  // read past a known producer fault. Never set on a file whose
+  // cross-reference is sound.
   bool WasRepaired() const { return FRepaired; }
   // A new object (caller owns): the object, or a TvlPDError when the entry is
   // free, unset, out of range or does not lead to the object.
@@ -57,6 +66,9 @@ public:
   int32_t GetEntryCount() const { return FEntryCount; }
   int32_t HighestObjectNumber = -1;
   int64_t GetStartXRef() const { return FStartXRef; }
+  // Decryption from now on. The catalog of an encrypted file may sit in an
+  // object stream that only reads once decrypted: it is checked here, and a
+  // table that turns out unusable is rebuilt then.
   void SetSecurity(TvlPDSecurity* Security, int32_t EncryptNumber);
 
   // Object streams kept decoded at once.
@@ -66,7 +78,7 @@ public:
   static constexpr int kMaxFetchDepth = 32;
 
 private:
-  // Sections (PDXRefSections.cpp).
+  // Sections (PDXRefSections.cpp). Also notes where the keyword stands.
   int64_t FindStartXRef();
   // Reads one section; returns the /Prev offset or -1.
   int64_t ReadSection(int64_t Offset, bool& Stop);
@@ -76,7 +88,8 @@ private:
   void SetEntry(int64_t Number, uint8_t Type, int64_t Offset, int64_t Gen);
   void NoteSubsection(int64_t First, int64_t Count);
   TvlPDXRefEntry* EntryFor(int64_t Number, bool Create);
-  std::unique_ptr<TvlPDParser> ParserAt(int64_t Offset, bool AllowStreams);
+  // A parser from Offset; Window > 0 keeps it within that many bytes.
+  std::unique_ptr<TvlPDParser> ParserAt(int64_t Offset, bool AllowStreams, int64_t Window = 0);
   TvlPDObjectPtr FetchInUse(int32_t Number, const TvlPDXRefEntry& E);
   // Object streams (PDXRefObjectStreams.cpp): the loaded stream, kept in a
   // small cache; the object E names inside it, or nothing.
@@ -98,6 +111,9 @@ private:
   bool Repair();
   // Where the scan found the newest header of Number with generation Gen, or -1.
   int64_t ScannedOffset(int32_t Number, int32_t Gen);
+  // Once the file was scanned: how many bytes from Offset to the next header
+  // or trailer found (an object never runs past it), or 0 for no limit.
+  int64_t ExtentFrom(int64_t Offset) const;
   // Compressed entries for the objects of the object streams the scan found.
   void IndexObjectStreams();
   // The numbers of an object stream's objects, and for each the shKind bits
@@ -107,12 +123,24 @@ private:
   // A catalog for the repaired table: a usable one named by the trailers, the
   // newest catalog object, or one made around the page tree or pages found.
   TvlPDObjectPtr RepairedRoot(const TvlPDBaseObject* Named);
+  // The newest dictionary of the standard security handler the scan found,
+  // as a reference, or nothing.
+  TvlPDObjectPtr ScannedEncrypt();
+  // Puts RepairedRoot into the trailer once object streams can be read.
+  void SettleRoot();
   // Ref leads to a dictionary whose /Pages leads to a dictionary.
   bool UsableCatalog(const TvlPDBaseObject* Ref);
   void DropObjectStreams();
   bool FScanned = false;
   bool FRepaired = false;
   bool FRebuilt = false;  // the whole table comes from the scan
+  // The catalog of an encrypted file cannot be judged before decryption:
+  // FRootUnchecked for a chain that loaded, FRootPending for a rebuilt table.
+  bool FRootUnchecked = false;
+  bool FRootPending = false;
+  // Where the startxref keyword stands, and whether it was in the file's tail.
+  int64_t FStartXRefKeyword = -1;
+  bool FStartXRefInTail = true;
   std::vector<TvlScanHit> FHits;                   // file order
   std::unordered_map<int32_t, size_t> FLastHit;    // object number -> newest header in FHits
   std::vector<TvlScanHit> FTyped;                  // objects with a type hint, direct or compressed

@@ -52,6 +52,7 @@ TvlObjectStream* TvlPDXRef::ObjectStream(int32_t Number) {
       const int64_t firstOffset = first->IntegerValue();
       auto bytes = std::make_shared<TvlPlatformMemory>(s->ReadAll(kMaxObjectStreamBytes));
       const int64_t size = bytes->Size();
+      os->FDecodedSize = static_cast<size_t>(size);
       std::vector<int64_t> offsets;
       {
         auto header = std::make_unique<TvlFileStream>(*bytes, true, firstOffset, 0);

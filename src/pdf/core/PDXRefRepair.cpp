@@ -20,6 +20,9 @@ constexpr size_t kBlock = size_t{1} << 20;
 // (for the hints that follow a header).
 constexpr size_t kBefore = 64;
 constexpr size_t kHintBytes = 1024;
+// Bytes a trailer or cross-reference stream dictionary is read from: each
+// keyword found costs at most this, however many the file holds.
+constexpr int64_t kDictionaryWindow = 65536;
 
 bool IsSpace(unsigned char c) { return vl::IsPDWhite(c); }
 bool IsRegular(unsigned char c) { return vl::IsPDRegular(c); }
@@ -47,14 +50,15 @@ bool HasName(std::string_view Text, std::string_view Name) {
 }
 
 uint8_t HintsAfter(std::string_view Text) {
-  size_t cut = std::min({Text.find("stream"), Text.find("endobj"), Text.size()});
-  Text = Text.substr(0, cut);
+  Text = Text.substr(0, std::min(Text.find("endobj"), Text.size()));
+  Text = Text.substr(0, std::min(Text.find("stream"), Text.size()));
   uint8_t hints = 0;
   if (HasName(Text, "/ObjStm")) hints |= shObjStm;
   if (HasName(Text, "/XRef")) hints |= shXRef;
   if (HasName(Text, "/Catalog")) hints |= shCatalog;
   if (HasName(Text, "/Pages")) hints |= shPages;  // also the catalog's key: checked when used
   if (HasName(Text, "/Page")) hints |= shPage;
+  if (HasName(Text, "/Standard")) hints |= shEncrypt;
   return hints;
 }
 
@@ -109,6 +113,25 @@ void TvlPDXRef::ScanFile() {
       FHits.push_back(h);
     }
   }
+  // A file cut short ends inside its last object: an older whole copy of
+  // that object, when there is one, serves better than the cut one.
+  auto last = std::find_if(FHits.rbegin(), FHits.rend(), [](const TvlScanHit& H) { return H.Number >= 0; });
+  if (last == FHits.rend()) return;
+  auto older = std::find_if(last + 1, FHits.rend(), [&](const TvlScanHit& H) { return H.Number == last->Number; });
+  if (older == FHits.rend() || older->Generation != last->Generation) return;
+  for (int64_t at = last->Offset; at < size; at += static_cast<int64_t>(kBlock)) {
+    buf.resize(std::min<size_t>(kBlock + 6, static_cast<size_t>(size - at)));
+    buf.resize(src->ReadAt(at, buf.data(), buf.size()));
+    if (buf.find("endobj") != AnsiString::npos) return;
+  }
+  FLastHit[last->Number] = static_cast<size_t>(FHits.rend() - older) - 1;
+}
+
+int64_t TvlPDXRef::ExtentFrom(int64_t Offset) const {
+  if (!FScanned) return 0;
+  auto next = std::upper_bound(FHits.begin(), FHits.end(), Offset,
+                               [](int64_t At, const TvlScanHit& H) { return At < H.Offset; });
+  return next == FHits.end() ? 0 : next->Offset - Offset;
 }
 
 int64_t TvlPDXRef::ScannedOffset(int32_t Number, int32_t Gen) {
@@ -127,13 +150,19 @@ void TvlPDXRef::IndexObjectStreams() {
   FTyped.clear();
   std::vector<int32_t> numbers;
   std::vector<uint8_t> hints;
+  // Containers are decoded up front here, so their data is held to a budget
+  // the file's size sets (a small file of compressed bombs stays quick).
+  const uint64_t budget = (uint64_t{16} << 20) + 16 * static_cast<uint64_t>(FStream->GetSize());
+  uint64_t decoded = 0;
   for (const TvlScanHit& h : FHits) {
+    if (decoded > budget) break;
     if (!(h.Hints & shObjStm)) continue;
     if (auto last = FLastHit.find(h.Number);
         last == FLastHit.end() || last->second != static_cast<size_t>(&h - FHits.data()))
       continue;  // an older copy of the container
     TvlObjectStream* os = ObjectStream(h.Number);
     if (!os) continue;
+    decoded += os->FDecodedSize;
     ObjectStreamContents(*os, numbers, hints);
     for (size_t j = 0; j < numbers.size(); ++j) {
       auto [it, fresh] = definedAt.try_emplace(numbers[j], h.Offset);
@@ -187,25 +216,36 @@ bool TvlPDXRef::Repair() {
       if (TvlPDBaseObject* v = From.GetDirect(key)) merged->SetValue(AnsiString(key), v->Clone());
   };
   for (const TvlScanHit& h : FHits) {
+    if (h.Number >= 0 && !(h.Hints & shXRef)) continue;
     try {
-      if (h.Number < 0) {
-        auto p = ParserAt(h.Offset, false);
-        p->Advance();  // "trailer"
-        TvlPDObjectPtr t = p->ParseObject();
-        if (t->IsDictionary()) take(*t->AsDictionary());
-      } else if (h.Hints & shXRef) {
-        TvlPDObjectPtr o = Fetch(h.Number);
-        if (TvlPDStream* s = o->AsStream()) take(*s->Dictionary());
-      }
+      // "trailer", or "N G obj" of a cross-reference stream: its dictionary.
+      const int64_t extent = ExtentFrom(h.Offset);
+      auto p = ParserAt(h.Offset, false, extent > 0 ? std::min(extent, kDictionaryWindow) : kDictionaryWindow);
+      for (int skip = h.Number < 0 ? 1 : 3; skip > 0; --skip) p->Advance();
+      TvlPDObjectPtr t = p->ParseObject();
+      if (t->IsDictionary()) take(*t->AsDictionary());
     } catch (const Exception&) {
       // An unreadable trailer adds nothing.
     }
   }
-  if (TvlPDObjectPtr root = RepairedRoot(merged->GetDirect("Root")))
+  if (!merged->GetDirect("Encrypt")) {
+    // The trailers that named it are lost; without it the data would be read
+    // as stored, which is never right.
+    if (TvlPDObjectPtr encrypt = ScannedEncrypt()) merged->SetValue("Encrypt", std::move(encrypt));
+  }
+  const bool undecided = merged->GetDirect("Encrypt") && !FSecurity;
+  if (undecided && UsableCatalog(merged->GetDirect("Root"))) {
+    // The named catalog reads as it is.
+  } else if (undecided) {
+    // Catalog and pages may sit in object streams that read once decrypted:
+    // decided in SetSecurity, with what the trailers named kept meanwhile.
+    FRootPending = true;
+  } else if (TvlPDObjectPtr root = RepairedRoot(merged->GetDirect("Root"))) {
     merged->SetValue("Root", std::move(root));
-  else
+  } else {
     merged->RemoveKey("Root");
-  if (!merged->GetDirect("Root")) {
+  }
+  if (!merged->GetDirect("Root") && !FRootPending) {
     FDense = std::move(oldDense);
     FSparse = std::move(oldSparse);
     FEntryCount = oldCount;
@@ -261,6 +301,25 @@ TvlPDObjectPtr TvlPDXRef::RepairedRoot(const TvlPDBaseObject* Named) {
     return nullptr;
   }
   return catalog;
+}
+
+TvlPDObjectPtr TvlPDXRef::ScannedEncrypt() {
+  for (auto it = FHits.rbegin(); it != FHits.rend(); ++it) {
+    if (!(it->Hints & shEncrypt)) continue;
+    if (FLastHit[it->Number] != static_cast<size_t>(FHits.rend() - it) - 1) continue;  // an older copy
+    TvlPDObjectPtr o = Fetch(it->Number);
+    const TvlPDDictionary* d = o->AsDictionary();
+    if (d && d->GetName("Filter") == "Standard" && d->GetDirect("O") && d->GetDirect("U"))
+      return std::make_unique<TvlPDIndirectRef>(it->Number, it->Generation);
+  }
+  return nullptr;
+}
+
+void TvlPDXRef::SettleRoot() {
+  if (TvlPDObjectPtr root = RepairedRoot(FTrailer->GetDirect("Root")))
+    FTrailer->SetValue("Root", std::move(root));
+  else
+    FTrailer->RemoveKey("Root");
 }
 
 bool TvlPDXRef::UsableCatalog(const TvlPDBaseObject* Ref) {

@@ -25,10 +25,13 @@ bool IsWordChar(unsigned char c) { return std::isalnum(c) != 0; }
 int64_t LastKeyword(const AnsiString& Data) {
   const size_t n = kStartXRef.size();
   if (Data.size() < n) return -1;
+  // The keyword is all letters: c | 0x20 equals a lower-case letter only for
+  // that letter in either case (a whole-file search runs through here).
+  auto same = [](char c, char lower) { return (static_cast<unsigned char>(c) | 0x20) == lower; };
   for (size_t i = Data.size() - n + 1; i-- > 0;) {
+    if (!same(Data[i], 's')) continue;
     bool match = true;
-    for (size_t k = 0; k < n && match; ++k)
-      match = std::tolower(static_cast<unsigned char>(Data[i + k])) == kStartXRef[k];
+    for (size_t k = 1; k < n && match; ++k) match = same(Data[i + k], kStartXRef[k]);
     if (!match) continue;
     if (i > 0 && IsWordChar(static_cast<unsigned char>(Data[i - 1]))) continue;
     if (i + n < Data.size() && IsWordChar(static_cast<unsigned char>(Data[i + n]))) continue;
@@ -72,6 +75,7 @@ int64_t TvlPDXRef::FindStartXRef() {
   int64_t base = size - static_cast<int64_t>(tail);
   AnsiString text = ReadAt(*src, base, tail);
   int64_t at = LastKeyword(text);
+  FStartXRefInTail = at >= 0;
   if (at < 0) {
     // Search the whole file, last chunk first; chunks overlap by the keyword length.
     for (int64_t end = base; end > 0 && at < 0;) {
@@ -83,6 +87,7 @@ int64_t TvlPDXRef::FindStartXRef() {
     }
   }
   if (at < 0) throw ExStartXrefNotFound();
+  FStartXRefKeyword = base + at;
   int64_t value = ParseStartXRefValue(ReadAt(*src, base + at + static_cast<int64_t>(kStartXRef.size()), 64));
   if (value <= 0) throw ExStartXrefNotFound();
   return value;
@@ -118,6 +123,7 @@ int64_t TvlPDXRef::ReadSection(int64_t Offset, bool& Stop) {
 
 bool TvlPDXRef::ReadXRefTable(TvlPDParser& P, int64_t& Prev, bool& Stop) {
   P.Advance();  // "xref"
+  bool sawSubsection = false;
   for (;;) {
     TvlPDBaseObject* cur = P.Current();
     if (cur->CommandEquals("trailer")) {
@@ -136,6 +142,14 @@ bool TvlPDXRef::ReadXRefTable(TvlPDParser& P, int64_t& Prev, bool& Stop) {
     }
     P.Advance();
     P.Advance();
+    // A first subsection numbered from 1 whose first entry is the head of
+    // the free list (0 65535 f) is a known producer fault: it means 0.
+    if (first == 1 && count > 0 && !sawSubsection && P.Current()->IsInteger() &&
+        P.Current()->IntegerValue() == 0 && P.Next()->IsInteger() && P.Next()->IntegerValue() == 65535) {
+      first = 0;
+      FRepaired = true;
+    }
+    sawSubsection = true;
     NoteSubsection(first, count);
     for (int64_t i = 0; i < count; ++i) {
       TvlPDBaseObject* off = P.Current();

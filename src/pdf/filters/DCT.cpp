@@ -20,7 +20,9 @@ constexpr int kSOF0 = 0xC0, kSOF1 = 0xC1, kSOF2 = 0xC2, kDHT = 0xC4, kRST0 = 0xD
               kEOI = 0xD9, kSOS = 0xDA, kDQT = 0xDB, kDRI = 0xDD, kAPP0 = 0xE0, kAPP14 = 0xEE;
 
 // Canonical Huffman decoding: a table for codes up to kFast bits, a search
-// by length for longer ones.
+// by length for longer ones. AC tables also get a table of whole
+// coefficients: a short code whose magnitude bits fit in the same kFast bits
+// gives the run and the signed value in one lookup.
 struct Huffman {
   static constexpr int kFast = 9;
   bool Present = false;
@@ -28,6 +30,12 @@ struct Huffman {
   int32_t MaxCode[18];        // largest code of each length, left-aligned to 16 bits; -1 none
   int32_t Offset[17];         // value index minus first code, per length
   uint8_t Values[256];
+  struct Coefficient {
+    int16_t Value;
+    uint8_t Run;
+    uint8_t Length;  // code and magnitude bits; 0: not in this table
+  };
+  Coefficient FastAc[1 << kFast];
 
   void Build(const uint8_t Counts[16], const uint8_t* Vals, int Total) {
     std::memcpy(Values, Vals, static_cast<size_t>(Total));
@@ -47,6 +55,14 @@ struct Huffman {
       code <<= 1;
     }
     MaxCode[17] = 0x7FFFFFFF;
+    for (int i = 0; i < (1 << kFast); ++i) {
+      FastAc[i] = {0, 0, 0};
+      const int len = Fast[i] >> 8, rs = Fast[i] & 0xFF, size = rs & 15;
+      if (!Fast[i] || size == 0 || len + size > kFast) continue;
+      int v = (i >> (kFast - len - size)) & ((1 << size) - 1);
+      if (v < (1 << (size - 1))) v += 1 - (1 << size);
+      FastAc[i] = {static_cast<int16_t>(v), static_cast<uint8_t>(rs >> 4), static_cast<uint8_t>(len + size)};
+    }
     Present = true;
   }
 };
@@ -67,15 +83,27 @@ struct Component {
   std::vector<uint8_t> Samples;  // one MCU row of samples
   int Stride = 0;
   std::vector<int> XMap;         // output column -> sample column
+  std::vector<uint8_t> Upsampled;  // one line at full width
 };
 
 inline uint8_t Clamp(int V) { return static_cast<uint8_t>(V < 0 ? 0 : V > 255 ? 255 : V); }
 
 // 8x8 inverse DCT (Loeffler-Ligtenberg-Moschytz, 12-bit constants) of
-// dequantised coefficients in natural order into 8 rows of samples.
+// dequantised coefficients in natural order into 8 rows of samples. With
+// coefficients within [-4096, 4095] every product stays within 32 bits
+// (the largest is about 1.0e9). The column pass works on all eight columns
+// at once, step by step, so that it runs on vector registers.
+constexpr int kC1 = 4017, kS1 = 799, kC3 = 3406, kS3 = 2276, kC6 = 1567, kS6 = 3784;
+constexpr int kSqrt2 = 5793, kHalfSqrt2 = 2896;
+// Columns give 16 times the sample; the level shift of 128 and the
+// rounding ride on the DC term.
+constexpr int32_t kBias = 4 * (128 * 16 + 8);
+
+// The one sample of a block whose only coefficient is its DC value, exactly
+// as the full transform computes it.
+inline uint8_t DCOnlySample(int32_t Dc);
+
 void InverseDCT(int32_t* B, uint8_t* Out, int Stride) {
-  constexpr int kC1 = 4017, kS1 = 799, kC3 = 3406, kS3 = 2276, kC6 = 1567, kS6 = 3784;
-  constexpr int kSqrt2 = 5793, kHalfSqrt2 = 2896;
   // Rows: results scaled by 8 relative to the unnormalised transform.
   for (int r = 0; r < 8; ++r) {
     int32_t* p = B + r * 8;
@@ -122,24 +150,16 @@ void InverseDCT(int32_t* B, uint8_t* Out, int Stride) {
     p[3] = v3 + v4;
     p[4] = v3 - v4;
   }
-  // Columns: 16 times the sample; the level shift of 128 and the rounding
-  // ride on the DC term.
-  constexpr int64_t kBias = 4 * (128 * 16 + 8);
+  int32_t o[8][8];
   for (int c = 0; c < 8; ++c) {
-    int32_t* p = B + c;
-    if ((p[8] | p[16] | p[24] | p[32] | p[40] | p[48] | p[56]) == 0) {
-      int64_t v = ((kSqrt2 * int64_t{p[0]} + 2048) >> 12) + kBias;
-      uint8_t s = Clamp(static_cast<int>((((v + 1) >> 1) + 1) >> 1 >> 4));
-      for (int i = 0; i < 8; ++i) Out[i * Stride + c] = s;
-      continue;
-    }
-    int64_t v0 = ((kSqrt2 * int64_t{p[0]} + 2048) >> 12) + kBias;
-    int64_t v1 = (kSqrt2 * int64_t{p[32]} + 2048) >> 12;
-    int64_t v2 = p[16], v3 = p[48];
-    int64_t v4 = (kHalfSqrt2 * (int64_t{p[8]} - p[56]) + 2048) >> 12;
-    int64_t v7 = (kHalfSqrt2 * (int64_t{p[8]} + p[56]) + 2048) >> 12;
-    int64_t v5 = p[24], v6 = p[40];
-    int64_t t = (v0 + v1 + 1) >> 1;
+    const int32_t* p = B + c;
+    int32_t v0 = ((kSqrt2 * p[0] + 2048) >> 12) + kBias;
+    int32_t v1 = (kSqrt2 * p[32] + 2048) >> 12;
+    int32_t v2 = p[16], v3 = p[48];
+    int32_t v4 = (kHalfSqrt2 * (p[8] - p[56]) + 2048) >> 12;
+    int32_t v7 = (kHalfSqrt2 * (p[8] + p[56]) + 2048) >> 12;
+    int32_t v5 = p[24], v6 = p[40];
+    int32_t t = (v0 + v1 + 1) >> 1;
     v1 = t - v1;
     v0 = t;
     t = (v2 * kS6 + v3 * kC6 + 2048) >> 12;
@@ -163,15 +183,28 @@ void InverseDCT(int32_t* B, uint8_t* Out, int Stride) {
     t = (v5 * kS1 + v6 * kC1 + 2048) >> 12;
     v5 = (v5 * kC1 - v6 * kS1 + 2048) >> 12;
     v6 = t;
-    Out[0 * Stride + c] = Clamp(static_cast<int>((v0 + v7) >> 4));
-    Out[7 * Stride + c] = Clamp(static_cast<int>((v0 - v7) >> 4));
-    Out[1 * Stride + c] = Clamp(static_cast<int>((v1 + v6) >> 4));
-    Out[6 * Stride + c] = Clamp(static_cast<int>((v1 - v6) >> 4));
-    Out[2 * Stride + c] = Clamp(static_cast<int>((v2 + v5) >> 4));
-    Out[5 * Stride + c] = Clamp(static_cast<int>((v2 - v5) >> 4));
-    Out[3 * Stride + c] = Clamp(static_cast<int>((v3 + v4) >> 4));
-    Out[4 * Stride + c] = Clamp(static_cast<int>((v3 - v4) >> 4));
+    o[0][c] = (v0 + v7) >> 4;
+    o[7][c] = (v0 - v7) >> 4;
+    o[1][c] = (v1 + v6) >> 4;
+    o[6][c] = (v1 - v6) >> 4;
+    o[2][c] = (v2 + v5) >> 4;
+    o[5][c] = (v2 - v5) >> 4;
+    o[3][c] = (v3 + v4) >> 4;
+    o[4][c] = (v3 - v4) >> 4;
   }
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) Out[r * Stride + c] = Clamp(o[r][c]);
+}
+
+inline uint8_t DCOnlySample(int32_t Dc) {
+  const int32_t row = (((((kSqrt2 * Dc + 128) >> 8) + 1) >> 1) + 1) >> 1;
+  const int32_t v0 = ((kSqrt2 * row + 2048) >> 12) + kBias;
+  // A column of zeros below its first value: every butterfly halves it.
+  return Clamp(((((v0 + 1) >> 1) + 1) >> 1) >> 4);
+}
+
+void FillBlock(uint8_t* Out, int Stride, uint8_t V) {
+  for (int r = 0; r < 8; ++r) std::memset(Out + r * Stride, V, 8);
 }
 
 // Dequantised coefficients are kept within what 8-bit data can produce, so
@@ -218,6 +251,12 @@ public:
     if (FCount < 16) Fill();
     return static_cast<uint32_t>(FBits >> 48);
   }
+  // At least 32 bits buffered: a code and its magnitude bits need no refill.
+  void Ensure32() {
+    if (FCount < 32) Fill();
+  }
+  // The next kFast bits (after Ensure32).
+  uint32_t PeekFast() const { return static_cast<uint32_t>(FBits >> (64 - Huffman::kFast)); }
   void Skip(int N) {
     FBits <<= N;
     FCount -= N;
@@ -285,6 +324,10 @@ struct TvlDCTStream::State {
   int Width = 0, Height = 0, NComp = 0;
   int HMax = 1, VMax = 1, McusX = 0, McusY = 0, McuRowsKept = 0;
   int OutHeight = 0;
+  // Lines of the image that the data of a scan laying down DC values
+  // (baseline, or the first DC pass of progressive data) has reached: rows
+  // below were never coded, and a frame may claim far more than it holds.
+  int DataLines = 0;
   Component Comp[4];
   uint16_t Quant[4][64] = {};  // natural order
   Huffman Dc[4], Ac[4];
@@ -351,6 +394,10 @@ struct TvlDCTStream::State {
 
   // Entropy decoding.
   bool Restart();
+  // One sequential block: each coefficient goes to P(natural index, value);
+  // true when some AC coefficient was coded.
+  template <class Put>
+  bool DecodeBlock(Component& C, Put&& P);
   void DecodeBaselineBlock(Component& C, int16_t* Coef);
   void DecodeDCFirst(Component& C, int16_t* Coef);
   void DecodeDCRefine(int16_t* Coef);
@@ -544,6 +591,7 @@ void TvlDCTStream::State::SetupOutput() {
     c.Samples.assign(static_cast<size_t>(c.Stride) * c.V * 8, 0);
     c.XMap.resize(static_cast<size_t>(Width));
     for (int x = 0; x < Width; ++x) c.XMap[static_cast<size_t>(x)] = x * c.H / HMax;
+    if (c.H != HMax) c.Upsampled.assign(static_cast<size_t>(Width), 0);
   }
   Line.assign(static_cast<size_t>(Width) * NComp, 0);
   LinePos = Line.size();
@@ -568,7 +616,6 @@ bool TvlDCTStream::State::Start() {
     return true;
   }
   if (!AllocateCoefficients()) return false;
-  OutHeight = std::min(Height, McuRowsKept * 8 * VMax);
   // Every scan up to EOI into the coefficient buffers.
   for (;;) {
     DecodeScan();
@@ -583,7 +630,8 @@ bool TvlDCTStream::State::Start() {
     if (!ReadToScan(m)) break;
     In.Start(Src);
   }
-  return true;
+  OutHeight = std::min({Height, McuRowsKept * 8 * VMax, DataLines});
+  return OutHeight > 0;
 }
 
 bool TvlDCTStream::State::Restart() {
@@ -602,25 +650,44 @@ bool TvlDCTStream::State::Restart() {
   return true;
 }
 
-void TvlDCTStream::State::DecodeBaselineBlock(Component& C, int16_t* Coef) {
+template <class Put>
+inline bool TvlDCTStream::State::DecodeBlock(Component& C, Put&& P) {
+  In.Ensure32();
   int s = In.Decode(Dc[C.Td]);
   C.Pred += In.Receive(s);
   C.Pred = std::clamp(C.Pred, -32768, 32767);
-  Coef[0] = static_cast<int16_t>(C.Pred);
+  P(0, C.Pred);
   const Huffman& ac = Ac[C.Ta];
+  bool any = false;
   for (int k = 1; k < 64;) {
+    In.Ensure32();
+    const Huffman::Coefficient& f = ac.FastAc[In.PeekFast()];
+    if (f.Length) {
+      In.Skip(f.Length);
+      k += f.Run;
+      if (k < 64) P(kZigZag[k], f.Value);
+      any = true;
+      ++k;
+      continue;
+    }
     int rs = In.Decode(ac);
     int r = rs >> 4, sz = rs & 15;
     if (sz) {
       k += r;
       int v = In.Receive(sz);
-      if (k < 64) Coef[kZigZag[k]] = static_cast<int16_t>(v);
+      if (k < 64) P(kZigZag[k], v);
+      any = true;
       ++k;
     } else {
       if (r != 15) break;
       k += 16;
     }
   }
+  return any;
+}
+
+void TvlDCTStream::State::DecodeBaselineBlock(Component& C, int16_t* Coef) {
+  DecodeBlock(C, [Coef](int N, int V) { Coef[N] = static_cast<int16_t>(V); });
 }
 
 void TvlDCTStream::State::DecodeDCFirst(Component& C, int16_t* Coef) {
@@ -720,6 +787,12 @@ void TvlDCTStream::State::DecodeScan() {
     }
     return true;
   };
+  // Every block of such a scan costs at least one bit, so the lines it
+  // reaches are bounded by its data.
+  const bool laysDC = !Progressive || (Ss == 0 && Ah == 0);
+  auto reached = [&](int Lines) {
+    if (laysDC) DataLines = std::max(DataLines, std::min(Lines, Height));
+  };
   if (ScanCount == 1) {
     // Non-interleaved: the component's own blocks, one per MCU.
     Component& c = Comp[ScanComp[0]];
@@ -728,6 +801,7 @@ void TvlDCTStream::State::DecodeScan() {
       for (int bx = 0; bx < c.RealW; ++bx) {
         if (!beforeMcu()) return;
         decode(c, block(c, bx, by));
+        if (bx == 0) reached(static_cast<int>((int64_t{by} + 1) * 8 * VMax / c.V));
       }
       if (In.Overrun()) return;
     }
@@ -741,6 +815,7 @@ void TvlDCTStream::State::DecodeScan() {
         for (int v = 0; v < c.V; ++v)
           for (int h = 0; h < c.H; ++h) decode(c, block(c, mx * c.H + h, my * c.V + v));
       }
+      if (mx == 0) reached((my + 1) * 8 * VMax);
     }
     if (In.Overrun()) return;
   }
@@ -748,7 +823,6 @@ void TvlDCTStream::State::DecodeScan() {
 
 bool TvlDCTStream::State::DecodeMcuRowStreaming() {
   if (EntropyEnded || McuRow >= McusY) return false;
-  int16_t coef[64];
   for (int mx = 0; mx < McusX; ++mx) {
     if (RestartInterval) {
       if (McusToRestart == 0 && !Restart()) return mx > 0;
@@ -759,11 +833,13 @@ bool TvlDCTStream::State::DecodeMcuRowStreaming() {
       const uint16_t* q = Quant[c.Tq];
       for (int v = 0; v < c.V; ++v)
         for (int h = 0; h < c.H; ++h) {
-          std::memset(coef, 0, sizeof coef);
-          DecodeBaselineBlock(c, coef);
-          for (int k = 0; k < 64; ++k) Block[k] = Dequantise(coef[k], q[k]);
-          InverseDCT(Block, c.Samples.data() + static_cast<size_t>(v) * 8 * c.Stride + (mx * c.H + h) * 8,
-                     c.Stride);
+          uint8_t* out = c.Samples.data() + static_cast<size_t>(v) * 8 * c.Stride + (mx * c.H + h) * 8;
+          std::memset(Block, 0, sizeof Block);
+          int32_t* b = Block;
+          if (DecodeBlock(c, [b, q](int N, int V) { b[N] = Dequantise(V, q[N]); }))
+            InverseDCT(Block, out, c.Stride);
+          else
+            FillBlock(out, c.Stride, DCOnlySample(Block[0]));
         }
     }
   }
@@ -780,48 +856,63 @@ void TvlDCTStream::State::TransformMcuRow(int Row) {
           c.Coefs.get() + (static_cast<size_t>(Row) * c.V + v) * c.BlocksW * 64;
       for (int bx = 0; bx < c.BlocksW; ++bx) {
         const int16_t* coef = coefRow + static_cast<size_t>(bx) * 64;
+        uint8_t* out = c.Samples.data() + static_cast<size_t>(v) * 8 * c.Stride + bx * 8;
+        int ac = 0;
+        for (int k = 1; k < 64; ++k) ac |= coef[k];
+        if (ac == 0) {
+          FillBlock(out, c.Stride, DCOnlySample(Dequantise(coef[0], q[0])));
+          continue;
+        }
         for (int k = 0; k < 64; ++k) Block[k] = Dequantise(coef[k], q[k]);
-        InverseDCT(Block, c.Samples.data() + static_cast<size_t>(v) * 8 * c.Stride + bx * 8,
-                   c.Stride);
+        InverseDCT(Block, out, c.Stride);
       }
     }
   }
 }
 
 void TvlDCTStream::State::EmitLine(int L) {
+  // Each component's samples for the line, at full width.
   const uint8_t* rows[4];
+  const int w = Width;
   for (int i = 0; i < NComp; ++i) {
-    const Component& c = Comp[i];
-    rows[i] = c.Samples.data() + static_cast<size_t>(L * c.V / VMax) * c.Stride;
+    Component& c = Comp[i];
+    const uint8_t* row = c.Samples.data() + static_cast<size_t>(L * c.V / VMax) * c.Stride;
+    if (c.H == HMax) {
+      rows[i] = row;
+      continue;
+    }
+    uint8_t* up = c.Upsampled.data();
+    if (HMax == 2 * c.H) {
+      for (int x = 0; x + 1 < w; x += 2) up[x] = up[x + 1] = row[x >> 1];
+      if (w & 1) up[w - 1] = row[(w - 1) >> 1];
+    } else {
+      for (int x = 0; x < w; ++x) up[x] = row[c.XMap[static_cast<size_t>(x)]];
+    }
+    rows[i] = up;
   }
   uint8_t* out = Line.data();
-  const int w = Width;
-  auto sample = [&](int I, int X) -> int {
-    const Component& c = Comp[I];
-    return rows[I][c.H == HMax ? X : c.XMap[static_cast<size_t>(X)]];
-  };
   if (NComp == 1) {
     std::memcpy(out, rows[0], static_cast<size_t>(w));
   } else if (NComp == 3 && ColorTransform != 0) {
-    for (int x = 0; x < w; ++x) {
-      int y = sample(0, x), cb = sample(1, x), cr = sample(2, x);
+    const uint8_t *Y = rows[0], *Cb = rows[1], *Cr = rows[2];
+    for (int x = 0; x < w; ++x, out += 3) {
+      const int y = Y[x], cb = Cb[x], cr = Cr[x];
       out[0] = Clamp(y + CrR[cr]);
       out[1] = Clamp(y + ((CbG[cb] + CrG[cr]) >> 16));
       out[2] = Clamp(y + CbB[cb]);
-      out += 3;
     }
   } else if (NComp == 4 && ColorTransform != 0) {
-    for (int x = 0; x < w; ++x) {
-      int y = sample(0, x), cb = sample(1, x), cr = sample(2, x);
+    const uint8_t *Y = rows[0], *Cb = rows[1], *Cr = rows[2], *K = rows[3];
+    for (int x = 0; x < w; ++x, out += 4) {
+      const int y = Y[x], cb = Cb[x], cr = Cr[x];
       out[0] = static_cast<uint8_t>(255 - Clamp(y + CrR[cr]));
       out[1] = static_cast<uint8_t>(255 - Clamp(y + ((CbG[cb] + CrG[cr]) >> 16)));
       out[2] = static_cast<uint8_t>(255 - Clamp(y + CbB[cb]));
-      out[3] = static_cast<uint8_t>(sample(3, x));
-      out += 4;
+      out[3] = K[x];
     }
   } else {
     for (int x = 0; x < w; ++x)
-      for (int i = 0; i < NComp; ++i) *out++ = static_cast<uint8_t>(sample(i, x));
+      for (int i = 0; i < NComp; ++i) *out++ = rows[i][x];
   }
   LinePos = 0;
 }

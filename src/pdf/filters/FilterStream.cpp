@@ -19,6 +19,7 @@ void TvlFilterStream::Reset() {
   if (FOwnsSource) FSource->Reset();
   FStarted = true;
   FEnded = false;
+  FDamaged = false;
   ResetDecoder();
 }
 

@@ -25,6 +25,7 @@ public:
   // until the next Reset.
   void Finish() override;
   TvlStream* Source() const { return FSource; }
+  bool Damaged() const override { return FDamaged || (FSource && FSource->Damaged()); }
 
 protected:
   // Default refill: Decode into the block buffer.
@@ -46,6 +47,7 @@ protected:
   bool FOwnsSource;
   bool FStarted = false;
   bool FEnded = false;
+  bool FDamaged = false;  // set by the decoder; cleared by Reset
   std::unique_ptr<uint8_t[]> FBlock;
 };
 

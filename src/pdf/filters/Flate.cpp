@@ -113,8 +113,10 @@ void TvlFlateStream::ResetDecoder() {
   int flg = FSource->ReadByte();
   // Only a zlib header with the deflate method, a valid check value and no
   // preset dictionary starts decoding; the window bits are not checked.
-  if (cmf < 0 || flg < 0 || (cmf & 0x0F) != 8 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20))
+  if (cmf < 0 || flg < 0 || (cmf & 0x0F) != 8 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20)) {
+    FDamaged = cmf >= 0;  // no data at all is an empty stream
     return;
+  }
   s.DataEnded = false;
 }
 
@@ -275,8 +277,12 @@ void TvlFlateStream::Inflate() {
   BitReader br{*FSource, s.Bits, s.BitCount, s.InputEnded};
   while (pos < limit && !s.DataEnded) {
     if (!s.InBlock) {
-      if (s.LastBlock || !StartBlock()) {
+      if (s.LastBlock) {
         s.DataEnded = true;
+        break;
+      }
+      if (!StartBlock()) {
+        s.DataEnded = FDamaged = true;
         break;
       }
     }
@@ -294,7 +300,7 @@ void TvlFlateStream::Inflate() {
         pos += got;
         s.StoredLeft -= static_cast<uint32_t>(got);
         if (got < want) {
-          s.DataEnded = true;
+          s.DataEnded = FDamaged = true;
           break;
         }
       }
@@ -304,7 +310,7 @@ void TvlFlateStream::Inflate() {
     while (pos < limit) {
       int sym = br.Decode(s.Lit);
       if (sym < 0) {
-        s.DataEnded = true;
+        s.DataEnded = FDamaged = true;
         break;
       }
       if (sym < 256) {
@@ -317,25 +323,25 @@ void TvlFlateStream::Inflate() {
       }
       sym -= 257;
       if (sym >= 29) {
-        s.DataEnded = true;
+        s.DataEnded = FDamaged = true;
         break;
       }
       int extra = br.Take(kLengthExtra[sym]);
       int dsym = extra < 0 ? -1 : br.Decode(s.Dist);
       if (dsym < 0 || dsym >= 30) {
-        s.DataEnded = true;
+        s.DataEnded = FDamaged = true;
         break;
       }
       int dextra = br.Take(kDistExtra[dsym]);
       if (dextra < 0) {
-        s.DataEnded = true;
+        s.DataEnded = FDamaged = true;
         break;
       }
       size_t len = kLengthBase[sym] + static_cast<size_t>(extra);
       size_t dist = kDistBase[dsym] + static_cast<size_t>(dextra);
       size_t available = s.HistoryLen + (pos - s.WritePos);
       if (dist > available || dist > pos) {  // reaches before the data began
-        s.DataEnded = true;
+        s.DataEnded = FDamaged = true;
         break;
       }
       const uint8_t* from = win + pos - dist;

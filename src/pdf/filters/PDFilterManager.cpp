@@ -1,6 +1,7 @@
 #include "pdf/filters/PDFilterManager.h"
 
 #include "pdf/core/PDModelException.h"
+#include "pdf/core/PDWarning.h"
 #include "pdf/filters/ASCII85.h"
 #include "pdf/filters/ASCIIHex.h"
 #include "pdf/filters/CCITT.h"
@@ -170,7 +171,10 @@ std::unique_ptr<TvlFilterStream> TvlPDFilterManager::CreateFilter(std::string_vi
       return std::make_unique<TvlDCTStream>(Source, OwnsSource, IntParm(parms, "ColorTransform", -1));
     case FilterId::JBIG2: return JBIG2Filter(Source, OwnsSource, StreamDict);
     case FilterId::JPX: return std::make_unique<TvlJPXStream>(Source, OwnsSource);
-    case FilterId::Unknown: break;
+    case FilterId::Unknown:
+      // The identity crypt filter leaves the data as it is, like an unknown one, rightly.
+      if (Name != "Crypt") ReportWarning(wkUnknownFilter, AnsiString(Name));
+      break;
   }
   return std::make_unique<TvlEOFStream>(Source, OwnsSource);
 }

@@ -70,12 +70,31 @@ TEST(PDParserTest, StreamsUseLengthAndTheEndstreamCheck) {
   EXPECT_EQ(s->AsStream()->ReadAll(), "HELLO");
   EXPECT_EQ(p->Current()->IntegerValue(), 42);
 
-  // /Length 100 over 90 bytes: the window gets 5000 more bytes, bounded by the data.
-  std::string data(90, 'x');
-  std::string wrong = "<< /Length 100 >>\nstream\n" + data + "\nendstream\n" + std::string(6000, 'y');
-  auto s2 = ParserOn(wrong)->ParseObject();
-  ASSERT_TRUE(s2->IsStream());
-  EXPECT_EQ(s2->AsStream()->ReadAll().size(), 5100u);
+  // A /Length that misses "endstream": the data ends at the keyword when it
+  // is near the start or near where /Length says (the following objects
+  // would otherwise run into the stream, as content of its page); without
+  // it the window gets 5000 more bytes, bounded by the data.
+  struct Case {
+    const char* Note;
+    std::string Pdf;
+    size_t Size;
+  } cases[] = {
+      {"90 bytes, /Length 100", "<< /Length 100 >>\nstream\n" + std::string(90, 'x') + "\nendstream\n" + std::string(6000, 'y'), 90},
+      {"90 bytes, /Length 80, CR LF", "<< /Length 80 >>\nstream\n" + std::string(90, 'x') + "\r\nendstream\n", 90},
+      {"no line end", "<< /Length 80 >>\nstream\n" + std::string(90, 'x') + "endstream", 90},
+      {"40000 bytes, /Length 3000 short", "<< /Length 37000 >>\nstream\n" + std::string(40000, 'x') + "\rendstream", 40000},
+      {"100000 bytes, /Length 3000 short", "<< /Length 97000 >>\nstream\n" + std::string(100000, 'x') + "\nendstream", 100000},
+      {"100000 bytes, /Length 3000 long", "<< /Length 103000 >>\nstream\n" + std::string(100000, 'x') + "\nendstream\n" + std::string(9000, 'z'), 100000},
+      {"100000 bytes, /Length 6000 short", "<< /Length 94000 >>\nstream\n" + std::string(100000, 'x') + "\nendstream", 99000},
+      {"no /Length", "<< >> stream\nabc\nendstream", 3},
+      {"/Length an object that is not there", "<< /Length 9 0 R >> stream\nabc\r\nendstream", 3},
+      {"no endstream", "<< /Length 100 >>\nstream\n" + std::string(6000, 'y'), 5100},
+  };
+  for (const Case& c : cases) {
+    auto s2 = ParserOn(c.Pdf)->ParseObject();
+    ASSERT_TRUE(s2->IsStream()) << c.Note;
+    EXPECT_EQ(s2->AsStream()->ReadAll().size(), c.Size) << c.Note;
+  }
 
   MapResolver doc;
   doc.Objects[9] = std::make_unique<TvlPDInteger>(3);
@@ -83,7 +102,7 @@ TEST(PDParserTest, StreamsUseLengthAndTheEndstreamCheck) {
   ASSERT_TRUE(s3->IsStream());
   EXPECT_EQ(s3->AsStream()->ReadAll(), "abc");
 
-  for (const char* bad : {"<< >> stream\nabc\nendstream", "<< /Length /X >> stream\nabc",
+  for (const char* bad : {"<< >> stream\nabc", "<< /Length /X >> stream\nabc",
                           "<< /Length -4 >> stream\nabc", "<< /Length 9 0 R >> stream\nabc"})
     EXPECT_TRUE(ParserOn(bad)->ParseObject()->IsError()) << bad;
 

@@ -11,32 +11,6 @@
 
 namespace {
 
-struct Listed {
-  int Num, Object, Comps;
-  std::string Type, Enc;
-};
-
-std::vector<Listed> ListImages(const std::string& Pdf, const std::string& Password) {
-  std::vector<std::string> argv = {"pdfimages", "-list"};
-  if (!Password.empty()) argv.insert(argv.end(), {"-upw", Password});
-  argv.push_back(Pdf);
-  auto run = vltest::RunProgram(argv, 120);
-  std::vector<Listed> out;
-  std::istringstream in(run.Out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    Listed l;
-    int page, w, h, bpc, gen;
-    std::string color, interp;
-    if (!(f >> page >> l.Num >> l.Type >> w >> h >> color >> l.Comps >> bpc >> l.Enc >> interp >>
-          l.Object >> gen))
-      continue;
-    out.push_back(l);
-  }
-  return out;
-}
-
 TEST(CorpusImagesTest, JpegAndFaxMatchPdfimages) {
   if (vltest::CorpusDir().empty()) GTEST_SKIP() << "corpus absent";
   if (!vltest::HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages (poppler-utils) missing";
@@ -44,14 +18,14 @@ TEST(CorpusImagesTest, JpegAndFaxMatchPdfimages) {
   int compared = 0;
   for (const auto& doc : vltest::CorpusDocs()) {
     if (!doc.Password.empty()) continue;  // the same images are in the unencrypted twins
-    auto listed = ListImages(doc.Pdf, doc.Password);
+    auto listed = vltest::ListPdfImages(doc.Pdf, doc.Password);
     bool any = false;
-    for (const Listed& l : listed) any |= l.Enc == "jpeg" || l.Enc == "ccitt";
+    for (const vltest::ListedImage& l : listed) any |= l.Enc == "jpeg" || l.Enc == "ccitt";
     if (!any) continue;
     ASSERT_TRUE(vltest::Run({"pdfimages", doc.Pdf, dir.File("i")}));
     std::map<int, std::string> ours;
     for (auto& img : vltest::PdfImages(doc.Pdf)) ours[img.Object] = img.Decoded;
-    for (const Listed& l : listed) {
+    for (const vltest::ListedImage& l : listed) {
       if (l.Type != "image" || (l.Enc != "jpeg" && l.Enc != "ccitt")) continue;
       char name[32];
       std::snprintf(name, sizeof name, "i-%03d.%s", l.Num, l.Enc == "ccitt" ? "pbm" : "ppm");

@@ -210,4 +210,50 @@ TEST(DCTTest, HugeClaimedFrameStaysBounded) {
   EXPECT_GT(total, 0u);
 }
 
+// The head of a progressive JPEG a fuzzer made (900 x 560, 4:2:0, the first
+// DC scan cut short). Claiming 65535 x 65535 pixels, it gave a quarter of a
+// gigabyte of rows that no data reached; the output ends where the data does.
+TEST(DCTTest, ClaimedRowsBeyondTheDataAreNotDelivered) {
+  const std::string hex =
+      "ffd8ffe000104a46494600010101004800470000ffdb0043000302020302020303030304030304050805050404050a07"
+      "0706080c0a0c0c0b0a0b0b0d0e12100d0e110e0b0b1016101113141515150c0f171816141812141514ffdb0043010304"
+      "0405040509050509140d0b0d141414141414141414141414141414141414141414141414141414141414141414141414"
+      "1414141414141414141414141414ffc20011080230038403012200021101031101ffc4001b0001010003010101000000"
+      "0000000000000001020405030607ffc4001b01010002030101000000000000000000000001020304050607ffda000c03"
+      "010002100310000001fa257bcf2b14451144511445114451144511445114451144511445114451144511445114451144"
+      "51144511445114451144511445114451144511445114451144511445114451144511445155168a2288a2288a2288a228"
+      "8a2288a2288a2288a2288a2288a2288a2288a2288a2288a2288a6506461ff959fbea53b43cb10b264534c9e5d48cf78e"
+      "2b2d6bd461323b62b279bfa8c218a3cf5230670c56197f5216398c53a4ba9035cb9a070cff0023d4d51b96b8559a45ae"
+      "a7a8dc46a9e236de7d2799721d5374fd2be1c541a0a6b796f3fc2b90eea25fd5b3ff00b4f3516c2df5beb7c7b502feaa"
+      "8979d02352e8516c9b375a215ebc15eba5423d2316d48a915cc2df50681c78979d02bb7461dd3f49cddd2a11e8cbc5cb"
+      "f1870d4abcddb836bf20fb0aeb587576501aa8c4e35d69cbf20fb09ec97f443c97055765ed3da2f389069fe50aecfd85"
+      "069de7897b25c9db51f615d69fd0aede6b4578c34e060d90";
+  std::string jpeg;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) jpeg += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  auto readAll = [](const std::string& Data, int& Width) {
+    TvlDCTStream dct(new TvlMemoryStream(Data), true);
+    dct.Reset();
+    Width = dct.ImageWidth();
+    uint8_t buf[65536];
+    size_t total = 0, n;
+    while ((n = dct.ReadBuffer(buf, sizeof buf)) > 0) total += n;
+    return total;
+  };
+  int width = 0;
+  // As made: the cut DC scan covers the top rows only.
+  size_t total = readAll(jpeg, width);
+  ASSERT_EQ(width, 900);
+  EXPECT_GT(total, 0u);
+  EXPECT_LT(total, 900u * 560 * 3);
+  EXPECT_EQ(total % (900 * 3), 0u);
+  size_t sof = jpeg.find("\xFF\xC2");
+  ASSERT_NE(sof, std::string::npos);
+  jpeg[sof + 5] = jpeg[sof + 6] = jpeg[sof + 7] = jpeg[sof + 8] = '\xFF';
+  total = readAll(jpeg, width);
+  ASSERT_EQ(width, 65535);
+  // The scan's few hundred bytes reach into the first row of MCUs (16 lines).
+  EXPECT_GT(total, 0u);
+  EXPECT_LE(total, size_t{16} * 65535 * 3);
+}
+
 }  // namespace

@@ -91,6 +91,32 @@ TEST(FlateTest, CorruptDataStopsQuietly) {
   }
 }
 
+// Data that ends before its last block, or breaks inside, marks the stream
+// damaged for that pass; sound and empty data do not.
+TEST(FlateTest, DamageIsTold) {
+  std::mt19937 rng(5);
+  const AnsiString packed = TvlFlateStream::Compress(Sample(rng, 20000), 6);
+  struct Case {
+    const char* Note;
+    AnsiString Data;
+    bool Damaged;
+  } cases[] = {{"sound", packed, false},
+               {"empty", "", false},
+               {"cut in half", packed.substr(0, packed.size() / 2), true},
+               // (A changed byte that still decodes is not noticed: the checksum is not read.)
+               {"the end of the last block gone", packed.substr(0, packed.size() - 6), true},
+               {"not zlib at all", "plain text", true}};
+  for (const Case& c : cases) {
+    TvlFlateStream s(new TvlMemoryStream(c.Data), true);
+    s.Reset();
+    AnsiString out;
+    s.ReadString(out, 1 << 20);
+    EXPECT_EQ(s.Damaged(), c.Damaged) << c.Note;
+    s.Finish();
+    EXPECT_EQ(s.Damaged(), c.Damaged) << c.Note << ", after Finish";
+  }
+}
+
 TEST(FlateTest, PassesAreRepeatableAndFinishEnds) {
   AnsiString packed = TvlFlateStream::Compress("abcabcabc", 6);
   TvlFlateStream s(new TvlMemoryStream(packed), true);

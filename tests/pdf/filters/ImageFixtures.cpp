@@ -110,6 +110,25 @@ std::vector<PdfImage> PdfImages(const std::string& Path) {
   return images;
 }
 
+std::vector<ListedImage> ListPdfImages(const std::string& Pdf, const std::string& Password) {
+  std::vector<std::string> argv = {"pdfimages", "-list"};
+  if (!Password.empty()) argv.insert(argv.end(), {"-upw", Password});
+  argv.push_back(Pdf);
+  auto run = RunProgram(argv, 120);
+  std::vector<ListedImage> out;
+  std::istringstream in(run.Out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    ListedImage l;
+    int w, h, bpc, gen;
+    std::string color, interp;
+    if (f >> l.Page >> l.Num >> l.Type >> w >> h >> color >> l.Comps >> bpc >> l.Enc >> interp >> l.Object >> gen)
+      out.push_back(l);
+  }
+  return out;
+}
+
 double Psnr(const std::string& A, const std::string& B) {
   if (A.size() != B.size() || A.empty()) return 0;
   double sum = 0;

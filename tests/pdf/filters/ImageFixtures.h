@@ -43,6 +43,14 @@ struct PdfImage {
 // Every image XObject of the file, in object-number order.
 std::vector<PdfImage> PdfImages(const std::string& Path);
 
+// One row of `pdfimages -list` (the image number, its type, encoding,
+// component count and object); empty when the program cannot run.
+struct ListedImage {
+  int Page = 0, Num = 0, Object = 0, Comps = 0;
+  std::string Type, Enc;
+};
+std::vector<ListedImage> ListPdfImages(const std::string& Pdf, const std::string& Password = {});
+
 // Peak signal-to-noise ratio of two equally long byte strings (dB; 99 when
 // they are equal).
 double Psnr(const std::string& A, const std::string& B);

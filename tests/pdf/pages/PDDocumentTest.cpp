@@ -105,7 +105,9 @@ TEST(PDDocumentTest, CrossReferenceForms) {
   {
     PdfBuilder b = Base();
     b.Stream(7, "/Length 7 0 R", "abc");
-    cases.push_back({"/Length naming its own stream", b.Build(), {{7, "<none>"}}});
+    // The cycle gives no length; the data is read up to its endstream.
+    cases.push_back({"/Length naming its own stream", b.Build(),
+                     {{7, "<</Length 3 >>\r\nstream\r\nabc\r\nendstream"}}});
   }
   for (auto& c : cases) {
     SCOPED_TRACE(c.Note);

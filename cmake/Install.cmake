@@ -1,0 +1,50 @@
+# What `cmake --install` puts in place: the shared library (with a versioned
+# SONAME) and the static one, the public header, pdf2rtf with its manual
+# page, a CMake package (find_package(velmora)) and a pkg-config file.
+# Everything is in one of two components: `runtime` (what running pdf2rtf or
+# a program linked with the library needs) and `development` (what building
+# such a program needs); the Debian packages follow them.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set_target_properties(velmorapdf2rtf PROPERTIES
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME pdf2rtf)
+target_include_directories(velmorapdf2rtf INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# The static library carries the whole converter; installed under the same
+# name as the shared one.
+set_target_properties(velmora PROPERTIES OUTPUT_NAME velmorapdf2rtf EXPORT_NAME pdf2rtf_static)
+target_include_directories(velmora INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+install(TARGETS velmorapdf2rtf EXPORT velmoraTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
+install(TARGETS velmora EXPORT velmoraStaticTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/src/entry/vlExport.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velmora COMPONENT development)
+install(TARGETS pdf2rtf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+
+# Manual pages are installed compressed, as Debian has them.
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/pdf2rtf.1.gz
+  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/tools/pdf2rtf.1 > ${PROJECT_BINARY_DIR}/pdf2rtf.1.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/pdf2rtf.1
+  COMMENT "Compressing the manual page")
+add_custom_target(manpage ALL DEPENDS ${PROJECT_BINARY_DIR}/pdf2rtf.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/pdf2rtf.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+
+set(VL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/velmora)
+install(EXPORT velmoraTargets NAMESPACE velmora:: DESTINATION ${VL_CMAKE_DIR} COMPONENT development)
+install(EXPORT velmoraStaticTargets NAMESPACE velmora:: DESTINATION ${VL_CMAKE_DIR} COMPONENT development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/velmoraConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/velmoraConfig.cmake INSTALL_DESTINATION ${VL_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/velmoraConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/velmoraConfig.cmake ${PROJECT_BINARY_DIR}/velmoraConfigVersion.cmake
+  DESTINATION ${VL_CMAKE_DIR} COMPONENT development)
+
+# The .pc file finds the prefix from its own place, so the tree can be
+# installed under any --prefix, or packaged, without editing it.
+file(RELATIVE_PATH VL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" VL_PC_TO_PREFIX "${VL_PC_TO_PREFIX}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/velmorapdf2rtf.pc.in ${PROJECT_BINARY_DIR}/velmorapdf2rtf.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/velmorapdf2rtf.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
