@@ -98,11 +98,14 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   double flowY = Rect.Top;
   for (auto& pp : Paragraphs) {
     TvlFormatterParagraph& P = *pp;
-    if (flowLines && !bulletOpen && !numberOpen)
-      page->Drawing.WriteFlowLines(Writer, P.IsFiller ? flowY : P.Top, g.LeftMargin);
-    // Where the flow stands after the paragraph: fillers step it down by
-    // their height.
-    flowY = P.IsFiller ? flowY + P.LineSpacing : std::max(P.Top, P.Rect.Bottom);
+    // Where the flow stands before and after the paragraph: a line's top
+    // is its baseline, the cell reaches four fifths of its height above it
+    // and a fifth below; fillers step the flow down by their height.
+    const TLine* first = P.Lines.empty() ? nullptr : P.Lines.front();
+    const TLine* last = P.Lines.empty() ? nullptr : P.Lines.back();
+    const double above = P.IsFiller || !first ? flowY : first->Top - 0.8 * first->Height();
+    if (flowLines && !bulletOpen && !numberOpen) page->Drawing.WriteFlowLines(Writer, above, g.LeftMargin);
+    flowY = P.IsFiller || !last ? flowY + P.LineSpacing : last->Top + 0.2 * last->Height();
     const int K = P.ListKind();
     TvlFormatterText* run = (!P.Lines.empty() && !P.Lines[0]->Texts.empty()) ? P.Lines[0]->Texts[0].get() : nullptr;
     if (K != prevKind) {
