@@ -319,6 +319,40 @@ Look LookOf(const TvlDrawnPath& p, int Shift) {
 // Most points one merged shape takes.
 constexpr size_t kMaxMergedPoints = 40000;
 
+bool Inside(const TvlDoubleRect& r, const TvlDoubleRect& c) {
+  return r.Left >= c.Left - 0.5 && r.Top >= c.Top - 0.5 && r.Right <= c.Right + 0.5 && r.Bottom <= c.Bottom + 0.5;
+}
+
+bool Overlap(const TvlDoubleRect& a, const TvlDoubleRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// Figures a merged run takes at most.
+constexpr size_t kMaxRunFigures = 200;
+
+// The end of the run of paths from Start that one shape can draw: paths
+// painted one after the other in one look, each whole inside its clip, and
+// fills that do not overlap (a reader fills a shape of many figures by the
+// even-odd rule, which would cut the overlaps out). LibreOffice opens a
+// document in a time that grows with the square of the drawing objects in
+// its page headers, and the rules of a table are dozens of such paths.
+size_t RunEnd(const std::vector<const TvlDrawnPath*>& Drawn, size_t Start) {
+  const TvlDrawnPath& first = *Drawn[Start];
+  auto fits = [](const TvlDrawnPath& p) { return !FiniteBox(p.ClipBounds) || Inside(p.Bounds, p.ClipBounds); };
+  if (!fits(first)) return Start + 1;
+  const Look look = LookOf(first, 0);
+  size_t end = Start + 1;
+  while (end < Drawn.size() && end - Start < kMaxRunFigures) {
+    const TvlDrawnPath& p = *Drawn[end];
+    if (!(LookOf(p, 0) == look) || !fits(p) || p.EvenOdd != first.EvenOdd) break;
+    bool overlaps = false;
+    for (size_t k = Start; k < end && p.Filled && !overlaps; ++k) overlaps = Overlap(p.Bounds, Drawn[k]->Bounds);
+    if (overlaps) break;
+    ++end;
+  }
+  return end;
+}
+
 }  // namespace
 
 void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
@@ -341,7 +375,20 @@ void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Pat
   // paragraph, whatever the shape asks for.
   Writer.BeginHeader();
   if (drawn.size() <= kMaxPageShapes) {
-    for (const TvlDrawnPath* p : drawn) DrawOne(Writer, *p, factor);
+    for (size_t i = 0; i < drawn.size();) {
+      const size_t end = RunEnd(drawn, i);
+      if (end - i == 1) {
+        DrawOne(Writer, *drawn[i], factor);
+      } else {
+        TvlDrawnPath merged = *drawn[i];
+        for (size_t k = i + 1; k < end; ++k) {
+          merged.Verbs.insert(merged.Verbs.end(), drawn[k]->Verbs.begin(), drawn[k]->Verbs.end());
+          merged.Points.insert(merged.Points.end(), drawn[k]->Points.begin(), drawn[k]->Points.end());
+        }
+        Writer.DrawPath(merged);
+      }
+      i = end;
+    }
   } else {
     // Many paths: one shape per look, in the order the looks first appear;
     // with too many looks, looks that differ little are taken as one.

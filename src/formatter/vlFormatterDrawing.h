@@ -56,7 +56,9 @@ constexpr size_t kMaxPageShapes = 150;
 
 // Writes the page's painted paths that are not consumed (Used[i] == 0) as
 // shapes on Writer, in painting order: lines, rectangles and ellipses as
-// such, other figures as polygons, polylines or free-form paths.
+// such, other figures as polygons, polylines or free-form paths; a run of
+// paths painted one after another in one look (the rules of a table) as
+// one free-form shape.
 void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
                  const std::vector<uint8_t>& Used);
 

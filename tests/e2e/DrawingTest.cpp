@@ -136,6 +136,23 @@ TEST(Drawing, PaintedPathsBecomeShapesBehindTheText) {
   EXPECT_NE(rtf.find("\\dppolygon\\dppolycount3"), std::string::npos);
 }
 
+TEST(Drawing, RulesPaintedOneAfterAnotherShareAShape) {
+  vltest::TempDir dir;
+  std::string content = "0.13 0.13 0.13 rg ";
+  // A grid of thin filled rules, apart from each other, then two fills of
+  // another look that overlap, then a rule again.
+  for (int i = 0; i < 12; ++i) content += "72 " + std::to_string(400 + i * 20) + " 400 0.75 re f ";
+  for (int i = 0; i < 6; ++i) content += std::to_string(80 + i * 60) + " 395 0.75 230 re f ";
+  content += "1 0 0 rg 100 100 200 100 re f 150 150 200 100 re f ";
+  content += "0.13 0.13 0.13 rg 72 80 400 0.75 re f ";
+  const std::string rtf = Convert(dir, content);
+  // The horizontal rules are one shape; the vertical ones cross them and
+  // are one more; the overlapping fills stay apart, so neither cuts the
+  // other; the last rule comes after them, in its own shape.
+  EXPECT_EQ(Count(rtf, "{\\shp{"), 5u) << rtf;
+  EXPECT_EQ(Count(rtf, "shapeType}{\\sv 1}"), 3u);
+}
+
 TEST(Drawing, AThousandsOfPathsPageBecomesAFewShapes) {
   vltest::TempDir dir;
   std::string content;
