@@ -14,7 +14,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DVL_BENCH=OFF >/dev/null
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(pdf_document PlayPages Convert filter_ccitt filter_dct filter_jbig2 filter_jpx)
+  targets=(pdf_document PlayPages Convert tables filter_ccitt filter_dct filter_jbig2 filter_jpx)
 fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 seeds="$root/fuzz-corpus/pdf-seeds"
@@ -37,6 +37,7 @@ seed_dirs() {  # target -> directories of its seeds
   local ext="" dir
   case "$1" in
     filter_dct) ext=jpg ;; filter_jpx) ext=jp2 ;; filter_jbig2) ext=jb2e ;; filter_ccitt) ext=ccitt ;;
+    tables) dir="$root/fuzz-corpus/tables-seeds"; mkdir -p "$dir"; echo "$dir"; return ;;
     *) echo "$seeds"; [ -d "$fixtures" ] && echo "$fixtures"; return ;;
   esac
   dir="$root/fuzz-corpus/$1-seeds"

@@ -124,6 +124,7 @@ void TvlFormatter::TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, do
   }
   FCollector.PageHeight = FSettings.Height();
   if (!FCollector.Collect(Font, GlyphRect, X, Y, Width, ContinuesString, ContinuesShow, Ch, CharSpacing)) return;
+  FPage->Glyphs.Add(Font, GlyphRect, X, Y, Width, ContinuesString, ContinuesShow, Ch, CharSpacing);
   FollowGlyph(X, FCollector.PageHeight - Y, Width, (GlyphRect.Bottom - GlyphRect.Top) / PixelsPerPoint);
   FCollector.LastChar = Ch;
 }

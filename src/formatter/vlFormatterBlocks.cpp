@@ -7,6 +7,7 @@
 #include "formatter/vlFormatter.h"
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
+#include "formatter/vlFormatterTables.h"
 
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
@@ -427,11 +428,15 @@ void TvlFormatterPage::Layout() {
   TvlLayoutGlobals& g = LayoutGlobals();
   if (Settings) g.Page = TvlPageGeometry::From(*Settings);
   SortLines();
+  // The page's whole text, tables' included, decides which images it runs into.
   MarkImagesOverlappingText();
-  MergeBlocks();
-  AttachSignPieces();
-  OfferBlocks();
-  BuildSections();
+  // A page with ruled tables is laid out around them.
+  if (!LayoutPageTables(*this)) {
+    MergeBlocks();
+    AttachSignPieces();
+    OfferBlocks();
+    BuildSections();
+  }
   for (auto& s : Sections) s->Layout();
   if (Doc) Render(*Doc);
 }

@@ -13,6 +13,7 @@
 #include "platform/vlBase.h"
 #include "platform/vlClasses.h"
 #include "formatter/vlFormatterDrawing.h"
+#include "formatter/vlFormatterGrid.h"
 #include "platform/vlGraphics.h"
 #include "writer/vlDocumentWriter.h"
 
@@ -235,8 +236,10 @@ public:
   std::vector<std::unique_ptr<TvlFormatterColumn>> Columns;
   bool IsTable = false;
   TFont Font;
-  // What Render writes: the columns (or, once tables exist, the table).
+  // What Render writes: the columns, or the table made from them.
   std::vector<TvlFormatterElement*> Contents;
+  // The section's table (a TvlFormatterTable) once it is one.
+  std::unique_ptr<TvlFormatterElement> Table;
   TvlColumnSpecs ColumnSpecs;
 
   explicit TvlFormatterHSection(TvlDocumentWriter* ADoc = nullptr) : TvlFormatterElement(ekHSection, ADoc) {}
@@ -277,6 +280,8 @@ public:
   // rest is drawn as shapes).
   std::vector<TvlDrawnPath> Paths;
   std::vector<uint8_t> UsedAsRule;
+  // The page's upright glyphs as collected, for taking ruled tables' cells.
+  vlfmt::TvlGlyphRecord Glyphs;
   // Links and bookmarks of the page (our extension), in the formatter's
   // unit with y down.
   struct TvlPageLink {

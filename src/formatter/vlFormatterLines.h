@@ -48,9 +48,29 @@ int FindColumn(const std::vector<TvlFormatterRect>& Ranges, double L, double R);
 // Inserts Range keeping the list sorted by Left; returns its index.
 int InsertRange(std::vector<TvlFormatterRect>& Ranges, const TvlFormatterRect& Range);
 
-// Whether a multi-column section reads as a table. Tables are not built yet,
-// so every band is written as columns.
-inline bool IsTableSection(const TvlFormatterHSection&) { return false; }
+// What the host wants done with an element (OnElementDetected); acRetain
+// when no handler is assigned.
+TvlAction AskElement(TObject* Sender, TvlFormatterElement* Element);
+
+// Opens and closes the current page's links around the runs of one paragraph.
+class TvlRunLinks {
+public:
+  explicit TvlRunLinks(TvlDocumentWriter& Writer);
+  // Before writing R: ends the open link when R leaves it, begins R's own.
+  void Run(const TvlFormatterText& R);
+  void End();
+
+private:
+  TvlDocumentWriter& FWriter;
+  const TvlFormatterPage* FPage = nullptr;
+  int FOpen = -1;
+};
+
+// Whether a multi-column section reads as a table (vlFormatterTables).
+bool IsTableSection(const TvlFormatterHSection& Section);
+// The size at which the run's text fits its recorded width; Reduced tells
+// whether that is smaller than the run's own (the fitting cache is used).
+int FitRunSize(const TvlFormatterText& Run, bool& Reduced);
 
 // Inserts the runs of Piece into Line at Piece's position.
 void InsertPiece(TvlFormatterTextLine& Line, TvlFormatterTextLine& Piece);

@@ -6,6 +6,7 @@
 #include "formatter/vlFormatter.h"
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
+#include "formatter/vlFormatterTables.h"
 
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
@@ -44,8 +45,19 @@ void TvlFormatterHSection::ComputeColumnGeometry(double LeftMargin) {
 }
 
 void TvlFormatterHSection::Layout() {
+  if (Table && IsTable) {
+    // A table the page found and placed as a section of its own.
+    Contents.assign(1, Table.get());
+    Table->Layout();
+    return;
+  }
   IsTable = ColumnCount() > 1 && IsTableSection(*this);
   Contents.clear();
+  if (IsTable && MakeSectionTable(*this)) {
+    Table->Layout();
+    return;
+  }
+  // A band whose pieces make no table after all is written as columns.
   for (auto& c : Columns) Contents.push_back(c.get());
   if (ColumnCount() > 1) ComputeColumnGeometry(LayoutGlobals().Page.LeftMargin);
   for (TvlFormatterElement* e : Contents) e->Layout();
@@ -307,3 +319,5 @@ void TvlFormatterColumn::Layout() {
     FitParagraphFont(*p);
   }
 }
+
+int vlfmt::FitRunSize(const TvlFormatterText& Run, bool& Reduced) { return FittedSize(Run, Reduced); }

@@ -10,14 +10,32 @@
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
 
-namespace {
-
-TvlAction AskElement(TObject* Sender, TvlFormatterElement* Element) {
+TvlAction vlfmt::AskElement(TObject* Sender, TvlFormatterElement* Element) {
   TvlAction action = acRetain;
   TvlFormatter* f = LayoutGlobals().Formatter;
   if (f && f->OnElementDetected) f->OnElementDetected(Sender, Element, action);
   return action;
 }
+
+TvlRunLinks::TvlRunLinks(TvlDocumentWriter& Writer) : FWriter(Writer) {
+  const TvlFormatter* f = LayoutGlobals().Formatter;
+  FPage = f ? f->Page() : nullptr;
+}
+
+void TvlRunLinks::Run(const TvlFormatterText& R) {
+  const int link = FPage && R.Link >= 0 && R.Link < static_cast<int>(FPage->Links.size()) ? R.Link : -1;
+  if (link == FOpen) return;
+  End();
+  if (link >= 0) FWriter.BeginHyperlink(FPage->Links[link].Target, FPage->Links[link].Internal);
+  FOpen = link;
+}
+
+void TvlRunLinks::End() {
+  if (FOpen >= 0) FWriter.EndHyperlink();
+  FOpen = -1;
+}
+
+namespace {
 
 // Blank paragraphs for a gap, written only when the gap needs more than one.
 void WriteFillers(TvlDocumentWriter& Writer, double Gap) {
@@ -42,10 +60,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
     tf.SetRightIndent(RightIndent - Metrics(Lines[0]->Texts[0]->Font).SpaceWidth / 2);
   Writer.BeginParagraph("");
   for (const WideString& name : Bookmarks) Writer.WriteBookmarkedText(u"", name, 0, 0, 0);
-  const TvlFormatter* formatter = LayoutGlobals().Formatter;
-  const TvlFormatterPage* page = formatter ? formatter->Page() : nullptr;
-  const int links = page ? static_cast<int>(page->Links.size()) : 0;
-  int openLink = -1;
+  TvlRunLinks links(Writer);
   bool prevEndsWithSpace = true;
   for (const TLine* line : Lines) {
     const TvlFormatterText* prev = nullptr;
@@ -57,12 +72,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       if (run.TabIndex != 0 && prev && std::nearbyint(prev->Left + prev->Width) != std::nearbyint(run.Left) &&
           !(line->IsListItem && run.TabIndex == 2))
         tab = run.Left - ColumnRect.Left + 2;
-      const int link = run.Link < links ? run.Link : -1;
-      if (link != openLink) {
-        if (openLink >= 0) Writer.EndHyperlink();
-        if (link >= 0) Writer.BeginHyperlink(page->Links[link].Target, page->Links[link].Internal);
-        openLink = link;
-      }
+      links.Run(run);
       Writer.SetFont(run.Font);
       Writer.WriteText(text, run.CharSpacing, tab);
       prev = &run;
@@ -72,7 +82,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       prevEndsWithSpace = !last.empty() && last.back() == u' ';
     }
   }
-  if (openLink >= 0) Writer.EndHyperlink();
+  links.End();
   Writer.EndParagraph();
 }
 

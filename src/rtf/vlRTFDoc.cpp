@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -105,6 +106,8 @@ void TvlRTFDoc::BeginDoc() {
 int TvlRTFDoc::BeginPage() {
   Plainly([this] {
     if (FPendingTextBox) EndTextBox();
+    // A table left open still belongs to the page it was begun on.
+    if (FPendingTable) EndTable();
     FlushPictures();
     if (FCurrentPage > 0) NewSection(vlskPage);
     FInHeaderFooter = false;
@@ -133,6 +136,7 @@ void TvlRTFDoc::EndDoc() {
     if (FOutput < 0) return;  // no document begun, or already written
     // A paragraph or box never ended still belongs to the document.
     if (FPendingParagraph) EndParagraph();
+    if (FPendingTable) EndTable();
     if (FPendingTextBox) EndTextBox();
     FlushPictures();
     AnsiString text;
@@ -236,8 +240,19 @@ void TvlRTFDoc::EndParagraph() {
     FCurrentTextBox->Paragraphs.Add(std::move(FPendingParagraph));
     return;
   }
-  // Table cells take their paragraphs themselves once those elements
-  // exist; until then the paragraph stays in the flow.
+  if (FInTable) {
+    if (TvlRTFCell* cell = LastRowCell(FCellIndex)) {
+      cell->Paragraphs.Add(std::move(FPendingParagraph));
+      ++cell->ParagraphCount;
+      cell->VAlign = FTableSettings.CellVerticalAlignment;
+      const uint8_t a = FTableSettings.CellAlignment;
+      cell->HAlign = a == 1 ? taRightJustify : a == 2 ? taCenter : taLeftJustify;
+      return;
+    }
+    // No cell to take it: the paragraph stays in the flow as an ordinary
+    // one, whose group it closes itself.
+    FPendingParagraph->Flags &= static_cast<uint8_t>(~vlpfInTable);
+  }
   FTarget->Add(std::move(FPendingParagraph));
 }
 
@@ -575,6 +590,107 @@ void TvlRTFDoc::DrawPath(const TvlDrawnPath& Path) {
   PenOfPath(Path, FFactor, *shape->Pen);
   if (Path.Stroked) shape->LineWidth = std::max(Path.LineWidth * FFactor, 1.0);
   if (Path.Filled) BrushOfPath(Path, *shape->Brush);
+}
+
+// ---- tables ----
+
+TvlRTFCell* TvlRTFDoc::LastRowCell(int CellIndex) const {
+  if (!FCurrentTable || FCurrentTable->Rows.empty()) return nullptr;
+  return FCurrentTable->Cell(static_cast<int>(FCurrentTable->Rows.size()) - 1, CellIndex);
+}
+
+void TvlRTFDoc::TakeBrushAndPen(TvlRTFCell& Cell) {
+  Cell.Brush.Assign(*FBrush);
+  Cell.Pen.Assign(*FPen);
+  // The header is written before the body: the colours are registered now.
+  Cell.BrushColorIndex = FHeader->ColorIndex(FBrush->Color, ColorToRGB(FBrush->Color));
+  Cell.WhiteIndex = FHeader->ColorIndex(clWhite, ColorToRGB(clWhite));
+  Cell.PenColorIndex = 0;
+  if (FPen->Style != psClear && ColorToRGB(FPen->Color) != clBlack)
+    Cell.PenColorIndex = FHeader->ColorIndex(FPen->Color, ColorToRGB(FPen->Color));
+}
+
+int TvlRTFDoc::BeginTable(int ColumnCount, double Left, double Width) {
+  if (FPendingParagraph) EndParagraph();
+  if (FPendingTable) EndTable();
+  auto table = std::make_unique<TvlRTFTableItem>(FHeader.get(), TwipsPerPixel());
+  table->Left = Left * FFactor;
+  table->Width = Width * FFactor;
+  // A row of more cells than this is a malformed call, not a table.
+  constexpr int kMaxCells = 4096;
+  FTableColumnCount = std::clamp(ColumnCount, 0, kMaxCells);
+  FCurrentTable = table.get();
+  FPendingTable = std::move(table);
+  FInTable = true;
+  return 0;
+}
+
+double TvlRTFDoc::NewRow(double Height) {
+  try {
+    if (!FCurrentTable) return 1001;
+    // A paragraph still open belongs to the row before.
+    if (FPendingParagraph) EndParagraph();
+    FCurrentTable->AddRow(FTableColumnCount, Height * FFactor);
+  } catch (...) {
+    return 1001;
+  }
+  return 0;
+}
+
+double TvlRTFDoc::NewAutoRow() {
+  if (!FCurrentTable) return 0;
+  if (FPendingParagraph) EndParagraph();
+  FCurrentTable->AddRow(FTableColumnCount, -1);
+  return 0;
+}
+
+void TvlRTFDoc::SetCellShading(int CellIndex, double Value) {
+  TvlRTFCell* cell = LastRowCell(CellIndex);
+  if (!cell) return;
+  cell->Value = Value * FFactor;
+  TakeBrushAndPen(*cell);
+}
+
+void TvlRTFDoc::SetCellRight(int CellIndex, double Right) {
+  TvlRTFCell* cell = LastRowCell(CellIndex);
+  if (!cell) return;
+  cell->Right = Right * FFactor;
+  TakeBrushAndPen(*cell);
+}
+
+void TvlRTFDoc::SetCellBorders(int CellIndex, const TvlCellBorders& Borders) {
+  TvlRTFCell* cell = LastRowCell(CellIndex);
+  if (!cell) return;
+  cell->Ruled = true;
+  const TvlCellSide* sides[4] = {&Borders.Left, &Borders.Top, &Borders.Right, &Borders.Bottom};
+  for (int i = 0; i < 4; ++i) {
+    const TvlCellSide& s = *sides[i];
+    TvlRTFCellSide& out = cell->Sides[i];
+    out.Drawn = s.Drawn && s.Style != psClear && std::isfinite(s.Width);
+    out.Width = out.Drawn ? std::max(0.0, s.Width) * FFactor : 0;
+    out.Style = s.Style;
+    out.ColorIndex = 0;
+    if (out.Drawn && ColorToRGB(s.Color) != clBlack) out.ColorIndex = FHeader->ColorIndex(s.Color, ColorToRGB(s.Color));
+  }
+}
+
+void TvlRTFDoc::SetCellMerge(int CellIndex, uint8_t Merge) {
+  if (TvlRTFCell* cell = LastRowCell(CellIndex)) cell->Merge = Merge & (cmLeft | cmUp);
+}
+
+void TvlRTFDoc::EndTable() {
+  if (FPendingParagraph) EndParagraph();
+  FInTable = false;
+  FCurrentTable = nullptr;
+  if (!FPendingTable) return;
+  // Two tables with nothing between them are read as one table whose rows
+  // no longer line up: a paragraph a point high keeps them apart.
+  if (!FTarget->Items.empty() && dynamic_cast<TvlRTFTableItem*>(FTarget->Items.back().get())) {
+    auto gap = std::make_unique<TvlRTFParagraph>(FHeader.get(), TwipsPerPixel());
+    gap->Item.TextFormatting.LineSpacing = Factor(muPoint);
+    FTarget->Add(std::move(gap));
+  }
+  FTarget->Add(std::move(FPendingTable));
 }
 
 // ---- page header and footer ----

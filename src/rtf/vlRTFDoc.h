@@ -11,6 +11,7 @@
 #include "rtf/vlRTFParagraph.h"
 #include "rtf/vlRTFPicture.h"
 #include "rtf/vlRTFShapes.h"
+#include "rtf/vlRTFTable.h"
 #include "rtf/vlRTFTextBox.h"
 #include "writer/vlDocumentWriter.h"
 
@@ -89,6 +90,18 @@ public:
   TvlRTFTextbox* CurrentTextBox() const { return FCurrentTextBox; }
   bool InTextBox() const { return FInTextBox; }
 
+  // ---- tables ----
+  int BeginTable(int ColumnCount, double Left, double Width) override;
+  double NewRow(double Height) override;
+  double NewAutoRow() override;
+  void SetCellShading(int CellIndex, double Value) override;
+  void SetCellRight(int CellIndex, double Right) override;
+  void SetCellBorders(int CellIndex, const TvlCellBorders& Borders) override;
+  void SetCellMerge(int CellIndex, uint8_t Merge) override;
+  void EndTable() override;
+  TvlRTFTableItem* CurrentTable() const { return FCurrentTable; }
+  bool InTable() const { return FInTable; }
+
   // ---- page header and footer ----
   void BeginHeader() override;
   void EndHeader() override;
@@ -132,6 +145,10 @@ protected:
   // A shape of Kind with the writer's pen (and brush when Filled), points
   // in the current unit; appended to Target. Null outside a document.
   TvlRTFShapes* AddShape(int Kind, bool Filled, const std::vector<TvlDoublePoint>& Points);
+  // Cell CellIndex of the current table's last row; null when there is none.
+  TvlRTFCell* LastRowCell(int CellIndex) const;
+  // Gives a cell copies of the current brush and pen, with their colours.
+  void TakeBrushAndPen(TvlRTFCell& Cell);
 
   int FCurrentPage = 0;
   int FPageCount = 0;
@@ -165,6 +182,9 @@ protected:
   TvlRTFTextbox* FCurrentTextBox = nullptr;
   bool FListActive = false;
   int FListIndex = 0;
+  // The table begun last: owned here until EndTable places it.
+  std::unique_ptr<TvlRTFTableItem> FPendingTable;
+  TvlRTFTableItem* FCurrentTable = nullptr;
   int FTableColumnCount = 0;
   bool FInTable = false;
   int FCellIndex = 0;

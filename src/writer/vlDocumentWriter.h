@@ -56,6 +56,24 @@ struct TvlDrawnPath {
 void PenOfPath(const TvlDrawnPath& Path, double Factor, TPen& Pen);
 void BrushOfPath(const TvlDrawnPath& Path, TBrush& Brush);
 
+// Ruled tables: an extension of ours to the writer contract. A table drawn
+// with rules gives each cell the look of its four sides, and cells that a
+// missing rule joins with a neighbour are merged into it.
+struct TvlCellSide {
+  bool Drawn = false;
+  double Width = 0;  // current unit
+  TColor Color = clBlack;
+  TPenStyle Style = psSolid;
+  bool operator==(const TvlCellSide&) const = default;
+};
+struct TvlCellBorders {
+  TvlCellSide Left, Top, Right, Bottom;
+};
+// How a cell continues a neighbour: cmLeft, it is part of the cell to its
+// left in the same row; cmUp, of the cell above it in the same column (both
+// for a cell inside a block that spans rows and columns).
+enum : uint8_t { cmNone = 0, cmLeft = 1, cmUp = 2 };
+
 class TvlDocumentWriter : public TvlComponent {
 public:
   explicit TvlDocumentWriter(TComponent* AOwner = nullptr);
@@ -244,6 +262,10 @@ public:
   virtual double NewAutoRow() { return -1; }
   virtual void SetCellShading(int CellIndex, double Value) { (void)CellIndex, (void)Value; }
   virtual void SetCellRight(int CellIndex, double Right) { (void)CellIndex, (void)Right; }
+  // Our extensions (see TvlCellBorders): in the last row, the sides of cell
+  // CellIndex as drawn, and how it continues a neighbour (cmLeft, cmUp).
+  virtual void SetCellBorders(int CellIndex, const TvlCellBorders& Borders) { (void)CellIndex, (void)Borders; }
+  virtual void SetCellMerge(int CellIndex, uint8_t Merge) { (void)CellIndex, (void)Merge; }
   virtual void EndTable() {}
 
   // ---- header and footer ----

@@ -139,6 +139,15 @@ public:
     WideChar Ch;
   };
   std::vector<Glyph> Glyphs;
+  // Painted paths, drawn before the glyphs (points, y down).
+  std::vector<TvlDrawnPath> Paths;
+  // Link areas (points, y down), named before the glyphs.
+  struct Link {
+    TvlDoubleRect Area;
+    WideString Target;
+    bool Internal = false;
+  };
+  std::vector<Link> Links;
 
   static double Advance(WideChar c, const TFont& f) { return TextExtent(WideString(1, c), f).cx / PixelsPerPoint; }
   static double Width(const std::string& Utf8, const TFont& f) {
@@ -183,6 +192,8 @@ public:
   }
 
   void Play(TvlDocumentWriter& W) const {
+    for (auto& p : Paths) W.DrawPath(p);
+    for (auto& l : Links) W.AddLink(l.Area, l.Target, l.Internal);
     for (auto& g : Glyphs) W.TextOut(g.Font, g.Rect, g.X, g.Y, g.Width, g.ContinuesString, g.ContinuesShow, g.Ch, 0);
   }
 

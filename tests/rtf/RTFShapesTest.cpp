@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "RTFTestSupport.h"
 #include "rtf/vlRTFDoc.h"
 #include "support/OfficeText.h"
 
@@ -81,19 +82,6 @@ std::string PlainReaderText(const std::string& rtf) {
   return out;
 }
 
-int Balance(const std::string& rtf) {
-  int depth = 0;
-  for (size_t i = 0; i < rtf.size(); ++i) {
-    if (rtf[i] == '\\') {
-      ++i;
-      continue;
-    }
-    if (rtf[i] == '{') ++depth;
-    if (rtf[i] == '}' && --depth < 0) return -1;
-  }
-  return depth;
-}
-
 }  // namespace
 
 TEST(RTFShapes, EachOperationWritesItsDrawingObject) {
@@ -149,7 +137,7 @@ TEST(RTFShapes, EachOperationWritesItsDrawingObject) {
       EXPECT_NE(found, std::string::npos) << c.name << ": " << piece << "\n" << w.text;
       if (found != std::string::npos) at = found + piece.size();
     }
-    EXPECT_EQ(Balance(w.text), 0) << c.name;
+    EXPECT_EQ(rtftest::Balance(w.text), 0) << c.name;
   }
 }
 
@@ -181,7 +169,7 @@ TEST(RTFShapes, TextBoxKeepsItsParagraphsAndTheFlowGoesOn) {
     Para(d, u"After the box");
   });
   const std::string& t = w.text;
-  EXPECT_EQ(Balance(t), 0);
+  EXPECT_EQ(rtftest::Balance(t), 0);
   const size_t shp = t.find("{\\shp{\\*\\shpinst\\shpleft2000\\shptop2000\\shpright6000\\shpbottom3000\\shpfhdr0");
   ASSERT_NE(shp, std::string::npos) << t;
   EXPECT_NE(t.find("{\\sp{\\sn shapeType}{\\sv 202}}\r\n{\\sp{\\sn posh}{\\sv 2}}\r\n{\\sp{\\sn anchorText}{\\sv 1}}",

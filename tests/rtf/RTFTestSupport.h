@@ -32,4 +32,19 @@ inline std::string MaskIds(const std::string& text) {
   return out;
 }
 
+// The depth of braces at the end of an RTF text (0 when balanced), or -1
+// when a group closes that was never opened; escaped braces are text.
+inline int Balance(const std::string& rtf) {
+  int depth = 0;
+  for (size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (rtf[i] == '{') ++depth;
+    if (rtf[i] == '}' && --depth < 0) return -1;
+  }
+  return depth;
+}
+
 }  // namespace rtftest

@@ -48,6 +48,20 @@ std::string SharedToolsDir();
 std::optional<std::vector<WordScore>> ScoreWords(
     const std::vector<std::pair<std::string, std::string>>& expectedActual);
 
+// The tables of a flat ODT (LibreOffice's --convert-to fodt) as rows of
+// cell texts (paragraphs joined by a space); a cell spanning n columns
+// counts once, the cells it covers as empty cells after it.
+using OfficeTable = std::vector<std::vector<std::string>>;
+std::vector<OfficeTable> FlatOdtTables(const std::string& xml);
+
+struct TableScore {
+  int Tables = 0, TablesKept = 0, Cells = 0, CellsKept = 0;
+};
+// Scores (expected text, flat ODT) pairs with the shared structure scorer
+// in one python run; nullopt when the scorer cannot run.
+std::optional<std::vector<TableScore>> ScoreTables(
+    const std::vector<std::pair<std::string, std::string>>& expectedFodt);
+
 // Whole file as bytes; empty when unreadable.
 std::string ReadWholeFile(const std::string& path);
 

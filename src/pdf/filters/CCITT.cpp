@@ -242,6 +242,8 @@ bool TvlCCITTStream::DecodeLine2D() {
     const Entry& e = modes[Peek(kModeBits)];
     if (e.Value < 0 || e.Length > FBitCount) {
       // An undecodable mode (an extension, an EOL in the middle of a line).
+      // Its first bit is taken so that the next line reads on from there.
+      Skip(1);
       FLineError = true;
       return true;
     }

@@ -37,7 +37,12 @@ struct Huffman {
   };
   Coefficient FastAc[1 << kFast];
 
-  void Build(const uint8_t Counts[16], const uint8_t* Vals, int Total) {
+  // False for counts that claim more codes than a length has room for.
+  bool Build(const uint8_t Counts[16], const uint8_t* Vals, int Total) {
+    for (int len = 1, room = 1; len <= 16; ++len) {
+      room = room * 2 - Counts[len - 1];
+      if (room < 0) return false;
+    }
     std::memcpy(Values, Vals, static_cast<size_t>(Total));
     std::memset(Fast, 0, sizeof Fast);
     int code = 0, k = 0;
@@ -64,6 +69,7 @@ struct Huffman {
       FastAc[i] = {static_cast<int16_t>(v), static_cast<uint8_t>(rs >> 4), static_cast<uint8_t>(len + size)};
     }
     Present = true;
+    return true;
   }
 };
 
@@ -453,7 +459,7 @@ bool TvlDCTStream::State::ReadHuffman(const std::vector<uint8_t>& D) {
     int total = 0;
     for (int i = 0; i < 16; ++i) total += counts[i];
     if (total > 256 || p + 17 + static_cast<size_t>(total) > D.size()) return false;
-    (tc ? Ac : Dc)[th].Build(counts, &D[p + 17], total);
+    if (!(tc ? Ac : Dc)[th].Build(counts, &D[p + 17], total)) return false;
     p += 17 + static_cast<size_t>(total);
   }
   return true;

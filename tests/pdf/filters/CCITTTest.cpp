@@ -109,4 +109,20 @@ TEST(CCITTTest, DamagedDataStaysBounded) {
   EXPECT_EQ(vltest::DecodeWith("<< /Filter /CCITTFaxDecode /DecodeParms << /Columns 99999999 >> >>", junk), "");
 }
 
+// A mode code that is none (here the extension code, over and over) used
+// to end the line without taking a bit, so every following line read the
+// same bits again: rows without end from a few bytes.
+TEST(CCITTTest, UndecodableModesEndTheData) {
+  const std::string data(200, '\x02');
+  TvlCCITTParams params;
+  params.K = -1;
+  params.Columns = 100;
+  TvlCCITTStream ccitt(new TvlMemoryStream(data), true, params);
+  ccitt.Reset();
+  uint8_t buf[4096];
+  size_t total = 0, n;
+  while ((n = ccitt.ReadBuffer(buf, sizeof buf)) > 0 && total < (size_t{1} << 24)) total += n;
+  EXPECT_LE(total, data.size() * 8 * 13u);
+}
+
 }  // namespace

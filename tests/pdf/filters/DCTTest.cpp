@@ -192,6 +192,18 @@ TEST(DCTTest, DamagedDataGivesPartialImage) {
   ASSERT_NE(sof, std::string::npos);
   sof9[sof + 1] = '\xC9';
   EXPECT_EQ(vltest::DecodeWith("<< /Filter /DCTDecode >>", sof9), "");
+  // A Huffman table claiming three codes of one bit (room for two) is
+  // refused; filling it used to write past its lookup table.
+  std::string oversubscribed = jpeg;
+  size_t dht = oversubscribed.find("\xFF\xC4");
+  ASSERT_NE(dht, std::string::npos);
+  // Same total, so only the code lengths are wrong.
+  char* counts = &oversubscribed[dht + 5];
+  int moved = 3 - counts[0];
+  for (int i = 15; i > 0 && moved > 0; --i)
+    for (; counts[i] > 0 && moved > 0; --moved) --counts[i];
+  counts[0] = 3;
+  EXPECT_EQ(vltest::DecodeWith("<< /Filter /DCTDecode >>", oversubscribed), "");
 }
 
 // A frame claiming 65535 x 65535 pixels in progressive mode is bounded by

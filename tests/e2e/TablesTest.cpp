@@ -1,0 +1,109 @@
+// Tables end to end: a PDF with a ruled table (a shaded header, a header
+// cell over two columns, the table running on to the next page) and a table
+// of text set in columns, converted and read back by LibreOffice.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "e2e/ConvertSupport.h"
+#include "support/OfficeText.h"
+#include "support/PdfBuilder.h"
+
+namespace {
+
+const char* kFonts =
+    "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+    "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >> >>";
+
+std::string Text(double X, double Y, const std::string& S, bool Bold = false) {
+  return "BT /F" + std::string(Bold ? "2" : "1") + " 10 Tf " + std::to_string(X) + " " + std::to_string(Y) + " Td (" +
+         S + ") Tj ET ";
+}
+
+// A ruled table: rows top to bottom between the ys, columns between the xs;
+// Cells row by row ("" for none); the rule between the first two columns is
+// left out of the first row when MergeHeader.
+std::string Ruled(const std::vector<double>& Xs, const std::vector<double>& Ys,
+                  const std::vector<std::vector<std::string>>& Cells, bool MergeHeader, bool Shade) {
+  std::string s;
+  if (Shade)
+    s += "0.85 0.85 0.85 rg " + std::to_string(Xs.front()) + " " + std::to_string(Ys[1]) + " " +
+         std::to_string(Xs.back() - Xs.front()) + " " + std::to_string(Ys[0] - Ys[1]) + " re f 0 0 0 rg ";
+  s += "0 0 0 RG 0.5 w ";
+  for (double y : Ys) s += std::to_string(Xs.front()) + " " + std::to_string(y) + " m " + std::to_string(Xs.back()) + " " + std::to_string(y) + " l S ";
+  for (size_t c = 0; c < Xs.size(); ++c) {
+    const double top = (MergeHeader && c == 1) ? Ys[1] : Ys.front();
+    s += std::to_string(Xs[c]) + " " + std::to_string(top) + " m " + std::to_string(Xs[c]) + " " +
+         std::to_string(Ys.back()) + " l S ";
+  }
+  // A "|" in a cell's text breaks the line there.
+  for (size_t r = 0; r < Cells.size(); ++r)
+    for (size_t c = 0; c < Cells[r].size(); ++c) {
+      std::string t = Cells[r][c];
+      double y = Ys[r] - 14;
+      for (size_t bar; (bar = t.find('|')) != std::string::npos; y -= 12, t.erase(0, bar + 1))
+        s += Text(Xs[c] + 4, y, t.substr(0, bar), MergeHeader && r == 0);
+      if (!t.empty()) s += Text(Xs[c] + 4, y, t, MergeHeader && r == 0);
+    }
+  return s;
+}
+
+}  // namespace
+
+TEST(Tables, RuledAndUnruledTablesReadBackWithTheirRowsCellsBordersAndShading) {
+  if (!vltest::HaveOffice()) GTEST_SKIP() << "soffice is not installed";
+  vltest::TempDir dir;
+  const std::vector<double> xs = {72, 232, 332, 432};
+  std::string page1 = Text(72, 740, "Weekly orders", true);
+  page1 += Ruled(xs, {720, 700, 680, 648, 628},
+                 {{"Bread and rolls", "", "Amount"},
+                  {"Sourdough", "40", "168.00"},
+                  {"Seeded rye, sliced and|wrapped for deliveries", "25", "95.00"},
+                  {"Milk rolls", "60", "150.00"}},
+                 true, true);
+  page1 += Text(72, 600, "Prices of the week, without rules:");
+  const char* rows[4][3] = {{"Item", "Qty", "Price"}, {"Rye loaf", "25", "3.80"}, {"Cake", "1", "32.00"},
+                            {"Rolls", "60", "2.50"}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) page1 += Text(72 + 180.0 * c, 570 - 16.0 * r, rows[r][c], r == 0);
+  page1 += Text(72, 480, "A paragraph after the tables.");
+  std::string page2 = Ruled(xs, {740, 720, 700}, {{"Croissants", "30", "45.00"}, {"Cakes", "2", "64.00"}}, false, false);
+  page2 += Text(72, 660, "The orders continue next week.");
+  const std::string pdf = dir.File("tables.pdf"), rtf = dir.File("tables.rtf");
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out << vltest::PdfBuilder::SimpleDocument({page1, page2}, kFonts);
+  }
+  ASSERT_EQ(vltest::ConvertPdf(pdf, rtf, "", ""), "");
+  const auto flat = vltest::OfficeConvert({rtf}, "fodt", dir.Path());
+  ASSERT_TRUE(flat[0].has_value());
+  const std::string xml = vltest::ReadWholeFile(*flat[0]);
+  const std::vector<vltest::OfficeTable> tables = vltest::FlatOdtTables(xml);
+  ASSERT_EQ(tables.size(), 3u) << xml;
+  // The ruled table: its header cell over two columns, every cell's text,
+  // the text of two lines one paragraph in its cell.
+  EXPECT_EQ(tables[0], (vltest::OfficeTable{{"Bread and rolls", "", "Amount"},
+                                            {"Sourdough", "40", "168.00"},
+                                            {"Seeded rye, sliced and wrapped for deliveries", "25", "95.00"},
+                                            {"Milk rolls", "60", "150.00"}}));
+  EXPECT_NE(xml.find("table:number-columns-spanned=\"2\""), std::string::npos);
+  EXPECT_EQ(tables[1], (vltest::OfficeTable{{"Item", "Qty", "Price"},
+                                            {"Rye loaf", "25", "3.80"},
+                                            {"Cake", "1", "32.00"},
+                                            {"Rolls", "60", "2.50"}}));
+  // The table continued on the next page is a table of its own there.
+  EXPECT_EQ(tables[2], (vltest::OfficeTable{{"Croissants", "30", "45.00"}, {"Cakes", "2", "64.00"}}));
+  // Borders and shading show; rows grow with their text.
+  EXPECT_NE(xml.find("fo:background-color=\"#d9d9d9\""), std::string::npos);
+  EXPECT_NE(xml.find("solid #000000"), std::string::npos);
+  EXPECT_NE(xml.find("style:min-row-height"), std::string::npos);
+  EXPECT_EQ(xml.find("style:row-height"), std::string::npos);
+  // The text around the tables stays in its place.
+  const size_t before = xml.find("Prices of the week"), after = xml.find("A paragraph after the tables.");
+  EXPECT_LT(xml.find("Weekly orders"), xml.find("Bread and rolls"));
+  EXPECT_LT(xml.find("Milk rolls"), before);
+  EXPECT_LT(before, xml.find("Rye loaf"));
+  EXPECT_LT(xml.find("Rolls</text"), after);
+  EXPECT_LT(after, xml.find("Croissants"));
+}

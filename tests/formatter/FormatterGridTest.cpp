@@ -1,0 +1,292 @@
+// Finding tables among a page's painted paths and in the placement of its
+// text: rules, grids, merged cells, shading, and tables without rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formatter/vlFormatterGrid.h"
+
+using namespace vlfmt;
+
+namespace {
+
+TvlDrawnPath Stroke(std::vector<TvlDoublePoint> Points, bool Closed = false, double Width = 0.5) {
+  TvlDrawnPath p;
+  p.Stroked = true;
+  p.LineWidth = Width;
+  p.Verbs.push_back(pvMoveTo);
+  for (size_t i = 1; i < Points.size(); ++i) p.Verbs.push_back(pvLineTo);
+  if (Closed) p.Verbs.push_back(pvClose);
+  p.Bounds = {1e9, 1e9, -1e9, -1e9};
+  for (const TvlDoublePoint& q : Points) {
+    p.Bounds.Left = std::min(p.Bounds.Left, q.X);
+    p.Bounds.Top = std::min(p.Bounds.Top, q.Y);
+    p.Bounds.Right = std::max(p.Bounds.Right, q.X);
+    p.Bounds.Bottom = std::max(p.Bounds.Bottom, q.Y);
+  }
+  p.Points = std::move(Points);
+  p.ClipBounds = {0, 0, 612, 792};
+  return p;
+}
+
+TvlDrawnPath Line(double X1, double Y1, double X2, double Y2) { return Stroke({{X1, Y1}, {X2, Y2}}); }
+
+TvlDrawnPath Fill(double L, double T, double R, double B, TColor Color) {
+  TvlDrawnPath p = Stroke({{L, T}, {R, T}, {R, B}, {L, B}}, true);
+  p.Stroked = false;
+  p.Filled = true;
+  p.FillColor = Color;
+  return p;
+}
+
+// A grid of rules: horizontal lines at Ys across [Xs.front(), Xs.back()],
+// vertical lines at Xs down [Ys.front(), Ys.back()].
+std::vector<TvlDrawnPath> RuledGrid(const std::vector<double>& Xs, const std::vector<double>& Ys) {
+  std::vector<TvlDrawnPath> out;
+  for (double y : Ys) out.push_back(Line(Xs.front(), y, Xs.back(), y));
+  for (double x : Xs) out.push_back(Line(x, Ys.front(), x, Ys.back()));
+  return out;
+}
+
+const TvlDoubleRect kPage{0, 0, 612, 792};
+
+}  // namespace
+
+TEST(FormatterGrid, PathsBecomeRulesShadesOrNothing) {
+  std::vector<TvlDrawnPath> paths = {
+      Line(72, 100, 300, 100),                                 // 0: a horizontal rule
+      Stroke({{72, 110}, {72, 200}, {300, 200}}),              // 1: two rules
+      Stroke({{72, 110}, {300, 110}, {300, 150}, {72, 150}}, true),  // 2: a stroked box: four rules
+      Fill(72, 300, 300, 300.6, clBlack),                      // 3: a thin fill is a rule
+      Fill(72, 320, 300, 340, clSilver),                       // 4: a shade
+      Fill(72, 360, 300, 380, clWhite),                        // 5: white: nothing of a table's
+      Line(72, 400, 300, 450),                                 // 6: slanted: nothing of a table's
+      Fill(0, 0, 612, 792, clCream),                           // 7: the page's background
+  };
+  TvlDrawnPath curve = Line(72, 500, 300, 500);
+  curve.Verbs = {pvMoveTo, pvCurveTo};
+  curve.Points = {{72, 500}, {100, 480}, {200, 480}, {300, 500}};
+  paths.push_back(curve);  // 8: a curve
+  const TvlRuleSet r = ExtractRules(paths, kPage);
+  EXPECT_EQ(r.Pieces, (std::vector<uint32_t>{1, 2, 4, 1, 1, 0, 0, 0, 0}));
+  ASSERT_EQ(r.Shades.size(), 1u);
+  EXPECT_EQ(r.Shades[0].Path, 4u);
+  // Hard rules: 1 + 1 + 2 + 1 horizontal, 1 + 2 vertical; the shade adds
+  // two soft edges each way.
+  size_t hardH = 0, softH = 0;
+  for (const TvlRule& x : r.H) (x.Soft ? softH : hardH)++;
+  EXPECT_EQ(hardH, 5u);
+  EXPECT_EQ(softH, 2u);
+  EXPECT_EQ(r.V.size(), 5u);
+  for (const TvlRule& x : r.H)
+    if (x.Path == 3) {
+      EXPECT_NEAR(x.Width, 0.6, 1e-9);
+    }
+}
+
+TEST(FormatterGrid, GridsFromRules) {
+  struct Case {
+    const char* name;
+    std::vector<TvlDrawnPath> paths;
+    size_t grids;
+    int rows, cols;
+    size_t regions;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"a 3 x 2 grid of lines", RuledGrid({72, 200, 300}, {100, 120, 140, 160}), 1, 3, 2, 6});
+  {
+    // Each cell side drawn as a thin fill of its own (as browsers draw).
+    std::vector<TvlDrawnPath> p;
+    const double xs[] = {50, 150, 250}, ys[] = {100, 118, 136};
+    for (double y : ys)
+      for (int c = 0; c < 2; ++c) p.push_back(Fill(xs[c], y - 0.4, xs[c + 1], y + 0.4, clBlack));
+    for (double x : xs)
+      for (int r = 0; r < 2; ++r) p.push_back(Fill(x - 0.4, ys[r], x + 0.4, ys[r + 1], clBlack));
+    cases.push_back({"sides drawn as fills", p, 1, 2, 2, 4});
+  }
+  {
+    // The middle rule stops short of the first row: two cells are one.
+    std::vector<TvlDrawnPath> p = RuledGrid({72, 200, 300}, {100, 120, 140});
+    p[4] = Line(200, 120, 200, 140);
+    cases.push_back({"a missing rule merges", p, 1, 2, 2, 3});
+  }
+  {
+    // Rules under each row only, and one rule between the columns.
+    std::vector<TvlDrawnPath> p;
+    for (double y : {100.0, 120.0, 140.0}) p.push_back(Line(72, y, 300, y));
+    p.push_back(Line(180, 100, 180, 140));
+    cases.push_back({"open sides", p, 1, 2, 2, 4});
+  }
+  cases.push_back({"a lone box", {Stroke({{72, 72}, {540, 72}, {540, 720}, {72, 720}}, true)}, 0, 0, 0, 0});
+  cases.push_back({"a cross", {Line(72, 100, 300, 100), Line(180, 50, 180, 150)}, 0, 0, 0, 0});
+  for (const Case& c : cases) {
+    const std::vector<TvlGrid> g = FindGrids(ExtractRules(c.paths, kPage));
+    ASSERT_EQ(g.size(), c.grids) << c.name;
+    if (g.empty()) continue;
+    EXPECT_EQ(g[0].Rows(), c.rows) << c.name;
+    EXPECT_EQ(g[0].Cols(), c.cols) << c.name;
+    EXPECT_EQ(g[0].Regions.size(), c.regions) << c.name;
+  }
+}
+
+TEST(FormatterGrid, SidesShadesAndMergedBlocks) {
+  std::vector<TvlDrawnPath> p = RuledGrid({72, 200, 300, 400}, {100, 120, 140});
+  p[0].StrokeColor = clRed;  // the top rule
+  p[0].LineWidth = 2;
+  p[0].Dash = {6, 3};
+  // The second vertical rule leaves out the first row: its first two cells
+  // are one block.
+  p[4] = Line(200, 120, 200, 140);
+  p.push_back(Fill(72, 100, 400, 120, clSilver));  // the header row shaded
+  const TvlRuleSet rules = ExtractRules(p, kPage);
+  const std::vector<TvlGrid> g = FindGrids(rules);
+  ASSERT_EQ(g.size(), 1u);
+  const TvlGrid& grid = g[0];
+  ASSERT_EQ(grid.Cols(), 3);
+  ASSERT_EQ(grid.Rows(), 2);
+  EXPECT_EQ(grid.Cells[0].Region, grid.Cells[1].Region);
+  EXPECT_NE(grid.Cells[1].Region, grid.Cells[2].Region);
+  const TvlGridRegion& block = grid.Regions[static_cast<size_t>(grid.Cells[0].Region)];
+  EXPECT_EQ(block.Col0, 0);
+  EXPECT_EQ(block.Col1, 1);
+  const TvlGridSide& top = grid.Cells[0].Sides[1];
+  EXPECT_TRUE(top.Drawn);
+  EXPECT_EQ(top.Color, clRed);
+  EXPECT_NEAR(top.Width, 2, 1e-9);
+  EXPECT_EQ(top.Style, psDash);
+  EXPECT_FALSE(grid.Cells[0].Sides[2].Drawn);  // the missing rule
+  for (int c = 0; c < 3; ++c) EXPECT_TRUE(grid.Cells[static_cast<size_t>(c)].Shaded) << c;
+  EXPECT_EQ(grid.Cells[0].Shade, clSilver);
+  EXPECT_FALSE(grid.Cells[3].Shaded);
+  EXPECT_EQ(grid.Shades.size(), 1u);
+  EXPECT_EQ(grid.CellAt(250, 130), 4);
+  EXPECT_EQ(grid.CellAt(50, 130), -1);
+}
+
+TEST(FormatterGrid, GraphPaperBeyondTheBudgetHasNoGrids) {
+  std::vector<double> xs, ys;
+  for (int i = 0; i <= 200; ++i) xs.push_back(20 + 2.8 * i), ys.push_back(20 + 3.7 * i);
+  const TvlRuleSet rules = ExtractRules(RuledGrid(xs, ys), kPage);
+  EXPECT_TRUE(FindGrids(rules, 1000).empty());
+  // Within the budget the sheet is found, but it is too wide to be a table.
+  EXPECT_TRUE(FindGrids(rules).empty());
+}
+
+namespace {
+
+// Glyph boxes for a row of pieces: each piece's text at its x, on one
+// baseline, in a 10-point font with 5-point advances.
+void Row(std::vector<TvlGlyphBox>& G, double Baseline, const std::vector<std::pair<double, std::string>>& Pieces,
+         double Em = 10) {
+  for (const auto& [x0, text] : Pieces) {
+    double x = x0;
+    for (char c : text) {
+      G.push_back({x, x + 0.5 * Em, Baseline, 1.15 * Em, Em, static_cast<WideChar>(c)});
+      x += 0.5 * Em;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(FormatterGrid, TextInColumnsIsATableOnlyWhenItReadsAsOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::pair<double, std::string>>> rows;
+    size_t grids;
+    int cols;
+  };
+  const std::vector<Case> cases = {
+      {"a price list",
+       {{{72, "Item"}, {250, "Price"}},
+        {{72, "Bread rolls"}, {260, "2.50"}},
+        {{72, "Rye loaf"}, {260, "3.80"}},
+        {{72, "Cake"}, {255, "32.00"}}},
+       1,
+       2},
+      {"times and events",
+       {{{72, "10:00"}, {130, "Gates open; judging of the show begins"}},
+        {{72, "11:00"}, {130, "Talk in the shelter about seed"}},
+        {{72, "12:30"}, {130, "Soup and bread served"}}},
+       1,
+       2},
+      {"two columns of prose",
+       {{{72, "the quick brown fox jumps over"}, {330, "a lazy dog while the farmer"}},
+        {{72, "watches from the porch as the"}, {330, "sun sets slowly behind the hills"}},
+        {{72, "and paints the sky orange and"}, {330, "purple over the quiet valley"}}},
+       0,
+       0},
+      {"a bulleted list",
+       {{{72, "*"}, {90, "apples and pears"}}, {{72, "*"}, {90, "oranges"}}, {{72, "*"}, {90, "plums"}}},
+       0,
+       0},
+      {"a numbered list",
+       {{{72, "1."}, {90, "apples and pears"}}, {{72, "2."}, {90, "oranges"}}, {{72, "3."}, {90, "plums"}}},
+       0,
+       0},
+      {"numbered notes",
+       {{{72, "1"}, {90, "A full list of the volunteers is in the report."}},
+        {{72, "2"}, {90, "Rb meant rabbits and Bt meant butter here."}},
+        {{72, "3"}, {90, "Ex meant anything that was sent by express."}}},
+       0,
+       0},
+      {"a letterhead: a date beside the address",
+       {{{72, "Ms Ruth Okafor"}, {450, "14 March 2024"}}, {{72, "22 Orchard Close"}}, {{72, "Millbridge"}}},
+       0,
+       0},
+      {"pieces that do not line up",
+       {{{72, "alpha"}, {200, "beta"}}, {{90, "gamma"}, {230, "delta"}}, {{80, "epsilon"}, {300, "zeta"}}},
+       0,
+       0},
+      {"two rows only", {{{72, "Item"}, {250, "Price"}}, {{72, "Bread"}, {250, "2.50"}}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<TvlGlyphBox> g;
+    for (size_t r = 0; r < c.rows.size(); ++r) Row(g, 100 + 14 * static_cast<double>(r), c.rows[r]);
+    const std::vector<TvlGrid> grids = FindTextGrids(g);
+    ASSERT_EQ(grids.size(), c.grids) << c.name;
+    if (grids.empty()) continue;
+    EXPECT_EQ(grids[0].Cols(), c.cols) << c.name;
+    EXPECT_EQ(grids[0].Rows(), static_cast<int>(c.rows.size())) << c.name;
+  }
+}
+
+TEST(FormatterGrid, TextTableTakesTheBoxAndRulesAroundIt) {
+  std::vector<TvlGlyphBox> g;
+  Row(g, 110, {{80, "Store"}, {180, "Capacity"}});
+  Row(g, 130, {{80, "Dry store"}, {210, "60"}});
+  Row(g, 144, {{80, "Pantry"}, {210, "25"}});
+  Row(g, 158, {{80, "Cellar"}, {210, "40"}});
+  // A box around it, a rule under the header row, and a rule far away.
+  std::vector<TvlDrawnPath> p = {Stroke({{74, 98}, {230, 98}, {230, 163}, {74, 163}}, true), Line(74, 117, 230, 117),
+                                 Line(72, 400, 540, 400)};
+  const TvlRuleSet rules = ExtractRules(p, kPage);
+  const std::vector<TvlGrid> grids = FindTextGrids(g, &rules);
+  ASSERT_EQ(grids.size(), 1u);
+  const TvlGrid& t = grids[0];
+  EXPECT_DOUBLE_EQ(t.Xs.front(), 74);
+  EXPECT_DOUBLE_EQ(t.Xs.back(), 230);
+  EXPECT_DOUBLE_EQ(t.Ys.front(), 98);
+  EXPECT_DOUBLE_EQ(t.Ys.back(), 163);
+  EXPECT_DOUBLE_EQ(t.Ys[1], 117);
+  EXPECT_TRUE(t.Cells[0].Sides[0].Drawn);
+  EXPECT_TRUE(t.Cells[0].Sides[3].Drawn);  // under the header
+  EXPECT_FALSE(t.Cells[2].Sides[3].Drawn);
+  EXPECT_EQ(t.ColumnAlign, (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(t.HRules.size() + t.VRules.size(), 5u);
+}
+
+TEST(FormatterGrid, ShapeTestOfCells) {
+  using Rows = std::vector<std::vector<WideString>>;
+  EXPECT_TRUE(TableShapeTest(Rows{{u"Month", u"Rain"}, {u"May", u"52.7"}}));
+  EXPECT_FALSE(TableShapeTest(Rows{{u"Bakery supplies", u"- 2 -"}, {u"Recommendation", u""}}));
+  EXPECT_FALSE(TableShapeTest(Rows{{u"1.", u"The wind vane bearing was replaced in April."},
+                                   {u"2.", u"The screen was repainted with white gloss in June."}}));
+  EXPECT_FALSE(TableShapeTest(Rows{{u"Archive Group Working Papers", u"2"},
+                                   {u"After eighteen months the catalogue holds many records",
+                                    u"queue for the story hour the mobile library displayed"}}));
+  EXPECT_TRUE(TableShapeTest(Rows{{u"1", u"Ana"}, {u"2", u"Eamon"}}));
+}
