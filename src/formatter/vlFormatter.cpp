@@ -68,6 +68,7 @@ void TvlFormatter::NewPage() {
 
 void TvlFormatter::BeginDoc() {
   NewPage();
+  FRunning = vlfmt::TvlRunningMemory();
   FCollector.CurrentLine = -1;
   if (OnBeginDocument()) OnBeginDocument()(this);
   ResetMargins();

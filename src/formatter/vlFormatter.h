@@ -17,6 +17,8 @@ public:
   const char* ClassName() const override { return "TvlFormatter"; }
 
   TvlDocumentWriter* Doc() const { return FDoc; }
+  // The previous page's head and foot lines, for recognising running ones.
+  vlfmt::TvlRunningMemory& Running() { return FRunning; }
   TvlFormatterPage* Page() const { return FPage.get(); }
   int PageCount() const { return FPageCount; }
   WideChar LastChar() const { return FCollector.LastChar; }
@@ -73,6 +75,7 @@ private:
   int FPageCount = 0;
   std::unique_ptr<TvlFormatterPage> FPage;
   vlfmt::TvlGlyphCollector FCollector;
+  vlfmt::TvlRunningMemory FRunning;
 
   void ResetMargins();
   void NewPage();

@@ -73,6 +73,41 @@ bool TwoPieceList(const std::vector<TLine*>& L, const std::vector<size_t>& Block
 
 }  // namespace
 
+std::unique_ptr<TvlFormatterTextLine> vlfmt::MergeLines(const std::vector<TvlFormatterTextLine*>& Lines,
+                                                        TvlDocumentWriter* Doc, bool ListLine) {
+  auto m = std::make_unique<TLine>(Doc);
+  std::vector<std::unique_ptr<TvlFormatterText>> runs;
+  double left = Lines[0]->Left, right = Lines[0]->Right(), height = 0;
+  for (TLine* l : Lines) {
+    left = std::min(left, l->Left);
+    right = std::max(right, l->Right());
+    height = std::max(height, l->Height());
+    for (auto& r : l->Texts)
+      if (r && !r->Text.empty()) runs.push_back(std::move(r));
+    l->Texts.clear();
+    l->Absorbed = true;
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a->Left < b->Left; });
+  int tab = 0;
+  for (auto& r : runs) {
+    r->TabIndex = tab++;
+    m->AddText(std::move(r));
+  }
+  const TLine& first = *Lines[0];
+  m->Id = first.Id;
+  m->First = false;
+  for (TLine* l : Lines) m->First = m->First || l->First;
+  m->Left = left;
+  m->Top = Lines.back()->Top;
+  m->Rect.Top = m->Top;
+  m->SetHeight(height);
+  m->SetRight(right);
+  m->TabCount = tab > 0 ? tab - 1 : 0;
+  m->IsListItem = first.IsListItem || ListLine;
+  m->Merged = true;
+  return m;
+}
+
 void TvlFormatterPage::MergeBlocks() {
   const bool tabs = FormattingMode() == fmFormattedWithTabs;
   std::vector<TLine*> L;
@@ -86,38 +121,10 @@ void TvlFormatterPage::MergeBlocks() {
   Blocks.reserve(n);
 
   auto mergeBlock = [&](const std::vector<size_t>& blk, bool listLine) {
-    auto m = std::make_unique<TLine>(Doc);
-    std::vector<std::unique_ptr<TvlFormatterText>> runs;
-    double left = L[blk[0]]->Left, right = L[blk[0]]->Right(), height = 0;
-    for (size_t i : blk) {
-      TLine& l = *L[i];
-      left = std::min(left, l.Left);
-      right = std::max(right, l.Right());
-      height = std::max(height, l.Height());
-      for (auto& r : l.Texts)
-        if (!r->Text.empty()) runs.push_back(std::move(r));
-      l.Absorbed = true;
-    }
-    std::stable_sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a->Left < b->Left; });
-    int tab = 0;
-    for (auto& r : runs) {
-      r->TabIndex = tab++;
-      m->AddText(std::move(r));
-    }
-    const TLine& first = *L[blk[0]];
-    m->Id = first.Id;
-    m->First = false;
-    for (size_t i : blk) m->First = m->First || L[i]->First;
-    m->Left = left;
-    m->Top = L[blk.back()]->Top;
-    m->Rect.Top = m->Top;
-    m->SetHeight(height);
-    m->SetRight(right);
-    m->TabCount = tab > 0 ? tab - 1 : 0;
-    m->IsListItem = first.IsListItem || listLine;
-    m->Merged = true;
+    std::vector<TLine*> lines;
+    for (size_t i : blk) lines.push_back(L[i]);
+    Blocks.push_back(MergeLines(lines, Doc, listLine));
     for (size_t i : blk) owned[i].reset();
-    Blocks.push_back(std::move(m));
   };
 
   bool keptSeparate = false;
@@ -211,6 +218,72 @@ void TvlFormatterPage::OfferBlocks() {
   }
 }
 
+void TvlFormatterPage::SplitRunningLines() {
+  TvlRunningMemory none;
+  TvlRunningMemory& memory = Formatter ? Formatter->Running() : none;
+  const TvlPageGeometry& g = LayoutGlobals().Page;
+  PrevHadHead = memory.HadHead;
+  PrevHadFoot = memory.HadFoot;
+  TvlRunningMemory next;
+  // A line in the top or bottom eighth of the page, among its first or last
+  // three, is running when the page before had the same text (page numbers
+  // aside) on the same baseline, or when it is a short line holding the
+  // page's number. The lines taken are the outermost running ones in a row.
+  constexpr size_t kMost = 3;
+  const double zone = g.Height / 8;
+  auto running = [&](const TLine& l, const std::vector<TvlRunningLine>& before, const WideString& key) {
+    // Pieces side by side may be one line on one page and two on the next.
+    for (const TvlRunningLine& r : before)
+      if (std::fabs(r.Top - l.Top) <= 4 &&
+          (r.Key == key || (key.size() >= 4 && r.Key.find(key) != WideString::npos) ||
+           (r.Key.size() >= 4 && key.find(r.Key) != WideString::npos)))
+        return true;
+    return IsPageNumberLine(l, Number);
+  };
+  size_t head = 0;
+  bool headRun = true;
+  for (size_t k = 0; k < Blocks.size() && k < kMost && Blocks[k]->Top <= zone; ++k) {
+    const WideString key = RunningKey(*Blocks[k]);
+    if (key.empty()) break;
+    next.Head.push_back({key, Blocks[k]->Top});
+    headRun = headRun && running(*Blocks[k], memory.Head, key);
+    if (headRun) head = k + 1;
+  }
+  size_t foot = 0;
+  bool footRun = true;
+  for (size_t k = 0; k < Blocks.size() - head && k < kMost; ++k) {
+    const TLine& l = *Blocks[Blocks.size() - 1 - k];
+    if (l.Top - l.Height() < g.Height - zone) break;
+    const WideString key = RunningKey(l);
+    if (key.empty()) break;
+    next.Foot.push_back({key, l.Top});
+    footRun = footRun && running(l, memory.Foot, key);
+    if (footRun) foot = k + 1;
+  }
+  auto column = [&](size_t from, size_t to) {
+    auto c = std::make_unique<TvlFormatterColumn>(Doc);
+    c->Rect = TvlFormatterRect(g.LeftMargin, g.TopMargin, g.Width - g.RightMargin, g.Height - g.BottomMargin);
+    for (size_t k = from; k < to; ++k) {
+      c->Lines.push_back(Blocks[k].get());
+      RunningBlocks.push_back(std::move(Blocks[k]));
+    }
+    return c;
+  };
+  if (foot > 0) {
+    Foot = column(Blocks.size() - foot, Blocks.size());
+    Blocks.resize(Blocks.size() - foot);
+  }
+  if (head > 0) {
+    Head = column(0, head);
+    Blocks.erase(Blocks.begin(), Blocks.begin() + static_cast<long>(head));
+  }
+  next.HadHead = Head != nullptr;
+  next.HadFoot = Foot != nullptr;
+  memory = std::move(next);
+  if (Head) Head->Layout();
+  if (Foot) Foot->Layout();
+}
+
 // ---------------------------------------------------------------------------
 // Bands
 
@@ -255,7 +328,7 @@ struct TvlBand {
 
 }  // namespace
 
-size_t TvlFormatterPage::DetectBand(TvlFormatterHSection& Sec, size_t F) {
+size_t TvlFormatterPage::DetectBand(TvlFormatterHSection& Sec, size_t F, size_t* FirstRunEnd) {
   const size_t n = Blocks.size();
   TvlBand band{Blocks, Sec, {}, 0, 0};
 
@@ -285,6 +358,7 @@ size_t TvlFormatterPage::DetectBand(TvlFormatterHSection& Sec, size_t F) {
     band.Track(*Blocks[s]);
   }
   size_t result = s;
+  if (FirstRunEnd) *FirstRunEnd = s;
 
   // Rows below the first run.
   std::vector<size_t> row;
@@ -386,7 +460,7 @@ void TvlFormatterPage::BuildSections() {
     cur->Rect.Extend(b->Top + b->Height(), b->Right(), b->Top, b->Left);
   };
   newOneColumn();
-  const size_t n = Blocks.size();
+  size_t n = Blocks.size();
   if (n == 0) return;
   if (FormattingMode() == fmFormattedWithTabs) {
     for (size_t i = 0; i + 1 < n; ++i) add(Blocks[i].get(), true);
@@ -398,7 +472,26 @@ void TvlFormatterPage::BuildSections() {
     if (SideBySide(*Blocks[i], *Blocks[i + 1], 2)) {
       auto sec = std::make_unique<TvlFormatterHSection>(Doc);
       sec->AddColumn();
-      size_t e = DetectBand(*sec, i);
+      size_t firstRun = i;
+      size_t e = DetectBand(*sec, i, &firstRun);
+      // A band in which at most one column goes on below its first row is
+      // one line of side-by-side pieces (a running head, a signature line)
+      // with ordinary text under one piece: the row becomes one line with
+      // tabs, and the text below it is laid out as usual.
+      size_t continued = 0;
+      for (auto& c : sec->Columns) continued += c->Lines.size() > 1;
+      if (e > i && continued <= 1 && firstRun > i) {
+        std::vector<TLine*> row;
+        for (size_t k = i; k <= firstRun; ++k) row.push_back(Blocks[k].get());
+        std::unique_ptr<TLine> merged = MergeLines(row, Doc, false);
+        Blocks.erase(Blocks.begin() + static_cast<long>(i) + 1, Blocks.begin() + static_cast<long>(firstRun) + 1);
+        Blocks[i] = std::move(merged);
+        n = Blocks.size();
+        if (!cur) newOneColumn();
+        add(Blocks[i].get(), true);
+        ++i;
+        continue;
+      }
       if (e == i) {
         if (!cur) newOneColumn();
         add(Blocks[i].get(), true);
@@ -435,8 +528,10 @@ void TvlFormatterPage::Layout() {
     MergeBlocks();
     AttachSignPieces();
     OfferBlocks();
+    SplitRunningLines();
     BuildSections();
   }
   for (auto& s : Sections) s->Layout();
+  PlaceParagraphs();
   if (Doc) Render(*Doc);
 }

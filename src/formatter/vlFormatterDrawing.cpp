@@ -355,6 +355,26 @@ size_t RunEnd(const std::vector<const TvlDrawnPath*>& Drawn, size_t Start) {
 
 }  // namespace
 
+void WritePointParagraph(TvlDocumentWriter& Writer) {
+  const TFont font = Writer.GetFont();
+  TFont tiny = font;
+  tiny.Size = 1;
+  TvlTextFormatting& tf = Writer.GetTextFormatting();
+  tf.SetAlignment(0);
+  tf.SetLeftIndent(0);
+  tf.SetRightIndent(0);
+  tf.SetFirstLineIndent(0);
+  tf.SetSpaceBefore(0);
+  tf.SetUseLineSpacing(true);
+  tf.SetLineSpacingAtLeast(false);
+  tf.SetLineSpacing(1);
+  Writer.BeginParagraph("");
+  Writer.SetFont(tiny);
+  Writer.WriteText(u"", 0, 0);
+  Writer.EndParagraph();
+  Writer.SetFont(font);
+}
+
 void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
                  const std::vector<uint8_t>& Used) {
   std::vector<const TvlDrawnPath*> drawn;
@@ -418,24 +438,8 @@ void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Pat
   }
   // The shapes' anchor: a paragraph one point high, so the header takes no
   // room from the body.
-  const TFont font = Writer.GetFont();
-  TFont tiny = font;
-  tiny.Size = 1;
-  TvlTextFormatting& tf = Writer.GetTextFormatting();
-  tf.SetAlignment(0);
-  tf.SetLeftIndent(0);
-  tf.SetRightIndent(0);
-  tf.SetFirstLineIndent(0);
-  tf.SetSpaceBefore(0);
-  tf.SetUseLineSpacing(true);
-  tf.SetLineSpacingAtLeast(false);
-  tf.SetLineSpacing(1);
-  Writer.BeginParagraph("");
-  Writer.SetFont(tiny);
-  Writer.WriteText(u"", 0, 0);
-  Writer.EndParagraph();
+  WritePointParagraph(Writer);
   Writer.EndHeader();
-  Writer.SetFont(font);
   Writer.SetPen(pen);
   Writer.SetBrush(brush);
 }

@@ -54,6 +54,10 @@ void WriteUpwardLine(TvlDocumentWriter& Writer, const TvlTurnedLine& Line, doubl
 // merged by their look into a few shapes of many figures each.
 constexpr size_t kMaxPageShapes = 150;
 
+// An empty paragraph one point high (a shape's anchor, an empty header),
+// the writer's font left as it was.
+void WritePointParagraph(TvlDocumentWriter& Writer);
+
 // Writes the page's painted paths that are not consumed (Used[i] == 0) as
 // shapes on Writer, in painting order: lines, rectangles and ellipses as
 // such, other figures as polygons, polylines or free-form paths; a run of

@@ -92,6 +92,12 @@ void TvlFormatterTextLine::RemoveDuplicates() {
   TabCount = Texts.empty() ? 0 : Texts.back()->TabIndex;
 }
 
+int TvlFormatterParagraph::Rows() const {
+  int rows = 0;
+  for (size_t i = 0; i < Lines.size(); ++i) rows += i == 0 || Lines[i]->Top != Lines[i - 1]->Top;
+  return std::max(rows, 1);
+}
+
 bool SameFont(const TFont& A, const TFont& B) {
   return A.Name == B.Name && A.Size == B.Size && A.Style == B.Style;
 }

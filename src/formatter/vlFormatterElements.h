@@ -157,6 +157,9 @@ public:
   int Id = 0;
   // List kind found by the column's paragraph building: 0 none, 1 bullet, 2 number.
   uint8_t ListKind = 0;
+  // The source broke the text after this line although more would have
+  // fitted: written with a line break.
+  bool BreakAfter = false;
 
   explicit TvlFormatterTextLine(TvlDocumentWriter* ADoc = nullptr) : TvlFormatterContent(ekTextLine, ADoc) {}
   const char* ClassName() const override { return "TvlFormatterTextLine"; }
@@ -205,6 +208,9 @@ public:
   bool IsBulletList = false;
   bool IsNumberedList = false;
   double RightIndent = 0;
+  // Indent of the first line from LeftIndent: negative for a list item,
+  // whose label hangs at its marker's place left of the text.
+  double FirstIndent = 0;
   // Bookmarks that start at this paragraph.
   std::vector<WideString> Bookmarks;
   // Lines made for the paragraph itself (filler paragraphs).
@@ -214,6 +220,8 @@ public:
   const char* ClassName() const override { return "TvlFormatterParagraph"; }
   int Count() const { return static_cast<int>(Lines.size()); }
   uint8_t ListKind() const { return IsBulletList ? 1 : IsNumberedList ? 2 : 0; }
+  // Lines as the reader sets them: pieces on one baseline share a line.
+  int Rows() const;
   void Render(TvlDocumentWriter& Writer) override;
 };
 
@@ -223,13 +231,22 @@ public:
   std::vector<std::unique_ptr<TvlFormatterParagraph>> Paragraphs;
   // Tables found inside the column; filled once table detection exists.
   std::vector<std::unique_ptr<TvlFormatterElement>> Tables;
+  // Lines the column made itself (side-by-side pieces joined into one).
+  std::vector<std::unique_ptr<TvlFormatterTextLine>> OwnLines;
 
   explicit TvlFormatterColumn(TvlDocumentWriter* ADoc = nullptr) : TvlFormatterElement(ekColumn, ADoc) {}
   const char* ClassName() const override { return "TvlFormatterColumn"; }
   int LineCount() const { return static_cast<int>(Lines.size()); }
+  // Pieces that stand side by side on one baseline (left of each other, in
+  // that order) become one line with tabs: stacked, each would start a row
+  // of its own.
+  void JoinSideBySideLines();
   void Layout() override;
   void Render(TvlDocumentWriter& Writer) override;
 };
+
+// The narrowest column a band is written with: a few words of body text.
+inline constexpr double kMinColumnWidth = 54;
 
 class TvlFormatterHSection : public TvlFormatterElement {
 public:
@@ -246,12 +263,25 @@ public:
   const char* ClassName() const override { return "TvlFormatterHSection"; }
   int ColumnCount() const { return Columns.empty() ? 1 : static_cast<int>(Columns.size()); }
   TvlFormatterColumn* AddColumn(int Index = -1);
-  // Lays the columns side by side from the left margin (two or more columns).
-  void ComputeColumnGeometry(double LeftMargin);
+  // Lays the columns side by side from the left margin to RightEdge (two or
+  // more columns): one (Spacing, Width) pair per column, widths and spacings
+  // adding up to the text width. False, and nothing changed, when the band
+  // does not make such columns: a column narrower than kMinColumnWidth or
+  // two columns that overlap.
+  bool ComputeColumnGeometry(double LeftMargin, double RightEdge);
+  // Puts the lines of every column into the first, in page order.
+  void FoldColumns(double LeftMargin, double RightEdge);
+  // Written as a multi-column section: fmFormatted, not a table, and a
+  // column geometry for two or more columns.
+  bool IsBand() const;
   void Layout() override;
   void Render(TvlDocumentWriter& Writer) override;
 };
 
+// Room kept free at the foot of a page, so that a line the reader sets a
+// little wider than the source (and wraps) does not push the page's end
+// onto a page of its own.
+inline constexpr double kPageSlack = 24;
 // An image of the page: a copy of the picture drawn and its box (Rect; Left
 // and Top are its left and top edges).
 class TvlFormatterImage : public TvlFormatterContent {
@@ -280,6 +310,12 @@ public:
   // rest is drawn as shapes).
   std::vector<TvlDrawnPath> Paths;
   std::vector<uint8_t> UsedAsRule;
+  // The running head and foot (lines repeated at the same place as on the
+  // page before, or page numbers), written in the page's header and
+  // footer; the blocks they were made of; whether the page before had them.
+  std::unique_ptr<TvlFormatterColumn> Head, Foot;
+  std::vector<std::unique_ptr<TvlFormatterTextLine>> RunningBlocks;
+  bool PrevHadHead = false, PrevHadFoot = false;
   // The page's upright glyphs as collected, for taking ruled tables' cells.
   vlfmt::TvlGlyphRecord Glyphs;
   // Links and bookmarks of the page (our extension), in the formatter's
@@ -319,10 +355,19 @@ public:
   void MergeBlocks();
   void AttachSignPieces();
   void OfferBlocks();
+  // Takes the running head and foot out of the blocks (Head, Foot).
+  void SplitRunningLines();
   void BuildSections();
+  // Sets each paragraph's space before so that its first baseline falls
+  // where the source has it, and fits the page's top and bottom margins to
+  // the text so that the page never grows past its source.
+  void PlaceParagraphs();
+  // Writes the running head and foot into the page's header and footer.
+  void RenderRunning(TvlDocumentWriter& Writer);
   // Fills Sec with the band of columns starting at block F; returns the index
-  // of the last block it took.
-  size_t DetectBand(TvlFormatterHSection& Sec, size_t F);
+  // of the last block it took, and in FirstRunEnd that of the last block of
+  // its first row.
+  size_t DetectBand(TvlFormatterHSection& Sec, size_t F, size_t* FirstRunEnd = nullptr);
 };
 
 // Names, sizes and styles equal; the second form also compares colours.

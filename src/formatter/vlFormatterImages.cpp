@@ -69,9 +69,11 @@ void TvlFormatterPage::RenderImages(TvlDocumentWriter& Writer) {
   }
   const TvlPageGeometry& g = LayoutGlobals().Page;
   TvlFormatter* f = LayoutGlobals().Formatter;
+  // The text area's top as the page's text was finally placed.
+  const double top = Settings ? Settings->TopMargin() : g.TopMargin;
   for (auto& img : Images) {
-    img->Rect.Top -= g.TopMargin;
-    img->Rect.Bottom -= g.TopMargin;
+    img->Rect.Top -= top;
+    img->Rect.Bottom -= top;
     img->Rect.Left -= g.LeftMargin;
     img->Rect.Right -= g.LeftMargin;
     TvlAction action = acRetain;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "formatter/vlFormatter.h"
+#include "platform/vlFontService.h"
 
 namespace vlfmt {
 
@@ -33,6 +34,10 @@ TSize MeasurePx(const WideString& S, const TFont& Font) {
 
 double ExtentWidth(const WideString& S, const TFont& Font) { return MeasurePx(S, Font).cx / PixelsPerPointValue(); }
 double ExtentHeight(const WideString& S, const TFont& Font) { return MeasurePx(S, Font).cy / PixelsPerPointValue(); }
+
+double ExactWidth(const WideString& S, const TFont& Font) {
+  return vl::TvlFontService::Instance().TextWidth(S, Font) / PixelsPerPointValue();
+}
 
 const TvlFontMetrics& Metrics(const TFont& Font) {
   // Asked for every glyph: most glyphs share the previous glyph's font.
@@ -81,13 +86,75 @@ bool ReadInteger(const WideString& S, long long& Value) {
   return true;
 }
 
+bool IsWordChar(WideChar c) {
+  if (c < 0xC0) return IsAlnum(c);
+  if (c == 0xD7 || c == 0xF7) return false;
+  // General punctuation, symbols, arrows, shapes, dingbats; CJK
+  // punctuation; the private use area where symbol fonts put their glyphs.
+  if ((c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xE000 && c <= 0xF8FF)) return false;
+  return true;
+}
+
+bool IsSign(WideChar c) {
+  return c == u'-' || c == u'+' || c == u'\u2212' || c == u'\u2013' || c == u'\u2012' || c == u'\u00B1';
+}
+
+bool MarkerGluedToNumber(const TvlFormatterTextLine& Line) {
+  if (Line.Texts.size() < 2) return false;
+  const TvlFormatterText& a = *Line.Texts[0];
+  const TvlFormatterText& b = *Line.Texts[1];
+  const WideString t = Trim(a.Text);
+  return t.size() == 1 && IsSign(t[0]) && !b.Text.empty() && IsAsciiDigit(b.Text[0]) &&
+         b.Left - a.Right < 0.5 * Metrics(a.Font).SpaceWidth;
+}
+
+WideString RunningKey(const TvlFormatterTextLine& Line) {
+  const WideString text = Line.GetWideLineText();
+  WideString key;
+  for (WideChar c : text) {
+    if (IsAsciiDigit(c)) {
+      if (key.empty() || key.back() != u'#') key.push_back(u'#');
+    } else if (c <= u' ') {
+      if (!key.empty() && key.back() != u' ') key.push_back(u' ');
+    } else {
+      key.push_back(c);
+    }
+  }
+  while (!key.empty() && key.back() == u' ') key.pop_back();
+  return key;
+}
+
+bool IsPageNumberLine(const TvlFormatterTextLine& Line, int Number) {
+  const WideString text = Line.GetWideLineText();
+  int words = 0, numbers = 0;
+  bool found = false;
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && !IsAsciiDigit(text[i]) && !IsWordChar(text[i])) ++i;
+    if (i >= text.size()) break;
+    const size_t b = i;
+    if (IsAsciiDigit(text[i])) {
+      long long v = 0;
+      while (i < text.size() && IsAsciiDigit(text[i]) && i - b < 9) v = v * 10 + (text[i++] - u'0');
+      while (i < text.size() && IsAsciiDigit(text[i])) ++i;
+      ++numbers;
+      found = found || v == Number;
+    } else {
+      while (i < text.size() && IsWordChar(text[i])) ++i;
+    }
+    ++words;
+  }
+  // "3", "- 3 -", "Page 3 of 9", "Annual Report · 3": a few words and the
+  // number of this page.
+  return words <= 8 && numbers <= 2 && found;
+}
+
 bool ListNumberTest(const WideString& FirstRunText) {
   // Asked for every glyph of a line: look at the trimmed ends only.
   const WideString& s = FirstRunText;
   size_t b = 0, e = s.size();
   while (b < e && s[b] <= u' ') ++b;
   while (e > b && s[e - 1] <= u' ') --e;
-  if (e - b == 1) return !IsAlnum(s[b]);
+  if (e - b == 1) return !IsWordChar(s[b]);
   if (e - b == 2) return !IsAlnum(s[b + 1]) && ((s[b] >= u'1' && s[b] <= u'9') || IsAsciiLetter(s[b]));
   return false;
 }
@@ -113,7 +180,9 @@ int ColumnListTest(const WideString& /*PrevWord*/, const WideString& Word, const
     if (IsAsciiLetter(Word[0]))
       result = (Font.Name == "Symbol" || Font.Charset == SYMBOL_CHARSET) ? 1 : 0;
     else
-      result = 1;
+      // A lone digit (a footnote number) or a letter of another script is
+      // text, not a bullet.
+      result = IsWordChar(Word[0]) ? 0 : 1;
   }
   if (!t.empty() && !IsAlnum(t.back())) {
     WideString body = t.substr(0, t.size() - 1);
@@ -225,6 +294,7 @@ void TvlGlyphCollector::StartPage(TvlFormatterPage* APage, double APageHeight) {
   RunSequence = 0;
   CurrentLine = -1;
   FRunLine = -1;
+  FTrackRun = -1;
 }
 
 static bool IsArialUnicode(const TFont& f) { return f.Name == kFallbackFontName; }
@@ -272,14 +342,86 @@ void TvlGlyphCollector::NewLine(const TFont& Font, const TvlDoubleRect& GlyphRec
   FRunLine = CurrentLine;
 }
 
+namespace {
+
+bool IsCapital(WideChar c) { return IsWordChar(c) && !(c >= u'a' && c <= u'z') && !IsAsciiDigit(c); }
+
+}  // namespace
+
 void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const TvlDoubleRect& GlyphRect, double X,
                                 double Width, WideChar Ch, bool MaySpace, bool ContinuesShow) {
-  if (MaySpace && R.Right != 0 && !ContinuesShow && !IsArialUnicode(Font)) {
-    double sp = Metrics(Font).SpaceWidth;
-    if (X - R.Right > sp) {
-      R.Text += u' ';
-      R.Width += sp;
+  if (R.Id != FTrackRun) {
+    FTrackRun = R.Id;
+    FTracking = 0;
+    FStreak = 0;
+    FStreakSpaces.clear();
+    FSynthetic = false;
+  }
+  // A space the producer did not draw (a gap the extractor filled: no ink
+  // box) stands for the gap before the next glyph.
+  const bool synthetic = Ch == u' ' && GlyphRect.Right == GlyphRect.Left;
+  const bool afterSynthetic = FSynthetic && !R.Text.empty() && R.Text.back() == u' ';
+  FSynthetic = false;
+  const bool maySpace = MaySpace && R.Right != 0 && !ContinuesShow && !IsArialUnicode(Font);
+  if (Ch == u' ') {
+    if (!synthetic) {
+      FStreak = 0;
+      FStreakSpaces.clear();
     }
+  } else if (!afterSynthetic && !maySpace && FTracking == 0) {
+    // Glyphs of one show string: no space goes in and no spacing shows.
+    FStreak = 0;
+    FStreakSpaces.clear();
+  } else {
+    const double sp = Metrics(Font).SpaceWidth;
+    const size_t spaceAt = R.Text.size() - 1;
+    const double gap = X - R.Right + (afterSynthetic ? FSyntheticWidth : 0);
+    const WideChar before = afterSynthetic ? (R.Text.size() > 1 ? R.Text[R.Text.size() - 2] : 0)
+                                           : (R.Text.empty() ? 0 : R.Text.back());
+    // Letter-spaced capitals: every gap between them is wider than a space
+    // and all are alike. The spaces put into the first gaps are taken back
+    // once three such gaps in a row show the spacing.
+    const bool capitals = IsCapital(Ch) && IsCapital(before);
+    if (FTracking > 0 && capitals && std::fabs(gap - FTracking) < 0.25 * sp) {
+      if (afterSynthetic) {
+        R.Text.erase(spaceAt, 1);
+        R.Width -= FSyntheticWidth;
+      }
+    } else if (afterSynthetic || (maySpace && X - R.Right > sp)) {
+      if (capitals && FStreak > 0 && std::fabs(gap - FStreakGap) < 0.25 * sp) {
+        ++FStreak;
+      } else {
+        FStreak = capitals ? 1 : 0;
+        FStreakGap = gap;
+        FStreakSpaces.clear();
+      }
+      double spaceWidth = FSyntheticWidth;
+      if (!afterSynthetic) {
+        R.Text += u' ';
+        R.Width += sp;
+        spaceWidth = sp;
+      }
+      if (FStreak > 0) FStreakSpaces.push_back({R.Text.size() - 1, spaceWidth});
+      if (FStreak >= 3) {
+        for (auto it = FStreakSpaces.rbegin(); it != FStreakSpaces.rend(); ++it) {
+          R.Text.erase(it->first, 1);
+          R.Width -= it->second;
+        }
+        FTracking = FStreakGap;
+        // The letter spacing travels with the run, as a producer's
+        // character spacing does.
+        R.CharSpacing = std::max(R.CharSpacing, FTracking);
+        FStreak = 0;
+        FStreakSpaces.clear();
+      }
+    } else {
+      FStreak = 0;
+      FStreakSpaces.clear();
+    }
+  }
+  if (synthetic) {
+    FSynthetic = true;
+    FSyntheticWidth = Width;
   }
   R.Text += Ch;
   R.Width += Width;
@@ -308,7 +450,9 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
     const TvlFontMetrics& lm = Metrics(R->Font);
     double gap = std::fabs(X - L->Right());
     bool bigGap = gap > 2 * lm.WWidth && std::fabs(X - L->Right() - lm.WWidth) > 2;
-    L->IsListItem = ListNumberTest(L->Texts[0]->Text);
+    L->IsListItem = ListNumberTest(L->Texts[0]->Text) && !MarkerGluedToNumber(*L) &&
+                    !(L->Count() == 1 && IsAsciiDigit(Ch) && IsSign(Trim(L->Texts[0]->Text)[0]) &&
+                      X - L->Right() < 0.5 * lm.SpaceWidth);
     if (gap > 8 * lm.SpaceWidth) L->IsListItem = false;
     bool numberStart = !ContinuesString && BoldNumberTest(*L, Font);
     // A run does not cross the edge of a link's area.

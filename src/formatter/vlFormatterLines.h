@@ -13,6 +13,9 @@ TSize MeasurePx(const WideString& S, const TFont& Font);
 // Extents in points.
 double ExtentWidth(const WideString& S, const TFont& Font);
 double ExtentHeight(const WideString& S, const TFont& Font);
+// Width in points of S in Font with unrounded advances, as a reader that
+// places glyphs at fractional positions sets it.
+double ExactWidth(const WideString& S, const TFont& Font);
 // Cached extents of " " and "W" in points (width and height).
 struct TvlFontMetrics {
   double SpaceWidth = 0;
@@ -32,6 +35,13 @@ WideString Trim(const WideString& S);
 // Reads S as a decimal integer (optional sign); false when it is not one.
 bool ReadInteger(const WideString& S, long long& Value);
 
+// A letter of any script or a digit (not punctuation, a symbol or a bullet).
+bool IsWordChar(WideChar c);
+// A plus or minus sign or a dash that can stand before a number.
+bool IsSign(WideChar c);
+// The line starts with a sign run right against a run of digits (-7.9 with
+// the minus in another font): a number, not a bullet.
+bool MarkerGluedToNumber(const TvlFormatterTextLine& Line);
 // A line starting with a bullet or a short number / letter marker ("1.", "a)").
 bool ListNumberTest(const WideString& FirstRunText);
 // Bold digits with dots ("1.2") followed by another bold string.
@@ -72,8 +82,30 @@ bool IsTableSection(const TvlFormatterHSection& Section);
 // whether that is smaller than the run's own (the fitting cache is used).
 int FitRunSize(const TvlFormatterText& Run, bool& Reduced);
 
+// One line made of the runs of Lines in Left order, tab-separated (a merged
+// block); the lines are left empty and marked Absorbed.
+std::unique_ptr<TvlFormatterTextLine> MergeLines(const std::vector<TvlFormatterTextLine*>& Lines,
+                                                 TvlDocumentWriter* Doc, bool ListLine);
+
 // Inserts the runs of Piece into Line at Piece's position.
 void InsertPiece(TvlFormatterTextLine& Line, TvlFormatterTextLine& Piece);
+
+// What a page leaves for the next to recognise its running head and foot:
+// the lines at the top and at the foot of the page (their text with digits
+// as '#', and baseline), and whether the page had a head and a foot.
+struct TvlRunningLine {
+  WideString Key;
+  double Top = 0;
+};
+struct TvlRunningMemory {
+  std::vector<TvlRunningLine> Head, Foot;
+  bool HadHead = false, HadFoot = false;
+};
+// A line's text with every run of digits as one '#' and blanks folded, for
+// comparing running lines across pages.
+WideString RunningKey(const TvlFormatterTextLine& Line);
+// A short line that holds the page number Number (or only a number).
+bool IsPageNumberLine(const TvlFormatterTextLine& Line, int Number);
 
 // Collects one page's glyphs into runs and lines.
 class TvlGlyphCollector {
@@ -92,6 +124,17 @@ public:
 
 private:
   int FRunLine = -1;  // index of the line holding run RunSequence
+  // Letter spacing of the run being joined (Id FTrackRun): the gap found
+  // between its capitals, and the streak of alike wide gaps that shows it.
+  int FTrackRun = -1;
+  double FTracking = 0;
+  int FStreak = 0;
+  double FStreakGap = 0;
+  // Text index and width of each space put in during the streak.
+  std::vector<std::pair<size_t, double>> FStreakSpaces;
+  // The run's last glyph is a space the producer did not draw, this wide.
+  bool FSynthetic = false;
+  double FSyntheticWidth = 0;
 
   void NewLine(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double B, double Width, WideChar Ch,
                double CharSpacing);

@@ -21,30 +21,71 @@ TvlFormatterColumn* TvlFormatterHSection::AddColumn(int Index) {
   return p;
 }
 
-void TvlFormatterHSection::ComputeColumnGeometry(double LeftMargin) {
-  const int n = static_cast<int>(Columns.size());
-  ColumnSpecs.assign(n + 1, TvlColumnSpec{});
-  if (n < 2) return;
-  double run = 0;
-  for (int i = 0; i + 1 < n; ++i) {
-    TvlFormatterRect& r = Columns[i]->Rect;
-    ColumnSpecs[i].Spacing = Columns[i + 1]->Rect.Left - r.Right;
-    double left;
-    if (i == 0) {
-      ColumnSpecs[0].Width = r.Right - LeftMargin;
-      left = LeftMargin;
+void TvlFormatterColumn::JoinSideBySideLines() {
+  std::vector<TLine*> joined;
+  joined.reserve(Lines.size());
+  for (size_t i = 0; i < Lines.size();) {
+    size_t j = i + 1;
+    while (j < Lines.size() && j - i < kMaxRowPieces && std::fabs(Lines[j]->Top - Lines[i]->Top) < 2 &&
+           SideBySide(*Lines[j - 1], *Lines[j], 2) && Lines[j]->Left >= Lines[j - 1]->Right())
+      ++j;
+    if (j == i + 1) {
+      joined.push_back(Lines[i]);
     } else {
-      ColumnSpecs[i].Width = r.Right - r.Left;
-      left = run + ColumnSpecs[i - 1].Spacing;
+      OwnLines.push_back(MergeLines(std::vector<TLine*>(Lines.begin() + static_cast<long>(i),
+                                                        Lines.begin() + static_cast<long>(j)),
+                                    Doc, false));
+      joined.push_back(OwnLines.back().get());
     }
-    run = left + ColumnSpecs[i].Width;
-    r.Left = left;
-    r.Right = run;
+    i = j;
   }
-  ColumnSpecs[n - 1].Width = Columns[n - 1]->Rect.Right - Columns[n - 1]->Rect.Left;
+  Lines = std::move(joined);
+}
+
+bool TvlFormatterHSection::ComputeColumnGeometry(double LeftMargin, double RightEdge) {
+  const int n = static_cast<int>(Columns.size());
+  ColumnSpecs.clear();
+  if (n < 2) return true;
+  // The first column starts at the margin and the last ends at the text
+  // area's right edge; between them each column keeps its width and its gap
+  // to the next, so the widths and gaps add up to the text width.
+  std::vector<double> left(n), right(n);
+  for (int i = 0; i < n; ++i) {
+    left[i] = Columns[i]->Rect.Left;
+    right[i] = Columns[i]->Rect.Right;
+  }
+  left[0] = LeftMargin;
+  right[n - 1] = RightEdge;
+  TvlColumnSpecs specs(n);
+  for (int i = 0; i < n; ++i) {
+    specs[i].Width = right[i] - left[i];
+    specs[i].Spacing = i + 1 < n ? left[i + 1] - right[i] : 0;
+    if (!(specs[i].Width >= kMinColumnWidth) || !(specs[i].Spacing >= 0)) return false;
+  }
+  for (int i = 0; i < n; ++i) {
+    Columns[i]->Rect.Left = left[i];
+    Columns[i]->Rect.Right = right[i];
+  }
+  ColumnSpecs = std::move(specs);
+  return true;
+}
+
+void TvlFormatterHSection::FoldColumns(double LeftMargin, double RightEdge) {
+  if (Columns.size() < 2) return;
+  std::vector<TvlFormatterTextLine*> lines;
+  for (auto& c : Columns) lines.insert(lines.end(), c->Lines.begin(), c->Lines.end());
+  std::stable_sort(lines.begin(), lines.end(), [](const TvlFormatterTextLine* a, const TvlFormatterTextLine* b) {
+    if (a->Top != b->Top) return a->Top < b->Top;
+    return a->Left < b->Left;
+  });
+  Columns.resize(1);
+  Columns[0]->Lines = std::move(lines);
+  Columns[0]->Rect = TvlFormatterRect(LeftMargin, Rect.Top, RightEdge, Rect.Bottom);
+  ColumnSpecs.clear();
 }
 
 void TvlFormatterHSection::Layout() {
+  const TvlPageGeometry& g = LayoutGlobals().Page;
   if (Table && IsTable) {
     // A table the page found and placed as a section of its own.
     Contents.assign(1, Table.get());
@@ -57,9 +98,12 @@ void TvlFormatterHSection::Layout() {
     Table->Layout();
     return;
   }
-  // A band whose pieces make no table after all is written as columns.
+  // A band whose pieces make no table after all is written as columns; one
+  // that cannot be cut into columns a reader can set (overlapping, or too
+  // narrow for a few words) is written as one column.
+  if (ColumnCount() > 1 && !ComputeColumnGeometry(g.LeftMargin, g.Width - g.RightMargin))
+    FoldColumns(g.LeftMargin, g.Width - g.RightMargin);
   for (auto& c : Columns) Contents.push_back(c.get());
-  if (ColumnCount() > 1) ComputeColumnGeometry(LayoutGlobals().Page.LeftMargin);
   for (TvlFormatterElement* e : Contents) e->Layout();
 }
 
@@ -160,7 +204,10 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
     const bool sameRight = std::fabs(l.Right() - PR) < 5;
     auto centredOnPage = [&](const TLine& x) { return std::fabs(x.Left - (PW - x.Right())) < 5; };
     if (q == 1) {
-      if (sameLeft && (sameRight || last))
+      // A first line indented from the second (a paragraph indent) with
+      // both lines reaching the same right edge is justified text too.
+      const bool indentedFirst = PL - l.Left >= 2 && sameRight && !last;
+      if ((sameLeft && (sameRight || last)) || indentedFirst)
         P.Alignment = 3;
       else if (centredOnPage(l))
         P.Alignment = 2;
@@ -180,12 +227,69 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
   }
   P.LeftIndent = leftMost - P.ColumnRect.Left;
   P.RightIndent = (P.Lines.size() == 1 && P.Alignment == 0) ? 0 : P.ColumnRect.Right - rightMost;
+  // The first line's own indent (a paragraph indent), for text set from the
+  // left edge.
+  const double first = P.Lines.empty() ? leftMost : P.Lines.front()->Left;
+  P.FirstIndent = (P.Alignment == 0 || P.Alignment == 3) && first - leftMost >= 1 ? first - leftMost : 0;
+}
+
+bool SameFace(const TFont& A, const TFont& B) {
+  return A.Name == B.Name && A.Style == B.Style && std::abs(A.Size - B.Size) <= 1;
+}
+
+// A font size that differs by one point from the paragraph's main size in
+// the same face is the same size rounded the other way (a size of 10.5
+// points, say, computed a hair apart on two lines): it takes the main size,
+// so the text does not change size from line to line.
+void EvenOutSizes(TvlFormatterParagraph& P) {
+  std::vector<std::pair<const TFont*, size_t>> sizes;
+  for (TLine* l : P.Lines)
+    for (auto& r : l->Texts) {
+      auto it = std::find_if(sizes.begin(), sizes.end(), [&](auto& e) { return SameFont(*e.first, r->Font); });
+      if (it != sizes.end()) {
+        it->second += r->Text.size();
+      } else {
+        // Text in dozens of sizes has no main size to even out to.
+        if (sizes.size() >= 32) return;
+        sizes.emplace_back(&r->Font, r->Text.size());
+      }
+    }
+  if (sizes.size() < 2) return;
+  const TFont main = *std::max_element(sizes.begin(), sizes.end(), [](auto& a, auto& b) {
+                        return a.second < b.second;
+                      })->first;
+  for (TLine* l : P.Lines)
+    for (auto& r : l->Texts)
+      if (r->Font.Name == main.Name && r->Font.Style == main.Style && std::abs(r->Font.Size - main.Size) == 1)
+        r->Font.Size = main.Size;
+}
+
+// Whether a reader, filling line K of the paragraph from its left edge up to
+// the paragraph's right edge (the paragraph's lines span leftMost to
+// rightMost), would pull the next line's first word up onto it: then the
+// source broke the line on purpose.
+bool PullsUp(const TvlFormatterParagraph& P, size_t K, double leftMost, double rightMost) {
+  const TLine& l = *P.Lines[K];
+  const TLine& next = *P.Lines[K + 1];
+  if (l.Texts.empty() || next.Texts.empty() || next.Top == l.Top) return false;
+  const WideString& t = next.Texts[0]->Text;
+  size_t b = 0;
+  while (b < t.size() && t[b] == u' ') ++b;
+  const WideString word = t.substr(b, t.find(u' ', b) == WideString::npos ? WideString::npos : t.find(u' ', b) - b);
+  if (word.empty()) return false;
+  const double space = Metrics(l.Texts.back()->Font).SpaceWidth;
+  const double room = rightMost + space / 2 - leftMost;
+  double used = l.Right() - l.Left;
+  if ((P.Alignment == 0 || P.Alignment == 3) && K > 0) used += l.Left - leftMost;
+  if ((P.Alignment == 0 || P.Alignment == 3) && K == 0) used += P.FirstIndent;
+  return used + ExactWidth(u" ", l.Texts.back()->Font) + ExactWidth(word, next.Texts[0]->Font) < room - 0.3;
 }
 
 }  // namespace
 
 void TvlFormatterColumn::Layout() {
   Paragraphs.clear();
+  JoinSideBySideLines();
   const int n = LineCount();
   if (n == 0) return;
   const double W = Rect.Right - Rect.Left;
@@ -201,7 +305,7 @@ void TvlFormatterColumn::Layout() {
     const WideString text = l.GetWideLineText();
     int kind = 0;
     if (static_cast<long>(word.size()) < static_cast<long>(text.size()) - 1 && !l.Texts.empty()) {
-      kind = ColumnListTest(prevWord, word, l.Texts[0]->Font);
+      kind = MarkerGluedToNumber(l) ? 0 : ColumnListTest(prevWord, word, l.Texts[0]->Font);
       prevWord = word;
     }
     if (kind != 0 || l.TabCount > 0 || HasLeaderText(text)) {
@@ -211,12 +315,16 @@ void TvlFormatterColumn::Layout() {
       if (!l.Texts.empty()) prevFont = (l.IsListItem && l.Count() > 1) ? l.Texts[1]->Font : l.Texts[0]->Font;
     } else {
       const bool centred = std::fabs(l.Left - (W - l.Right())) < 5;
-      const bool same = (l.Count() == 1 && SameFont(prevFont, l.Texts[0]->Font)) || l.Count() >= 2;
+      // A size one point off in the same face is the same size rounded the
+      // other way (see EvenOutSizes).
+      const bool same = (l.Count() == 1 && SameFace(prevFont, l.Texts[0]->Font)) || l.Count() >= 2;
       bool wrap = false;
       if (q >= 1) wrap = WrapTest(*this, *Lines[q - 1], l, q >= 2 ? Lines[q - 2] : nullptr);
+      // A list item's text never continues left of its marker.
+      const bool leftOfItem = q >= 1 && Lines[q - 1]->IsListItem && l.Left < Lines[q - 1]->Left - 2;
       if (q == 0 || !same ||
           (std::fabs(l.Left - PL) >= 2 && std::fabs(l.Right() - PR) >= 5 && !(centred && prevCentred) && !wrap) ||
-          l.IsListItem)
+          l.IsListItem || leftOfItem)
         num[q] = ++para;
       else if (q < 2 || wrap)
         num[q] = para;
@@ -251,7 +359,6 @@ void TvlFormatterColumn::Layout() {
   }
 
   for (int q = 0; q < n; ++q) Lines[q]->ParagraphIndex = num[q];
-  std::vector<TvlFormatterParagraph*> made;
   for (int q = 0; q < n;) {
     auto p = std::make_unique<TvlFormatterParagraph>(Doc);
     TLine& first = *Lines[q];
@@ -271,52 +378,77 @@ void TvlFormatterColumn::Layout() {
       p->Top = std::min(p->Top, l.Top);
       p->Lines.push_back(&l);
     }
-    made.push_back(p.get());
     Paragraphs.push_back(std::move(p));
     q = r;
   }
   for (auto& p : Paragraphs) p->ColumnRect = Rect;
-
-  // Spacing: line spacing within, space before or filler paragraphs between.
   const TvlPageGeometry& g = LayoutGlobals().Page;
-  std::vector<std::unique_ptr<TvlFormatterParagraph>> spaced;
-  for (size_t i = 0; i < made.size(); ++i) {
-    TvlFormatterParagraph& p = *made[i];
+  for (auto& p : Paragraphs) AlignParagraph(*p, g.Width);
+
+  // A line the source broke on purpose (a reader would pull the next word
+  // up onto it) ends its paragraph; inside a list item it ends with a line
+  // break, so the item keeps one label.
+  std::vector<std::unique_ptr<TvlFormatterParagraph>> split;
+  for (auto& pp : Paragraphs) {
+    TvlFormatterParagraph& p = *pp;
+    std::vector<size_t> cuts;
+    double leftMost = p.Lines.front()->Left, rightMost = p.Lines.front()->Right();
+    for (const TLine* x : p.Lines) {
+      leftMost = std::min(leftMost, x->Left);
+      rightMost = std::max(rightMost, x->Right());
+    }
+    for (size_t k = 0; k + 1 < p.Lines.size(); ++k)
+      if (PullsUp(p, k, leftMost, rightMost)) {
+        if (p.ListKind() != 0)
+          p.Lines[k]->BreakAfter = true;
+        else
+          cuts.push_back(k + 1);
+      }
+    if (cuts.empty()) {
+      split.push_back(std::move(pp));
+      continue;
+    }
+    cuts.push_back(p.Lines.size());
+    size_t from = 0;
+    for (size_t cut : cuts) {
+      auto part = std::make_unique<TvlFormatterParagraph>(Doc);
+      part->ColumnRect = Rect;
+      part->Font = p.Font;
+      part->Left = p.Lines[from]->Left;
+      part->Top = p.Lines[from]->Top;
+      part->IsBulletList = from == 0 && p.IsBulletList;
+      part->IsNumberedList = from == 0 && p.IsNumberedList;
+      for (size_t k = from; k < cut; ++k) {
+        TLine& l = *p.Lines[k];
+        part->Rect.Extend(l.Top + l.Height() + (k == from ? 2 : 0), l.Right(), l.Top, l.Left);
+        part->Left = std::min(part->Left, l.Left);
+        part->Top = std::min(part->Top, l.Top);
+        part->Lines.push_back(&l);
+      }
+      AlignParagraph(*part, g.Width);
+      split.push_back(std::move(part));
+      from = cut;
+    }
+  }
+  Paragraphs = std::move(split);
+
+  // Line spacing: the baseline distance within a paragraph, the text height
+  // for a single line. The space before each paragraph is set when the page
+  // is placed (TvlFormatterPage::PlaceParagraphs), where the reader's
+  // position of the text above it is known.
+  for (auto& pp : Paragraphs) {
+    TvlFormatterParagraph& p = *pp;
     const TLine& first = *p.Lines.front();
-    const double H = TextHeight(first);
-    if (p.Count() > 1) {
-      p.LineSpacing = (p.Lines.back()->Top - first.Top) / (p.Count() - 1);
+    const int rows = p.Rows();
+    if (rows > 1) {
+      p.LineSpacing = (p.Lines.back()->Top - first.Top) / (rows - 1);
     } else {
+      const double H = TextHeight(first);
       p.LineSpacing = H;
       if (first.Height() > 2 && H - first.Height() >= 2) p.LineSpacing -= 0.5;
     }
-    if (i == 0) {
-      bool pageFirst = false;
-      for (TLine* l : Lines) pageFirst = pageFirst || l->First;
-      if (pageFirst) {
-        const TLine* fl = nullptr;
-        for (TLine* l : Lines)
-          if (l->First) fl = l;
-        if (fl && fl->Top - H > g.TopMargin + 20) MakeFillerParagraphs(spaced, Doc, fl->Top - H - g.TopMargin);
-      }
-    } else {
-      const TvlFormatterParagraph& prev = *made[i - 1];
-      double d = p.Rect.Top - prev.Lines.back()->Top - H - 1;
-      // A distance of a point or less is ordinary leading: a filler for it
-      // would be a blank paragraph that also cuts a list in two.
-      if (d > 1 && d < H)
-        p.SpaceBefore = d - 1;
-      else if (d > 1)
-        MakeFillerParagraphs(spaced, Doc, d);
-    }
-    spaced.push_back(std::move(Paragraphs[i]));
-  }
-  Paragraphs = std::move(spaced);
-  for (auto& p : Paragraphs) {
-    p->ColumnRect = Rect;
-    if (p->IsFiller) continue;
-    AlignParagraph(*p, g.Width);
-    FitParagraphFont(*p);
+    EvenOutSizes(p);
+    FitParagraphFont(p);
   }
 }
 

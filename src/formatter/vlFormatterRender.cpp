@@ -47,10 +47,83 @@ void WriteFillers(TvlDocumentWriter& Writer, double Gap) {
 
 }  // namespace
 
+namespace {
+
+bool EndsWithSpace(const WideString& s) { return !s.empty() && s.back() == u' '; }
+bool StartsWithSpace(const WideString& s) { return !s.empty() && s.front() == u' '; }
+
+// One run as it is written: its text, and where on the page it starts and
+// where the next text starts.
+struct TvlPiece {
+  const TvlFormatterText* Run;
+  WideString Text;
+  double Tab = 0;
+  double From = 0, To = 0;
+};
+
+// How a run is written so that it is as wide as From..To on the source
+// page: a reader then breaks the paragraph's lines where the source does,
+// and words stay where they were when the output font is narrower or wider.
+// The width is matched by scaling the characters (Scale percent), and what
+// is left by letter spacing in twips: Lead characters get Spacing + 1, the
+// rest Spacing, which leaves the run less than a twip short. Letter-spaced
+// text keeps its spacing and is not scaled.
+struct TvlFit {
+  int Scale = 100;
+  long Spacing = 0;
+  size_t Lead = 0;
+};
+
+TvlFit FitRun(const WideString& Text, const TvlFormatterText& Run, double From, double To) {
+  size_t chars = 0;
+  for (WideChar c : Text) chars += (c < 0xDC00 || c > 0xDFFF) ? 1 : 0;
+  const double natural = ExactWidth(Text, Run.Font);
+  if (chars == 0 || !(To > From) || !(natural > 0)) return {};
+  const double size = std::max(1, std::abs(Run.Font.Size));
+  TvlFit fit;
+  const double ratio = (To - From) / natural;
+  const bool spaced = Run.CharSpacing > 0.05 * size;
+  if (!spaced && std::fabs(ratio - 1) > 0.02) fit.Scale = static_cast<int>(std::lround(std::clamp(ratio, 0.67, 1.5) * 100));
+  // Spacing beyond a tenth of the size would split words for a reader of
+  // the text; letter-spaced text may have more.
+  const double most = (spaced ? 0.6 : 0.1) * size * static_cast<double>(chars);
+  const double extra = std::clamp(To - From - natural * fit.Scale / 100.0, -0.1 * size * static_cast<double>(chars), most);
+  const long twips = static_cast<long>(std::floor(extra * 20));
+  const long n = static_cast<long>(chars);
+  fit.Spacing = twips >= 0 ? twips / n : -((-twips + n - 1) / n);
+  fit.Lead = static_cast<size_t>(twips - fit.Spacing * n);
+  return fit;
+}
+
+// Writes Text as fitted: the first Lead characters one twip wider than the
+// rest, cut after the blank nearest to them so that no word is cut in two (a
+// reader of the text would see two words); text without a blank gets the
+// narrower spacing throughout.
+void WriteFitted(TvlDocumentWriter& Writer, const WideString& Text, const TvlFit& Fit, double Tab) {
+  size_t lead = 0;
+  for (size_t seen = 0; lead < Text.size() && seen < Fit.Lead; ++lead)
+    if (Text[lead] < 0xDC00 || Text[lead] > 0xDFFF) ++seen;
+  size_t split = WideString::npos;
+  for (size_t i = 0; i < Text.size(); ++i)
+    if (Text[i] == u' ' && i + 1 < Text.size() &&
+        (split == WideString::npos || (i + 1 > lead ? i + 1 - lead : lead - i - 1) <
+                                          (split > lead ? split - lead : lead - split)))
+      split = i + 1;
+  if (Fit.Lead == 0 || split == WideString::npos) {
+    Writer.WriteScaledText(Text, Fit.Spacing / 20.0, Tab, Fit.Scale);
+    return;
+  }
+  Writer.WriteScaledText(Text.substr(0, split), (Fit.Spacing + 1) / 20.0, Tab, Fit.Scale);
+  Writer.WriteScaledText(Text.substr(split), Fit.Spacing / 20.0, 0, Fit.Scale);
+}
+
+}  // namespace
+
 void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   TvlTextFormatting& tf = Writer.GetTextFormatting();
   tf.SetAlignment(Alignment);
   tf.SetLeftIndent(LeftIndent);
+  tf.SetFirstLineIndent(FirstIndent);
   tf.SetRightIndent(RightIndent);
   tf.SetSpaceBefore(SpaceBefore);
   tf.SetUseLineSpacing(true);
@@ -62,29 +135,111 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   for (const WideString& name : Bookmarks) Writer.WriteBookmarkedText(u"", name, 0, 0, 0);
   TvlRunLinks links(Writer);
   bool prevEndsWithSpace = true;
+  std::vector<TvlPiece> pieces;
+  const TLine* prevLine = nullptr;
   for (const TLine* line : Lines) {
-    const TvlFormatterText* prev = nullptr;
+    pieces.clear();
     for (size_t i = 0; i < line->Texts.size(); ++i) {
       const TvlFormatterText& run = *line->Texts[i];
-      WideString text = run.Text;
-      if (i == 0 && !prevEndsWithSpace) text.insert(text.begin(), u' ');
-      double tab = 0;
-      if (run.TabIndex != 0 && prev && std::nearbyint(prev->Left + prev->Width) != std::nearbyint(run.Left) &&
-          !(line->IsListItem && run.TabIndex == 2))
-        tab = run.Left - ColumnRect.Left + 2;
-      links.Run(run);
-      Writer.SetFont(run.Font);
-      Writer.WriteText(text, run.CharSpacing, tab);
-      prev = &run;
+      TvlPiece piece{&run, run.Text, 0, run.Left, run.Right};
+      // After a list label the text starts at the hanging indent.
+      const bool afterLabel = FirstIndent < 0 && line == Lines.front() && i > 0 && pieces.back().Text.empty() &&
+                              pieces.size() == 1;
+      if (afterLabel) {
+        pieces.back().To = pieces.back().From;
+      } else if (i > 0 && run.TabIndex != 0) {
+        TvlPiece& prev = pieces.back();
+        const TvlFormatterText& p = *prev.Run;
+        const double gap = run.Left - p.Right;
+        const double space = Metrics(p.Font).SpaceWidth;
+        // A run in another font that follows at a word's distance continues
+        // the text; a tab there would jump wherever the reader's line ends.
+        const bool follows = std::nearbyint(p.Left + p.Width) == std::nearbyint(run.Left) || gap < 3 * space;
+        if (follows) {
+          if (gap > 0.3 * space && !EndsWithSpace(prev.Text) && !StartsWithSpace(piece.Text))
+            prev.Text.push_back(u' ');
+          prev.To = run.Left;
+        } else if (!(line->IsListItem && run.TabIndex == 2)) {
+          piece.Tab = run.Left - ColumnRect.Left + 2;
+        }
+      }
+      pieces.push_back(std::move(piece));
     }
-    if (!line->Texts.empty()) {
-      const WideString& last = line->Texts.back()->Text;
-      prevEndsWithSpace = !last.empty() && last.back() == u' ';
+    // A piece on the baseline of the line before stands beside it.
+    const bool beside = prevLine && prevLine->Top == line->Top && !pieces.empty();
+    if (beside && line->Left - prevLine->Right() >= 3 * Metrics(pieces[0].Run->Font).SpaceWidth)
+      pieces[0].Tab = line->Left - ColumnRect.Left + 2;
+    if (line->BreakAfter && !pieces.empty()) {
+      // U+2028 is written as a line break.
+      pieces.back().Text.push_back(u'\u2028');
     }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      TvlPiece& piece = pieces[i];
+      const TvlFit fit = FitRun(piece.Text, *piece.Run, piece.From, piece.To);
+      // A line that continues the paragraph is joined to the one before by
+      // a space, which falls at the reader's line end.
+      if (i == 0 && !prevEndsWithSpace && piece.Tab == 0) piece.Text.insert(piece.Text.begin(), u' ');
+      links.Run(*piece.Run);
+      Writer.SetFont(piece.Run->Font);
+      if (i == 0 && piece.Text.size() > 1 && piece.Text[0] == u' ' && piece.Tab == 0) {
+        // The joining space carries no spacing of its own.
+        Writer.WriteText(piece.Text.substr(0, 1), 0, 0);
+        WriteFitted(Writer, piece.Text.substr(1), fit, 0);
+      } else {
+        WriteFitted(Writer, piece.Text, fit, piece.Tab);
+      }
+    }
+    if (!pieces.empty())
+      prevEndsWithSpace = EndsWithSpace(pieces.back().Text) || pieces.back().Text.back() == u'\u2028';
+    prevLine = line;
   }
   links.End();
   Writer.EndParagraph();
 }
+
+namespace {
+
+// Where on the page the character at Index of Run's text stands: from the
+// glyph boxes when the text has one per character, else measured from the
+// run's start.
+double CharLeft(const TvlFormatterText& Run, size_t Index) {
+  const WideString& t = Run.Text;
+  if (Index >= t.size()) return Run.Right;
+  if (Run.GlyphRects.size() == t.size()) return Run.GlyphRects[Index].Left / PixelsPerPoint;
+  return Run.Left + ExactWidth(t.substr(0, Index), Run.Font);
+}
+
+// Where the text after a marker of Count characters starts in Run: the
+// first glyph box past the marker's boxes that stands clear of the marker
+// (a drawn blank right after the marker does not).
+double TextLeftAfter(const TvlFormatterText& Run, size_t Count) {
+  size_t marks = 0;
+  for (size_t i = 0; i < std::min(Count, Run.Text.size()); ++i) marks += Run.Text[i] > u' ';
+  const std::vector<TvlFormatterRect>& boxes = Run.GlyphRects;
+  if (marks == 0 || marks > boxes.size()) return CharLeft(Run, Count);
+  const double markEnd = boxes[marks - 1].Right;
+  const double clear = 0.3 * Metrics(Run.Font).SpaceWidth * PixelsPerPoint;
+  for (size_t j = marks; j < boxes.size(); ++j)
+    if (boxes[j].Right > boxes[j].Left && boxes[j].Left >= markEnd + clear) return boxes[j].Left / PixelsPerPoint;
+  return CharLeft(Run, Count);
+}
+
+// Takes the first Count characters (a list marker) and the blanks after them
+// off Line's first run; returns where the text after them starts on the page
+// (the next run's start when the marker was the whole run).
+double StripMarker(TvlFormatterTextLine& Line, size_t Count) {
+  TvlFormatterText& run = *Line.Texts[0];
+  size_t at = std::min(run.Text.size(), Count);
+  while (at < run.Text.size() && run.Text[at] <= u' ') ++at;
+  double textLeft = TextLeftAfter(run, Count);
+  if (at >= run.Text.size() && Line.Texts.size() > 1) textLeft = Line.Texts[1]->Left;
+  // Only the marker side is trimmed: a blank at the run's end separates it
+  // from the run after it.
+  run.Text = run.Text.substr(at);
+  return textLeft;
+}
+
+}  // namespace
 
 void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   int prevKind = 0;
@@ -104,7 +259,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   TvlFormatterPage* page = formatter ? formatter->Page() : nullptr;
   // Upward text joins the flow between paragraphs of the page's width,
   // outside lists, where it cannot change a column or a list item.
-  const bool flowLines = page && Rect.Right - Rect.Left >= 0.9 * (g.Width - g.LeftMargin - g.RightMargin);
+  const bool flowLines = page && page->Head.get() != this && page->Foot.get() != this && Rect.Right - Rect.Left >= 0.9 * (g.Width - g.LeftMargin - g.RightMargin);
   double flowY = Rect.Top;
   for (auto& pp : Paragraphs) {
     TvlFormatterParagraph& P = *pp;
@@ -117,20 +272,31 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
     if (flowLines && !bulletOpen && !numberOpen) page->Drawing.WriteFlowLines(Writer, above, g.LeftMargin);
     flowY = P.IsFiller || !last ? flowY + P.LineSpacing : last->Top + 0.2 * last->Height();
     const int K = P.ListKind();
-    TvlFormatterText* run = (!P.Lines.empty() && !P.Lines[0]->Texts.empty()) ? P.Lines[0]->Texts[0].get() : nullptr;
+    TvlFormatterTextLine* line = !P.Lines.empty() && !P.Lines[0]->Texts.empty() ? P.Lines[0] : nullptr;
+    TvlFormatterText* run = line ? line->Texts[0].get() : nullptr;
     if (K != prevKind) {
       if (prevKind != 0) Writer.EndList();
       listBroken = true;
       bulletOpen = numberOpen = false;
     }
+    // The marker becomes the list's own label; the paragraph hangs from the
+    // text's start, with the label where the marker stood.
+    double markerLeft = 0, textLeft = 0;
+    bool marked = false;
     if (K == 1 && run) {
       WideString t = Trim(run->Text);
       if (!t.empty()) {
         WideChar b = t[0];
-        run->Text = Trim(t.substr(1));
+        size_t lead = 0;
+        while (lead < run->Text.size() && run->Text[lead] <= u' ') ++lead;
+        markerLeft = CharLeft(*run, lead);
+        textLeft = StripMarker(*line, lead + 1);
+        marked = true;
         if (!(bulletOpen && b == prevBullet)) {
           if (bulletOpen) Writer.EndList();
-          Writer.AddBulletList(run->Font, b, taLeftJustify, 1, 0);
+          // The label is followed by a tab, so the text starts at the
+          // hanging indent as on the source page.
+          Writer.AddBulletList(run->Font, b, taLeftJustify, 0, 0);
           listBroken = true;
         }
         bulletOpen = true;
@@ -144,13 +310,14 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
       if (digits > 0) ReadInteger(s.substr(0, digits), N);
       WideChar c = s.empty() ? u' ' : s[0];
       size_t d = std::to_string(N).size();
-      run->Text.erase(0, std::min(run->Text.size(), d + 1));
-      run->Text = Trim(run->Text);
+      markerLeft = run->Left;
+      textLeft = StripMarker(*line, d + 1);
       const bool continues = N == prevN + 1 || c == prevC + 1;
       if (!(numberOpen && continues)) {
         if (numberOpen) Writer.EndList();
         if (mayResume && continues && lastNumbered >= 0) {
           Writer.SelectList(lastNumbered);
+          marked = true;
         } else {
           int idx = -2;
           if (N >= 0)
@@ -160,12 +327,19 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
           else if (c >= u'A' && c <= u'Z')
             idx = Writer.AddNumberedList(3, taLeftJustify, 0, c - u'A' + 1);
           if (idx != -2) lastNumbered = idx;
+          marked = idx != -2;
         }
         listBroken = false;
+      } else {
+        marked = true;
       }
       prevN = N;
       prevC = c;
       numberOpen = true;
+    }
+    if (marked && textLeft > markerLeft) {
+      P.LeftIndent = textLeft - P.ColumnRect.Left;
+      P.FirstIndent = markerLeft - textLeft;
     }
     const bool blank = P.Count() == 1 && Trim(P.Lines[0]->GetWideLineText()).empty();
     listBroken = listBroken && blank;
@@ -180,9 +354,14 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   if (bulletOpen || numberOpen) Writer.EndList();
 }
 
+bool TvlFormatterHSection::IsBand() const {
+  return FormattingMode() == fmFormatted && !IsTable && ColumnCount() > 1 &&
+         ColumnSpecs.size() == Columns.size();
+}
+
 void TvlFormatterHSection::Render(TvlDocumentWriter& Writer) {
-  const bool columns = FormattingMode() == fmFormatted && !IsTable && ColumnCount() > 1;
-  if (columns) Writer.BeginSection(ColumnCount() + 1, 40, ColumnSpecs);
+  const bool columns = IsBand();
+  if (columns) Writer.BeginSection(ColumnCount(), 40, ColumnSpecs);
   for (size_t i = 0; i < Contents.size(); ++i) {
     TvlFormatterElement* e = Contents[i];
     if (e->Kind == ekTable) {
@@ -196,6 +375,139 @@ void TvlFormatterHSection::Render(TvlDocumentWriter& Writer) {
     e->Render(Writer);
     if (columns && i + 1 < Contents.size()) Writer.ColumnBreak();
   }
+}
+
+namespace {
+
+// Readers set a line of exact spacing H with its baseline 0.8 H below the
+// line's top (measured in LibreOffice, whatever the font): a paragraph whose
+// first baseline is at B starts at B - 0.8 H.
+constexpr double kBaselineShare = 0.8;
+
+// Where a paragraph starts in the reader for its first baseline to fall on
+// the source's.
+double ReaderTop(const TvlFormatterParagraph& P) {
+  return P.Lines.empty() ? P.Rect.Top : P.Lines.front()->Top - kBaselineShare * P.LineSpacing;
+}
+
+// Gives the column's paragraphs the space before them that puts each first
+// baseline where the source has it, the column's text starting at Y; returns
+// where the column ends and sets FirstGap to its first paragraph's space.
+double PlaceColumn(TvlFormatterColumn& C, double Y, double& FirstGap) {
+  FirstGap = 0;
+  bool first = true;
+  for (auto& pp : C.Paragraphs) {
+    TvlFormatterParagraph& p = *pp;
+    const double gap = std::max(0.0, ReaderTop(p) - Y);
+    p.SpaceBefore = gap;
+    if (first) FirstGap = gap;
+    first = false;
+    Y += gap + p.LineSpacing * p.Rows();
+  }
+  return Y;
+}
+
+}  // namespace
+
+void TvlFormatterPage::PlaceParagraphs() {
+  if (!Settings) return;
+  const TvlPageGeometry& g = LayoutGlobals().Page;
+  std::vector<TvlFormatterParagraph*> placed;
+  auto collect = [&](TvlFormatterColumn& c) {
+    for (auto& p : c.Paragraphs) placed.push_back(p.get());
+  };
+  // The text starts at the top margin, lowered to the first paragraph's top
+  // when that lies above it.
+  double top = g.TopMargin;
+  [&] {
+    for (auto& s : Sections)
+      for (TvlFormatterElement* e : s->Contents)
+        if (e->Kind == ekColumn && !static_cast<TvlFormatterColumn*>(e)->Paragraphs.empty()) {
+          top = std::max(0.0, std::min(top, ReaderTop(*static_cast<TvlFormatterColumn*>(e)->Paragraphs.front())));
+          return;
+        }
+  }();
+  // The running head sits in the page's header, from its first line's top;
+  // the body starts below it.
+  double headTop = 0, footTop = g.Height, footBottom = g.Height;
+  if (Head && !Head->Paragraphs.empty()) {
+    double gap = 0;
+    headTop = std::max(0.0, ReaderTop(*Head->Paragraphs.front()));
+    top = std::max(top, PlaceColumn(*Head, headTop, gap));
+  }
+  if (Foot && !Foot->Paragraphs.empty()) {
+    double gap = 0;
+    footTop = std::max(top, ReaderTop(*Foot->Paragraphs.front()));
+    footBottom = std::min(g.Height, PlaceColumn(*Foot, footTop, gap));
+  }
+  double y = top;
+  for (auto& sp : Sections) {
+    TvlFormatterHSection& s = *sp;
+    if (s.IsBand()) {
+      // In a reader the columns after the first start where the first
+      // column's first paragraph does, below its space before.
+      double lead = 0, end = y;
+      for (size_t i = 0; i < s.Contents.size(); ++i) {
+        auto* c = static_cast<TvlFormatterColumn*>(s.Contents[i]);
+        double gap = 0;
+        end = std::max(end, PlaceColumn(*c, i == 0 ? y : y + lead, gap));
+        if (i == 0) lead = gap;
+        collect(*c);
+      }
+      y = end;
+      continue;
+    }
+    for (TvlFormatterElement* e : s.Contents) {
+      if (e->Kind == ekColumn) {
+        auto* c = static_cast<TvlFormatterColumn*>(e);
+        double gap = 0;
+        y = PlaceColumn(*c, y, gap);
+        collect(*c);
+      } else {
+        y = std::max(y, e->Rect.Top) + std::max(0.0, e->Rect.Height());
+      }
+    }
+  }
+  // The page must not grow past its source: the bottom margin gives way
+  // first (keeping a little room for a line set wider than the source's),
+  // then the spaces between paragraphs shrink. A running foot keeps the
+  // space from its first line down.
+  const bool foot = Foot && !Foot->Paragraphs.empty();
+  const double room = (foot ? footTop : g.Height) - y;
+  double bottom = foot ? g.Height - footTop : std::min(Settings->BottomMargin(), std::max(0.0, room - kPageSlack));
+  if (room < 0) {
+    double spaces = 0;
+    for (TvlFormatterParagraph* p : placed) spaces += p->SpaceBefore;
+    const double keep = spaces > 0 ? std::max(0.0, 1 + room / spaces) : 1;
+    for (TvlFormatterParagraph* p : placed) p->SpaceBefore *= keep;
+    if (!foot) bottom = 0;
+  }
+  const double footery = foot ? std::max(0.0, g.Height - footBottom) : 0;
+  if (top == Settings->TopMargin() && bottom == Settings->BottomMargin() && headTop == Settings->HeaderHeight() &&
+      footery == Settings->FooterHeight())
+    return;
+  Settings->SetTopMargin(top);
+  Settings->SetBottomMargin(bottom);
+  Settings->SetHeaderHeight(headTop);
+  Settings->SetFooterHeight(footery);
+  if (Doc) Doc->SetCurrentPageSettings(*Settings);
+}
+
+void TvlFormatterPage::RenderRunning(TvlDocumentWriter& Writer) {
+  using Part = void (TvlDocumentWriter::*)();
+  // A page without a head or a foot where the page before had one gets an
+  // empty one (a line of a point), which a reader would otherwise repeat.
+  auto write = [&](TvlFormatterColumn* Lines, bool PrevHad, Part Begin, Part End) {
+    if (!Lines && !PrevHad) return;
+    (Writer.*Begin)();
+    if (Lines)
+      Lines->Render(Writer);
+    else
+      WritePointParagraph(Writer);
+    (Writer.*End)();
+  };
+  write(Head.get(), PrevHadHead, &TvlDocumentWriter::BeginHeader, &TvlDocumentWriter::EndHeader);
+  write(Foot.get(), PrevHadFoot, &TvlDocumentWriter::BeginFooter, &TvlDocumentWriter::EndFooter);
 }
 
 int TvlFormatterPage::LinkAt(double X, double Y) const {
@@ -238,8 +550,11 @@ void TvlFormatterPage::PlaceBookmarks() {
 
 void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   const TvlPageGeometry& g = LayoutGlobals().Page;
+  // The running head and foot, then the page's drawing (behind the text,
+  // in the header's layer, after the head so that its one-point anchor does
+  // not push the head down).
   PlaceBookmarks();
-  // The page's drawing first, behind the text.
+  RenderRunning(Writer);
   WriteShapes(Writer, Paths, UsedAsRule);
   // Turned text boxes are anchored ahead of the body: a reader puts a box
   // on the page of its anchor, and the end of a long page's body can fall
@@ -248,18 +563,11 @@ void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   // Pictures stand relative to the text area, anchored to the paragraph
   // that follows them: the page's first.
   RenderImages(Writer);
-  double lastBottom = 0;
   for (size_t k = 0; k < Sections.size(); ++k) {
     TvlFormatterHSection& s = *Sections[k];
-    if (k >= 2) {
-      TvlFormatterHSection& p = *Sections[k - 1];
-      if (!p.IsTable && p.ColumnCount() > 1 && (s.IsTable || s.ColumnCount() == 1)) {
-        p.ColumnSpecs.assign(1, TvlColumnSpec{0, g.Width - g.LeftMargin - g.RightMargin});
-        Writer.BeginSection(1, 100, p.ColumnSpecs);
-      }
-    }
-    if (k >= 1 && s.Rect.Top != 0 && lastBottom != 0) WriteFillers(Writer, s.Rect.Top - lastBottom - 14);
-    lastBottom = s.Rect.Bottom;
+    // Text after a band flows in one column again.
+    if (k >= 1 && Sections[k - 1]->IsBand() && !s.IsBand())
+      Writer.BeginSection(1, 100, TvlColumnSpecs{TvlColumnSpec{0, g.Width - g.LeftMargin - g.RightMargin}});
     s.Render(Writer);
   }
   Drawing.WriteFlowLines(Writer, INFINITY, g.LeftMargin);

@@ -315,6 +315,14 @@ double TvlFontService::CharAdvance(const TFont& Font, char16_t Ch) {
   return FImpl->AdvanceEm(f, Ch) * ppem;
 }
 
+double TvlFontService::TextWidth(const WideString& Text, const TFont& Font) {
+  FaceEntry* f = FImpl->ForFont(Font);
+  if (!f) return 0;
+  double em = 0;
+  for (char16_t ch : Text) em += FImpl->AdvanceEm(f, ch);
+  return em * Font.Size * kScreenPixelsPerInch / 72.0;
+}
+
 TSize TvlFontService::TextExtent(const WideString& Text, const TFont& Font) {
   FaceEntry* f = FImpl->ForFont(Font);
   if (!f) return {};

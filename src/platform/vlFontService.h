@@ -52,6 +52,9 @@ public:
   TSize TextExtent(const WideString& Text, const TFont& Font);
   // The advance of one character in pixels (unrounded) at the font's size.
   double CharAdvance(const TFont& Font, char16_t Ch);
+  // The sum of Text's unrounded advances in pixels at the font's size: the
+  // width a reader that places glyphs at fractional positions gives it.
+  double TextWidth(const WideString& Text, const TFont& Font);
 
   // Design metrics of the family; false when no font can be found at all.
   bool FamilyMetrics(const AnsiString& Family, TFontStyles Style, TvlFamilyMetrics& Metrics);

@@ -39,7 +39,9 @@ inline constexpr std::string_view DocAreaTail = "\\nouicompat\\lnbrkrule";
 // Sections.
 inline constexpr std::string_view PlainSectionStart = "\\sectd\\sbknone\\cols1{";
 inline constexpr std::string_view ColumnSectionStart = "\\sectd\\sbknone{";
-inline constexpr std::string_view PageSectionStart = " \\sectd{";
+// No blank before \sectd: at that place a reader takes it for text, a
+// space at the head of the page's first paragraph.
+inline constexpr std::string_view PageSectionStart = "\\sectd{";
 inline constexpr std::string_view SectionEnd = "\\sect";
 
 // Column break.

@@ -297,6 +297,16 @@ double TvlRTFDoc::WriteUpwardText(const WideString& Text) {
   return 0;
 }
 
+double TvlRTFDoc::WriteScaledText(const WideString& Text, double CharSpacing, double TabPosition, int Scale) {
+  if (FDocumentOpen && FParagraphOpen && FCurrentParagraph) {
+    TvlTextItem run = MakeRun(Text, CharSpacing * FFactor, TabPosition * FFactor);
+    // Readers take scales from 1 to 600 percent.
+    run.Scale = std::clamp(Scale, 1, 600);
+    FCurrentParagraph->Item.Runs.push_back(std::move(run));
+  }
+  return 0;
+}
+
 void TvlRTFDoc::WriteCellText(int CellIndex, const WideString& Text) {
   FCellIndex = CellIndex;
   if (FDocumentOpen && FParagraphOpen && FCurrentParagraph)

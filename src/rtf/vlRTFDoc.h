@@ -43,6 +43,7 @@ public:
   void EndParagraph() override;
   double WriteText(const WideString& Text, double CharSpacing, double TabPosition) override;
   double WriteUpwardText(const WideString& Text) override;
+  double WriteScaledText(const WideString& Text, double CharSpacing, double TabPosition, int Scale) override;
   void WriteCellText(int CellIndex, const WideString& Text) override;
   // Runs written in between are the result of a HYPERLINK field.
   void BeginHyperlink(const WideString& Target, bool Internal) override;

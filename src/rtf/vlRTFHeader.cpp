@@ -130,17 +130,23 @@ void TvlRTFHeader::RenderLists(AnsiString& Text) const {
   // as one list and continue each other's numbering.
   std::vector<int> ids;
   ids.reserve(Lists.size());
-  for (const auto& list : Lists) {
+  for (size_t i = 0; i < Lists.size(); ++i) {
     int id;
     do {
       id = Random.Next(100000);
     } while (std::find(ids.begin(), ids.end(), id) != ids.end());
     ids.push_back(id);
-    list->RenderEntry(Text, Random, id);
-    Text.append(cw::ListOverrideStart);
-    list->RenderOverride(Text, id);
-    Text.push_back('}');
   }
+  // One list table, then one override table binding every list: an override
+  // table per list, nested in the list table, makes readers take minutes
+  // over a document with a few hundred lists.
+  Text.append(cw::ListTableStart);
+  for (size_t i = 0; i < Lists.size(); ++i) Lists[i]->RenderEntry(Text, Random, ids[i]);
+  Text.push_back('}');
+  Text.append(CRLF);
+  Text.append(cw::ListOverrideStart);
+  for (size_t i = 0; i < Lists.size(); ++i) Lists[i]->RenderOverride(Text, ids[i]);
+  Text.push_back('}');
 }
 
 void TvlRTFHeader::RenderTo(AnsiString& Text) const {
@@ -157,7 +163,10 @@ void TvlRTFHeader::RenderTo(AnsiString& Text) const {
     const int charset = CodePage == 1252 ? Fonts[i].Charset : fixedCharset;
     if (CodePage != 1252 || charset != vlDefaultCharset) AppendWord(Text, "\\fcharset", charset);
     Text.push_back(' ');
-    AppendEscapedAnsi(Text, Fonts[i].Name);
+    // A semicolon ends a font entry: one inside a name would cut it short.
+    AnsiString name = Fonts[i].Name;
+    std::erase(name, ';');
+    AppendEscapedAnsi(Text, name);
     Text.append(";}");
   }
   Text.push_back('}');
@@ -174,11 +183,6 @@ void TvlRTFHeader::RenderTo(AnsiString& Text) const {
   Text.push_back('}');
   Text.append(CRLF);
 
-  // The list entries are rendered once: with a style sheet the list table
-  // is written twice and both copies must name the same lists.
-  AnsiString lists;
-  if (!Lists.empty()) RenderLists(lists);
-
   if (!Styles.empty()) {
     Text.append(CRLF);
     Text.append(cw::StyleSheetStart);
@@ -193,20 +197,22 @@ void TvlRTFHeader::RenderTo(AnsiString& Text) const {
       // the number; the delimiting space keeps it whole.
       if (!s.Name.empty() && ((s.Name[0] >= '0' && s.Name[0] <= '9') || s.Name[0] == ' '))
         Text.push_back(' ');
-      AppendEscapedAnsi(Text, s.Name);
+      AnsiString name = s.Name;
+      std::erase(name, ';');
+      AppendEscapedAnsi(Text, name);
       Text.append(";}");
     }
     Text.push_back('}');
-    Text.append(cw::ListTableStart);
-    Text.append(lists);
-    Text.push_back('}');
+    if (Lists.empty()) {
+      Text.append(cw::ListTableStart);
+      Text.push_back('}');
+    }
     Text.append(CRLF);
   }
+  // The lists are written once, after the style sheet when there is one.
   if (!Lists.empty()) {
     Text.append(CRLF);
-    Text.append(cw::ListTableStart);
-    Text.append(lists);
-    Text.push_back('}');
+    RenderLists(Text);
     Text.append(CRLF);
   }
 }

@@ -73,17 +73,20 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
   for (const auto& e : Anchored) e->RenderTo(Text);
 
   uint8_t previous = 0;
+  int scale = 100;
   const TvlTextItem* linked = nullptr;  // the run that opened the field now open
   for (const TvlTextItem& run : Item.Runs) {
     if (linked && (run.Link != linked->Link || run.LinkInternal != linked->LinkInternal)) {
       Text.append("}}}");
       linked = nullptr;
       previous = 0;
+      scale = 0;  // written again: the field's group set its own
     }
     if (!linked && !run.Link.empty()) {
       AppendHyperlinkStart(Text, run.Link, run.LinkInternal);
       linked = &run;
       previous = 0;
+      scale = 0;
     }
     uint8_t current;
     if (style) {
@@ -100,13 +103,20 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     if ((previous & vlfsStrikeOut) && !(current & vlfsStrikeOut)) Text.append("\\strike0");
     if ((previous & vlfsUnderline) && !(current & vlfsUnderline)) Text.append("\\ulnone");
     previous = current;
+    // The width scale stays in force until changed, like the words above.
+    if (run.Scale != scale) {
+      scale = run.Scale;
+      AppendWord(Text, "\\charscalex", scale);
+    }
     Text.push_back(' ');
     AppendTwips(Text, "\\expndtw", run.CharSpacing, t);
     Text.push_back(' ');
     if (run.TabPosition > 0) Text.append("\\tab ");
     const bool bookmark = run.IsBookmark && !inTable;
+    // Marked as destinations a reader may skip: one that keeps no bookmarks
+    // (AbiWord) would otherwise show their names as text.
     if (bookmark) {
-      Text.append("{\\bkmkstart ");
+      Text.append("{\\*\\bkmkstart ");
       AppendEncodedText(Text, run.BookmarkName);
       Text.push_back('}');
     }
@@ -114,7 +124,7 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     AppendEncodedText(Text, run.Text);
     if (run.Upward) Text.push_back('}');
     if (bookmark) {
-      Text.append("{\\bkmkend ");
+      Text.append("{\\*\\bkmkend ");
       AppendEncodedText(Text, run.BookmarkName);
       Text.push_back('}');
     }

@@ -18,6 +18,7 @@ struct TvlTextItem {
   int Charset = 1;
   double CharSpacing = 0;  // pixels
   double TabPosition = 0;  // pixels; > 0 puts a tab stop there and a tab before the run
+  int Scale = 100;         // character width, percent of the font's
   bool IsBookmark = false;
   WideString BookmarkName;
   // Our extension: the run is (part of) the text of a link to Link, a URI

@@ -39,7 +39,9 @@ void TvlRTFTextbox::RenderTo(AnsiString& Text) const {
     AppendShapeProperty(Text, "rotation", RoundHalfEven(std::fmod(Rotation, 360.0) * 65536.0));
   AppendLineProperties(Text, *Pen);
   Text.append("{\\shptxt \\ltrpar \\pard\\plain");
-  Paragraphs.RenderTo(Text);
+  AnsiString paragraphs;
+  Paragraphs.RenderTo(paragraphs);
+  AppendShapeText(Text, paragraphs);
   Text.append("}}");
   // The result is not an ignorable group, so a reader that knows no drawing
   // objects still reads the box's paragraphs.

@@ -5,15 +5,39 @@
 
 namespace vl::rtf {
 
+namespace {
+
+void AppendUnicode(AnsiString& out, char16_t c) {
+  out.append("\\u");
+  AppendInt(out, c > 32767 ? static_cast<int64_t>(c) - 65536 : static_cast<int64_t>(c));
+  out.push_back('?');
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
 void AppendEncodedText(AnsiString& out, std::u16string_view text) {
-  for (char16_t c : text) {
-    if (c < 256) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0x20 && c < 0x7F) {
       if (c == u'\\' || c == u'{' || c == u'}') out.push_back('\\');
       out.push_back(static_cast<char>(c));
-    } else {
-      out.append("\\u");
-      AppendInt(out, c > 32767 ? static_cast<int64_t>(c) - 65536 : static_cast<int64_t>(c));
-      out.push_back('?');
+    } else if (c == u'\t') {
+      out.append("\\tab ");
+    } else if (c == 0x2028) {
+      out.append("\\line ");
+    } else if (c < 0xA0 || c == 0xFFFE || c == 0xFFFF) {
+      // Control codes (glyph codes of fonts without a character map) and
+      // non-characters stand for no character: they are left out.
+    } else if (IsHighSurrogate(c)) {
+      if (i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+        AppendUnicode(out, c);
+        AppendUnicode(out, text[++i]);
+      }
+    } else if (!IsLowSurrogate(c)) {
+      AppendUnicode(out, c);
     }
   }
 }
@@ -61,10 +85,45 @@ AnsiString EncodeText(std::u16string_view text) {
   return out;
 }
 
+void AppendShapeText(AnsiString& out, std::string_view rtf) {
+  size_t i = 0;
+  while (i < rtf.size()) {
+    if (rtf[i] != '\\' || i + 1 >= rtf.size()) {
+      out.push_back(rtf[i++]);
+      continue;
+    }
+    if (rtf[i + 1] == 'u') {
+      size_t j = i + 2;
+      if (j < rtf.size() && rtf[j] == '-') ++j;
+      const size_t digits = j;
+      while (j < rtf.size() && rtf[j] >= '0' && rtf[j] <= '9') ++j;
+      if (j > digits && j < rtf.size() && rtf[j] == '?') {
+        out.append("\\uc0");
+        out.append(rtf.substr(i, j - i));
+        out.push_back(' ');
+        i = j + 1;
+        continue;
+      }
+    }
+    // A control word or an escaped character goes over as it is.
+    out.append(rtf.substr(i, 2));
+    i += 2;
+  }
+}
+
 void AppendEscapedAnsi(AnsiString& out, std::string_view text) {
-  for (char c : text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) continue;
+    if (c >= 0x80) {
+      out.append("\\'");
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+      continue;
+    }
     if (c == '\\' || c == '{' || c == '}') out.push_back('\\');
-    out.push_back(c);
+    out.push_back(ch);
   }
 }
 

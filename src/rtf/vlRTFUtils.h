@@ -13,10 +13,19 @@ namespace vl::rtf {
 // RTF line end: the two bytes 13 10.
 inline constexpr std::string_view CRLF = "\r\n";
 
-// Appends Text as RTF: codes below 256 as one byte with \ { } escaped,
-// everything else as \uN? with N the signed 16-bit value of the code unit.
+// Appends Text as 7-bit RTF: printable ASCII as itself with \ { } escaped,
+// a tab as \tab, U+2028 (line separator) as \line, every other character
+// as \uN? with N the signed 16-bit value of its code unit (a surrogate pair
+// as two). Codes that stand for no character (controls, lone surrogates,
+// U+FFFE, U+FFFF) are left out.
 void AppendEncodedText(AnsiString& out, std::u16string_view text);
 AnsiString EncodeText(std::u16string_view text);
+
+// Appends Rtf (element text) for a shape's text: every \uN? becomes
+// \uc0\uN followed by a blank, without a substitute character. AbiWord
+// reads shape text on its own and crashes on a substitute character there,
+// or loses the rest of the document over a group that holds a \u word.
+void AppendShapeText(AnsiString& out, std::string_view rtf);
 
 // Opens a HYPERLINK field and its result group ("{\field{\*\fldinst
 // {HYPERLINK ...}}{\fldrslt{"), closed by "}}}" after the linked runs. An
@@ -24,7 +33,8 @@ AnsiString EncodeText(std::u16string_view text);
 // characters beyond ASCII in the target are percent-encoded (UTF-8).
 void AppendHyperlinkStart(AnsiString& out, std::u16string_view target, bool internal);
 
-// Appends 8-bit text (font and style names) with \ { } escaped.
+// Appends 8-bit text (font and style names) with \ { } escaped, bytes
+// above 127 as \'hh and control bytes left out.
 void AppendEscapedAnsi(AnsiString& out, std::string_view text);
 
 // Nearest integer, ties to even; non-finite values give 0 and values beyond

@@ -192,6 +192,13 @@ public:
   // (where every reader finds its words) without taking the line's room
   // along the baseline. Base: written upright.
   virtual double WriteUpwardText(const WideString& Text) { return WriteText(Text, 0, 0); }
+  // Our extension: WriteText with the characters' widths scaled to Scale
+  // percent (100 is the font's own width). Writers without scaled text
+  // write it unscaled.
+  virtual double WriteScaledText(const WideString& Text, double CharSpacing, double TabPosition, int Scale) {
+    (void)Scale;
+    return WriteText(Text, CharSpacing, TabPosition);
+  }
   virtual double WriteBookmarkedText(const WideString& Text, const WideString& BookmarkName, int A, int B,
                                      double Position) {
     (void)Text, (void)BookmarkName, (void)A, (void)B, (void)Position;

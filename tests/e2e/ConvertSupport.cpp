@@ -1,5 +1,6 @@
 #include "e2e/ConvertSupport.h"
 
+#include <cctype>
 #include <exception>
 
 #include "entry/vlPDFConverter.h"
@@ -26,6 +27,43 @@ std::string ConvertPdf(const std::string& pdf, const std::string& rtf, const std
     const std::string message = e.what();
     return message.empty() ? "conversion failed" : message;
   }
+}
+
+namespace {
+
+// Index after the markup at I (a control word with its delimiting blank, a
+// brace, a line end), or I when text starts there.
+size_t SkipMarkup(const std::string& Rtf, size_t I) {
+  while (I < Rtf.size()) {
+    const char c = Rtf[I];
+    if (c == '{' || c == '}' || c == '\r' || c == '\n') {
+      ++I;
+    } else if (c == '\\' && I + 1 < Rtf.size() && std::isalpha(static_cast<unsigned char>(Rtf[I + 1]))) {
+      I += 2;
+      while (I < Rtf.size() && std::isalpha(static_cast<unsigned char>(Rtf[I]))) ++I;
+      if (I < Rtf.size() && Rtf[I] == '-') ++I;
+      while (I < Rtf.size() && std::isdigit(static_cast<unsigned char>(Rtf[I]))) ++I;
+      if (I < Rtf.size() && Rtf[I] == ' ') ++I;
+    } else {
+      break;
+    }
+  }
+  return I;
+}
+
+}  // namespace
+
+size_t FindRtfText(const std::string& Rtf, const std::string& Phrase, size_t From) {
+  for (size_t start = From; start < Rtf.size(); ++start) {
+    size_t i = start, k = 0;
+    while (k < Phrase.size() && i < Rtf.size() && Rtf[i] == Phrase[k]) {
+      ++k;
+      ++i;
+      if (k < Phrase.size()) i = SkipMarkup(Rtf, i);
+    }
+    if (k == Phrase.size()) return start;
+  }
+  return std::string::npos;
 }
 
 }  // namespace vltest

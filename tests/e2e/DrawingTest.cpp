@@ -83,7 +83,7 @@ TEST(Drawing, LibreOfficeReadsTheTurnedWordsAndClearsTheDrawingOnTheNextPage) {
   // The second page writes a header of its own, or a reader repeats the
   // first page's drawing on it.
   const std::string doc = vltest::ReadWholeFile(rtf);
-  const size_t second = doc.find("Second page without drawing");
+  const size_t second = vltest::FindRtfText(doc, "Second page without drawing");
   ASSERT_NE(second, std::string::npos);
   const size_t header = doc.rfind("{\\header", second);
   ASSERT_NE(header, std::string::npos);
@@ -116,7 +116,7 @@ TEST(Drawing, PaintedPathsBecomeShapesBehindTheText) {
       "BT 0 0 0 rg /F1 12 Tf 72 300 Td (Body text) Tj ET");
   // The drawing stands in the page's header, the layer behind the body.
   const size_t header = rtf.find("{\\header");
-  const size_t text = rtf.find("White on the banner");
+  const size_t text = vltest::FindRtfText(rtf, "White on the banner");
   ASSERT_NE(header, std::string::npos) << rtf;
   ASSERT_NE(text, std::string::npos);
   EXPECT_EQ(Count(rtf, "{\\shp{"), 5u);

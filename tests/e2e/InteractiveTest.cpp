@@ -93,9 +93,9 @@ TEST(Interactive, FormsFieldsLayersLinksAndOutlineReachTheDocument) {
   const std::string rtf = vltest::ReadWholeFile(rtfPath);
   for (const char* text : {"Letterhead of the society", "Nested address line", "Opening chapter heading",
                            "Visible layer sentence", "Approved stamp", "Ada Lovelace", "Final words"})
-    EXPECT_NE(rtf.find(text), std::string::npos) << text;
-  EXPECT_EQ(rtf.find("Secret layer"), std::string::npos);
-  EXPECT_EQ(rtf.find("Clipped outside"), std::string::npos);
+    EXPECT_NE(vltest::FindRtfText(rtf, text), std::string::npos) << text;
+  EXPECT_EQ(vltest::FindRtfText(rtf, "Secret layer"), std::string::npos);
+  EXPECT_EQ(vltest::FindRtfText(rtf, "Clipped outside"), std::string::npos);
   // The check box shows its state.
   EXPECT_NE(rtf.find("\\u9746?"), std::string::npos);
   EXPECT_NE(rtf.find("HYPERLINK \"https://example.org/guide?a=1&b=2\""), std::string::npos);
@@ -117,8 +117,11 @@ TEST(Interactive, FormsFieldsLayersLinksAndOutlineReachTheDocument) {
   const std::string target = m[1];
   const size_t mark = fodt.find("<text:bookmark text:name=\"" + target + "\"");
   ASSERT_NE(mark, std::string::npos) << target;
-  EXPECT_LT(mark, fodt.find("Closing notes heading"));
-  EXPECT_GT(mark, fodt.find("Opening chapter heading"));
+  const size_t closing = vltest::FindXmlText(fodt, "Closing notes heading"), opening = vltest::FindXmlText(fodt, "Opening chapter heading");
+  ASSERT_NE(closing, std::string::npos);
+  ASSERT_NE(opening, std::string::npos);
+  EXPECT_LT(mark, closing);
+  EXPECT_GT(mark, opening);
   // Every outline entry is a bookmark, the cycle notwithstanding.
   EXPECT_NE(fodt.find("text:name=\"Opening_chapter\""), std::string::npos);
   EXPECT_NE(fodt.find("text:name=\"Closing_notes\""), std::string::npos);
@@ -155,7 +158,7 @@ TEST(Interactive, MalformedAnnotationsFormsAndOutlinesStillConvert) {
   const std::string pdf = Write(dir, "bad.pdf", b.Build());
   ASSERT_EQ(vltest::ConvertPdf(pdf, dir.File("bad.rtf"), "", ""), "");
   const std::string rtf = vltest::ReadWholeFile(dir.File("bad.rtf"));
-  EXPECT_NE(rtf.find("Page text survives"), std::string::npos);
-  EXPECT_NE(rtf.find("Stamp text"), std::string::npos);
+  EXPECT_NE(vltest::FindRtfText(rtf, "Page text survives"), std::string::npos);
+  EXPECT_NE(vltest::FindRtfText(rtf, "Stamp text"), std::string::npos);
   EXPECT_EQ(rtf.find("HYPERLINK"), std::string::npos);
 }

@@ -100,10 +100,10 @@ TEST(Tables, RuledAndUnruledTablesReadBackWithTheirRowsCellsBordersAndShading) {
   EXPECT_NE(xml.find("style:min-row-height"), std::string::npos);
   EXPECT_EQ(xml.find("style:row-height"), std::string::npos);
   // The text around the tables stays in its place.
-  const size_t before = xml.find("Prices of the week"), after = xml.find("A paragraph after the tables.");
-  EXPECT_LT(xml.find("Weekly orders"), xml.find("Bread and rolls"));
-  EXPECT_LT(xml.find("Milk rolls"), before);
-  EXPECT_LT(before, xml.find("Rye loaf"));
+  const size_t before = vltest::FindXmlText(xml, "Prices of the week"), after = vltest::FindXmlText(xml, "A paragraph after the tables.");
+  EXPECT_LT(vltest::FindXmlText(xml, "Weekly orders"), vltest::FindXmlText(xml, "Bread and rolls"));
+  EXPECT_LT(vltest::FindXmlText(xml, "Milk rolls"), before);
+  EXPECT_LT(before, vltest::FindXmlText(xml, "Rye loaf"));
   EXPECT_LT(xml.find("Rolls</text"), after);
-  EXPECT_LT(after, xml.find("Croissants"));
+  EXPECT_LT(after, vltest::FindXmlText(xml, "Croissants"));
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <unistd.h>
@@ -75,11 +76,15 @@ TEST(FormatterRTF, PagesBecomeSectionsColumnsParagraphsAndLists) {
     const char* Word;
     bool Present;
   } cases[] = {
-      {&rtf, "\\cols3", true},     {&rtf, "\\column", true},   {&rtf, "\\qj", true},
-      {&rtf, "\\ls", true},        {&rtf, "\xA9", true},     {&rtf, "Yield rose by 103 tonnes.", true},
-      {&rtfTabs, "\\cols3", false}, {&rtfTabs, "\\tab", true},   {&rtfTabs, "\\tx", true},
+      {&rtf, "\\cols2", true},     {&rtf, "\\column", true},   {&rtf, "\\qj", true},
+      {&rtf, "\\ls", true},        {&rtf, "\\u169?", true},
+      {&rtfTabs, "\\cols2", false}, {&rtfTabs, "\\tab", true},   {&rtfTabs, "\\tx", true},
   };
   for (auto& c : cases) EXPECT_EQ(c.Text->find(c.Word) != std::string::npos, c.Present) << c.Word;
+  // The superscript stays in its sentence (a run may be cut where its
+  // letter spacing changes).
+  const std::regex words(R"(\\[a-z]+-?[0-9]* ?|[{}])");
+  EXPECT_NE(std::regex_replace(rtf, words, "").find("Yield rose by 103 tonnes."), std::string::npos);
 
   if (!vltest::HaveOffice()) {
     std::filesystem::remove_all(dir);
@@ -88,7 +93,9 @@ TEST(FormatterRTF, PagesBecomeSectionsColumnsParagraphsAndLists) {
   auto texts = vltest::OfficeReadText({formatted, tabs}, (dir / "out").string());
   ASSERT_EQ(texts.size(), 2u);
   const char* expected[] = {"Quarterly Harvest Review", "western field row 1", "eastern field row 4",
-                            "The quick brown fox", "Plough the soil", "Bring in the harvest",
+                            "The quick brown fox", "Plough the soil",
+                            // the list's markers survive in the reader
+                            "3.", "Bring in the harvest",
                             "\u00A9", "2024 Velmora Farms", "Yield rose by 103 tonnes."};
   for (auto& t : texts) {
     ASSERT_TRUE(t.has_value());

@@ -124,7 +124,7 @@ TEST(Formatter, TwoColumnPageIsWrittenAsColumnSection) {
   GlyphScript s;
   TwoColumns(s, 130, 5);
   auto rec = Convert(s);
-  ASSERT_EQ(rec->CountCalls("BeginSection 3 40"), 1) << rec->Joined();
+  ASSERT_EQ(rec->CountCalls("BeginSection 2 40"), 1) << rec->Joined();
   EXPECT_EQ(rec->CountCalls("ColumnBreak"), 1);
   std::string all = rec->Joined();
   size_t sec = all.find("BeginSection"), brk = all.find("ColumnBreak");
@@ -133,14 +133,14 @@ TEST(Formatter, TwoColumnPageIsWrittenAsColumnSection) {
   EXPECT_LT(left, brk);
   EXPECT_LT(brk, right);
   EXPECT_NE(all.find("left column text line 5"), std::string::npos);
-  // The first column starts at the margin; the second keeps its gap and width.
+  // The first column starts at the margin and the second keeps its gap and
+  // runs to the right margin: one pair per column, adding up to the text
+  // width.
   std::string call = *std::find_if(rec->Calls.begin(), rec->Calls.end(),
                                    [](auto& c) { return c.rfind("BeginSection", 0) == 0; });
   double lw = GlyphScript::Width("left column text line 1", kBody);
-  double rw = GlyphScript::Width("right column text line 1", kBody);
   std::ostringstream want;
-  want << "BeginSection 3 40 " << std::lround(322 - (72 + lw)) << ":" << std::lround(lw) << " 0:" << std::lround(rw)
-       << " 0:0";
+  want << "BeginSection 2 40 " << std::lround(322 - (72 + lw)) << ":" << std::lround(lw) << " 0:" << 612 - 36 - 322;
   EXPECT_EQ(call, want.str());
 }
 
@@ -152,7 +152,7 @@ TEST(Formatter, HeadingAboveTwoColumns) {
   auto rec = Convert(s);
   std::string all = rec->Joined();
   size_t heading = all.find("Chapter One: Where It Begins");
-  size_t sec = all.find("BeginSection 3 40");
+  size_t sec = all.find("BeginSection 2 40");
   ASSERT_NE(heading, std::string::npos) << all;
   ASSERT_NE(sec, std::string::npos) << all;
   EXPECT_LT(heading, sec);
@@ -172,42 +172,33 @@ TEST(Formatter, ColumnsFollowedByFullWidthTextReturnToOneColumn) {
   EXPECT_LT(one, all.find(kLines[0]));
 }
 
-TEST(Formatter, LargeVerticalGapBecomesFillerParagraphs) {
+TEST(Formatter, VerticalGapsBecomeSpaceBeforeThatKeepsBaselines) {
+  // A reader sets a line of exact spacing H with its baseline 0.8 H below
+  // the line's top: the space before a paragraph puts its baseline where the
+  // source has it, with no blank paragraphs.
   GlyphScript s;
   s.Words(72, 130, "Before the gap.", kBody);
   s.Words(72, 330, "After the gap.", kBody);
   auto rec = Convert(s);
-  ASSERT_EQ(rec->Texts(), (std::vector<std::string>{"Before the gap.", "After the gap."}));
-  // Blank paragraphs between them reproduce the distance in steps of 10.
-  double filled = 0;
-  int blanks = 0;
-  bool between = false;
-  for (auto& p : rec->Paras) {
-    if (p.Text == "Before the gap.") between = true;
-    else if (p.Text == "After the gap.") between = false;
-    else if (between && p.Text == " ") {
-      ++blanks;
-      filled += p.LineSpacing;
-    }
-  }
-  EXPECT_GE(blanks, 15);
-  double h = TextExtent(u"A", kBody).cy / PixelsPerPoint;
-  EXPECT_NEAR(filled, 200 - h - 1, 1.0);
+  ASSERT_EQ(rec->Paras.size(), 2u) << rec->Joined();
+  const Para& a = rec->Paras[0];
+  const Para& b = rec->Paras[1];
+  EXPECT_EQ(b.Text, "After the gap.");
+  const double firstTop = 130 - 0.8 * a.LineSpacing;
+  EXPECT_NEAR(firstTop + a.LineSpacing + b.SpaceBefore + 0.8 * b.LineSpacing, 330, 0.01);
 }
 
-TEST(Formatter, FirstLineFarBelowTopMarginGetsFillersAtColumnHead) {
-  struct Case {
-    double Below;
-    bool Fillers;
-  } cases[] = {{60, true}, {10, false}};
-  for (auto& c : cases) {
+TEST(Formatter, FirstLineBelowTopMarginKeepsItsPlace) {
+  for (double below : {60.0, 10.0}) {
     GlyphScript s;
     double h = TextExtent(u"A", kBody).cy / PixelsPerPoint;
     // The top margin stays at 110 - 3 when the first line sits below it.
-    s.Words(72, 107 + h + c.Below, "Only line.", kBody);
+    const double baseline = 107 + h + below;
+    s.Words(72, baseline, "Only line.", kBody);
     auto rec = Convert(s);
-    bool blankFirst = !rec->Paras.empty() && rec->Paras.front().Text == " ";
-    EXPECT_EQ(blankFirst, c.Fillers) << c.Below;
+    ASSERT_EQ(rec->Paras.size(), 1u) << rec->Joined();
+    const Para& p = rec->Paras[0];
+    EXPECT_NEAR(107 + p.SpaceBefore + 0.8 * p.LineSpacing, baseline, 0.01) << below;
   }
 }
 

@@ -32,6 +32,9 @@ struct Para {
   double LeftIndent = 0, RightIndent = 0, SpaceBefore = 0, LineSpacing = 0;
   std::vector<double> Tabs;
   std::vector<std::string> Fonts;
+  double FirstIndent = 0;
+  std::vector<int> Scales;   // character width of each run, percent
+  std::string Where = "body";  // or "header", "footer"
 };
 
 // Records the calls as text, one line each, and the paragraphs as records.
@@ -89,6 +92,8 @@ public:
     p.RightIndent = tf.RightIndent();
     p.SpaceBefore = tf.SpaceBefore();
     p.LineSpacing = tf.LineSpacing();
+    p.FirstIndent = tf.FirstLineIndent();
+    p.Where = FWhere;
     Paras.push_back(p);
     Calls.push_back("BeginParagraph");
   }
@@ -106,6 +111,21 @@ public:
     }
     return 0;
   }
+  double WriteScaledText(const WideString& Text, double CharSpacing, double TabPosition, int Scale) override {
+    if (!Paras.empty()) Paras.back().Scales.push_back(Scale);
+    return WriteText(Text, CharSpacing, TabPosition);
+  }
+  void BeginHeader() override { Enter("header", "BeginHeader"); }
+  void EndHeader() override { Enter("body", "EndHeader"); }
+  void BeginFooter() override { Enter("footer", "BeginFooter"); }
+  void EndFooter() override { Enter("body", "EndFooter"); }
+  // The texts of the paragraphs written at Where.
+  std::vector<std::string> TextsIn(const std::string& Where) const {
+    std::vector<std::string> out;
+    for (auto& p : Paras)
+      if (p.Where == Where && p.Text.find_first_not_of(' ') != std::string::npos) out.push_back(p.Text);
+    return out;
+  }
   int AddBulletList(const TFont&, WideChar Bullet, TAlignment, uint8_t Follow, int StartAt) override {
     Calls.push_back("AddBulletList " + vl::WideToUtf8(WideString(1, Bullet)) + " " + std::to_string(Follow) + " " +
                     std::to_string(StartAt));
@@ -122,6 +142,12 @@ public:
 private:
   int FPages = 1;
   int FLists = 0;
+  std::string FWhere = "body";
+
+  void Enter(const char* Where, const char* Call) {
+    FWhere = Where;
+    Calls.push_back(Call);
+  }
 };
 
 // Glyph calls for one page, in drawing order.
@@ -212,6 +238,15 @@ public:
     W.EndPage();
   }
 };
+
+// Converts the scripts as the pages of one document.
+inline std::unique_ptr<RecordingWriter> ConvertPages(const std::vector<GlyphScript>& Pages) {
+  auto rec = std::make_unique<RecordingWriter>();
+  TvlFormatter f(rec.get());
+  for (size_t i = 0; i < Pages.size(); ++i) Pages[i].RunPage(f, i == 0);
+  f.EndDoc();
+  return rec;
+}
 
 // Converts Script as a one-page document and returns what the writer saw.
 inline std::unique_ptr<RecordingWriter> Convert(const GlyphScript& Script, TvlFormattingMode Mode = fmFormatted) {

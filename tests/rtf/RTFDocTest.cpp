@@ -78,12 +78,12 @@ TEST(RTFDoc, WholeFileBytes) {
                 ".;}{\\levelnumbers\\'01;}"
                 "\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\fbias0\\hres0\\chhres0 \\fi-360\\li720\\lin720}\r\n";
   expected +=
-      "{\\listname ;}\\listid#}\r\n"
-      "{\\*\\listoverridetable{\\listoverride\\listid#\\listoverridecount0\\ls1}}}\r\n"
+      "{\\listname ;}\\listid#}\r\n}\r\n"
+      "{\\*\\listoverridetable{\\listoverride\\listid#\\listoverridecount0\\ls1}}\r\n"
       "\r\n\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\headery0\\footery0"
       "\\nouicompat\\lnbrkrule"
       "\\paperw12240\\paperh15840\r\n"
-      " \\sectd{\\dntblnsbdb\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440\\margtsxn1440"
+      "\\sectd{\\dntblnsbdb\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440\\margtsxn1440"
       "\\margbsxn1440\\headery0\\footery0\\sectdefaultcl\r\n\\sect\r\n}"
       "\\paperw12240\\paperh15840"
       "\\sectd\\sbknone{\\cols2\\colno1\\colsr400\\colw4000\\marglsxn1440\\margrsxn1440"

@@ -91,14 +91,15 @@ TEST(RTFHeader, ListTable) {
                 ".;}{\\levelnumbers\\'01;}"
                 "\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\fbias0\\hres0\\chhres0 \\fi-360\\li720\\lin720}\r\n";
   expected += "{\\listname ;}\\listid#}\r\n"
-              "{\\*\\listoverridetable{\\listoverride\\listid#\\listoverridecount0\\ls1}}"
               "{\\list\\listtemplateid#\\listhybrid";
   for (int level = 0; level <= 8; ++level)
     expected += "{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
                 "{\\leveltext\\leveltemplateid#\\'01\\u8226?;}{\\levelnumbers;}\\f4"
                 "\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\fbias0\\hres0\\chhres0 \\fi-360\\li720\\lin720}\r\n";
-  expected += "{\\listname ;}\\listid#}\r\n"
-              "{\\*\\listoverridetable{\\listoverride\\listid#\\listoverridecount0\\ls2}}}\r\n";
+  // One override table after the list table binds every list.
+  expected += "{\\listname ;}\\listid#}\r\n}\r\n"
+              "{\\*\\listoverridetable{\\listoverride\\listid#\\listoverridecount0\\ls1}"
+              "{\\listoverride\\listid#\\listoverridecount0\\ls2}}\r\n";
   const std::string text = MaskIds(Render(h));
   const size_t at = text.find("\r\n{\\*\\listtable");
   ASSERT_NE(at, std::string::npos) << text;
@@ -141,11 +142,14 @@ TEST(RTFHeader, StyleSheet) {
   ASSERT_GE(text.size(), styles.size());
   EXPECT_EQ(text.substr(text.size() - styles.size()), styles);
 
-  // With lists as well, both list tables carry the same entries.
+  // With lists as well, the list table is written once, after the style
+  // sheet and with no empty one.
   h.AddList(Numbered(0, 0, 0, 1));
   const std::string both = Render(h);
   const size_t first = both.find("{\\*\\listtable");
-  const size_t second = both.find("{\\*\\listtable", first + 1);
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_EQ(both.substr(first, second - first - 4), both.substr(second, second - first - 4));
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_GT(first, both.find("{\\stylesheet"));
+  EXPECT_EQ(both.find("{\\*\\listtable", first + 1), std::string::npos);
+  EXPECT_EQ(both.find("{\\*\\listtable}"), std::string::npos);
+  EXPECT_NE(both.find("{\\*\\listoverridetable{\\listoverride"), std::string::npos);
 }

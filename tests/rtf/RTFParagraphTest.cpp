@@ -119,8 +119,19 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs[0].IsBookmark = true;
          p.Item.Runs[0].BookmarkName = u"m\u00E9";
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 {\\bkmkstart m\xE9}"
-       "\\{\\u1046?\\}{\\bkmkend m\xE9}\\par}"},
+       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 {\\*\\bkmkstart m\\u233?}"
+       "\\{\\u1046?\\}{\\*\\bkmkend m\\u233?}\\par}"},
+      {"width scale stays until changed; a line separator breaks the line",
+       [](TvlRTFParagraph& p) {
+         p.Item.TextFormatting.UseLineSpacing = false;
+         p.Item.Runs[0].Scale = 110;
+         p.Item.Runs[0].Text = u"Hello\u2028";
+         p.Item.Runs.push_back(MakeRun(u"x"));
+         p.Item.Runs.back().Scale = 110;
+         p.Item.Runs.push_back(MakeRun(u"y"));
+       },
+       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0\\charscalex110 \\expndtw0 Hello\\line "
+       "\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 x\\f0\\cf1\\fs24\\b0\\i0\\charscalex100 \\expndtw0 y\\par}"},
       {"table cell form, no bookmark words",
        [](TvlRTFParagraph& p) {
          p.Flags = vlpfInTable;

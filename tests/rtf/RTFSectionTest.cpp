@@ -40,10 +40,10 @@ TEST(RTFSection, Kinds) {
     std::string expected;
   } cases[] = {
       {"page", vlskPage, false, 0, {},
-       "\r\n \\sectd{\\dntblnsbdb\\pgwsxn12240\\pghsxn15840\\marglsxn720\\margrsxn730"
+       "\r\n\\sectd{\\dntblnsbdb\\pgwsxn12240\\pghsxn15840\\marglsxn720\\margrsxn730"
        "\\margtsxn1440\\margbsxn360\\headery200\\footery240\\sectdefaultcl\r\n\\sect\r\n}"},
       {"landscape page with bin", vlskPage, true, 7, {},
-       "\r\n \\sectd{\\lndscpsxn\\dntblnsbdb\\pgwsxn12240\\pghsxn15840\\marglsxn720\\margrsxn730"
+       "\r\n\\sectd{\\lndscpsxn\\dntblnsbdb\\pgwsxn12240\\pghsxn15840\\marglsxn720\\margrsxn730"
        "\\margtsxn1440\\margbsxn360\\binfsxn7\\binsxn7\\headery200\\footery240\\sectdefaultcl\r\n"
        "\\sect\r\n}"},
       {"columns", vlskColumns, false, 0, {{Pt(20), Pt(200)}, {0, Pt(150.5)}},
@@ -82,7 +82,7 @@ TEST(RTFDocArea, PageSetupThenSections) {
   second->PageSettings.Width = Pt(100);
   second->PageSettings.Height = Pt(50);
   const std::string text = Render(area);
-  EXPECT_EQ(text.substr(0, text.find(" \\sectd")),
+  EXPECT_EQ(text.substr(0, text.find("\\sectd{")),
             "\r\n\\paperw12240\\paperh15840\\margl720\\margr730\\margt1440\\margb360\\headery200"
             "\\footery240\\nouicompat\\lnbrkrule\\paperw12240\\paperh15840\r\n");
   EXPECT_NE(text.find("\\sect\r\n}\\paperw2000\\paperh1000\\sectd\\sbknone\\cols1{"), std::string::npos);

@@ -14,12 +14,29 @@ TEST(RTFUtils, EncodeText) {
   } cases[] = {
       {u"a{b}\\c\u0416", "a\\{b\\}\\\\c\\u1046?"},
       {u"\uFFFD", "\\u-3?"},
-      {u"\u00E9\u00FF", "\xE9\xFF"},
+      {u"\u00E9\u00FF", "\\u233?\\u255?"},
       {u"\u0100\u7FFF\u8000", "\\u256?\\u32767?\\u-32768?"},
       {u"\U0001F600", "\\u-10179?\\u-8704?"},  // surrogate pair, unit by unit
       {u"", ""},
+      // Codes without a character are left out; a tab is a tab.
+      {std::u16string(u"a\0b\x02\x08\x1F\x7F\x80\x9F" u"c", 11), "abc"},
+      {u"x\ty", "x\\tab y"},
+      {u"\xD800z\xDC00\uFFFE\uFFFF", "z"},
+      {u"~ !", "~ !"},
   };
   for (const auto& c : cases) EXPECT_EQ(EncodeText(c.in), c.out);
+}
+
+TEST(RTFUtils, ShapeTextHasNoSubstituteCharacters) {
+  AnsiString out;
+  AppendShapeText(out, "{\\pard\\ul a\\u183?b\\\\u12?\\u-3?\\uc1 c\\u5\\par}");
+  EXPECT_EQ(out, "{\\pard\\ul a\\uc0\\u183 b\\\\u12?\\uc0\\u-3 \\uc1 c\\u5\\par}");
+}
+
+TEST(RTFUtils, EscapedAnsiIsSevenBit) {
+  AnsiString out;
+  AppendEscapedAnsi(out, std::string("Caf\xE9{\x01}\\", 9));
+  EXPECT_EQ(out, "Caf\\'e9\\{\\}\\\\");
 }
 
 TEST(RTFUtils, RoundHalfEvenAndTwips) {

@@ -313,4 +313,25 @@ TempDir::~TempDir() {
   if (!path_.empty()) fs::remove_all(path_, ec);
 }
 
+size_t FindXmlText(const std::string& Xml, const std::string& Phrase) {
+  auto skip = [&](size_t i) {
+    while (i < Xml.size() && Xml[i] == '<') {
+      const size_t end = Xml.find('>', i);
+      if (end == std::string::npos) return Xml.size();
+      i = end + 1;
+    }
+    return i;
+  };
+  for (size_t start = 0; start < Xml.size(); ++start) {
+    size_t i = start, k = 0;
+    while (k < Phrase.size() && i < Xml.size() && Xml[i] == Phrase[k]) {
+      ++k;
+      if (k < Phrase.size()) i = skip(i + 1);
+    }
+    if (k == Phrase.size()) return start;
+  }
+  return std::string::npos;
+}
+
+
 }  // namespace vltest

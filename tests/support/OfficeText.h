@@ -62,6 +62,10 @@ struct TableScore {
 std::optional<std::vector<TableScore>> ScoreTables(
     const std::vector<std::pair<std::string, std::string>>& expectedFodt);
 
+// Where Phrase starts in an XML document's text: markup between its
+// characters is passed over (a reader may cut a run of text into spans).
+size_t FindXmlText(const std::string& Xml, const std::string& Phrase);
+
 // Whole file as bytes; empty when unreadable.
 std::string ReadWholeFile(const std::string& path);
 

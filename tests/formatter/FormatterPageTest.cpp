@@ -1,0 +1,178 @@
+// A page written as its source sets it: heights that never pass the source's,
+// columns a reader can set, runs as wide as on the source, lists hanging
+// from their markers, lines broken where the source broke them, running
+// heads and feet in the page's header and footer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "formatter/FormatterTestSupport.h"
+
+using namespace fmtest;
+
+namespace {
+
+const TFont kBody = MakeFont("Times New Roman", 11);
+
+// The last page settings the writer got, as "left top right bottom".
+std::vector<double> LastMargins(const RecordingWriter& Rec) {
+  std::vector<double> m(4, 0);
+  for (const std::string& c : Rec.Calls)
+    if (c.rfind("PageSettings ", 0) == 0) std::sscanf(c.c_str(), "PageSettings %lf %lf %lf %lf", &m[0], &m[1], &m[2], &m[3]);
+  return m;
+}
+
+bool HasCall(const RecordingWriter& Rec, const std::string& Prefix) { return Rec.CountCalls(Prefix) > 0; }
+
+}  // namespace
+
+TEST(FormatterPage, TextDownToTheFootStaysOnItsPage) {
+  // Lines from the top down to a few points above the page's foot, with a
+  // gap in the middle: every paragraph's space before and its lines add up
+  // to no more than the page holds below its top margin.
+  GlyphScript s;
+  for (double y = 100; y < 780; y += 14)
+    if (y < 300 || y > 420) s.Words(72, y, "A line of body text that stands on its own line here.", kBody);
+  auto rec = Convert(s);
+  const std::vector<double> m = LastMargins(*rec);
+  double used = m[1];
+  for (const Para& p : rec->Paras) used += p.SpaceBefore + p.LineSpacing;
+  EXPECT_LE(used, 792 - m[3] + 0.01) << rec->Joined();
+  EXPECT_GE(m[3], 0);
+}
+
+TEST(FormatterPage, BandWithANarrowColumnIsWrittenAsOneColumn) {
+  // Three pieces a row; the middle one is a few points wide, too narrow
+  // for a column of text: no column section; each row stays one line, or
+  // the rows become a table's.
+  GlyphScript s;
+  for (int i = 0; i < 5; ++i) {
+    s.Words(72, 150 + 14 * i, "left piece of row " + std::to_string(i), kBody);
+    s.Words(260, 150 + 14 * i, std::to_string(i), kBody);
+    s.Words(320, 150 + 14 * i, "right piece of row " + std::to_string(i), kBody);
+  }
+  auto rec = Convert(s);
+  EXPECT_FALSE(HasCall(*rec, "BeginSection")) << rec->Joined();
+  const std::vector<std::string> texts = rec->Texts();
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string row = "left piece of row " + n + "\t" + n + "\tright piece of row " + n;
+    const bool line = std::find(texts.begin(), texts.end(), row) != texts.end();
+    const std::string all = rec->Joined();
+    const bool cells = all.find("left piece of row " + n) != std::string::npos &&
+                       all.find("right piece of row " + n) != std::string::npos;
+    EXPECT_TRUE(line || cells) << row << "\n" << rec->Joined();
+  }
+}
+
+TEST(FormatterPage, RunsKeepTheirSourceWidth) {
+  // Advances ten percent wider than on another page of the same text: the
+  // characters are widened ten percent more.
+  auto scale = [](double widthScale) {
+    GlyphScript s;
+    s.WidthScale = widthScale;
+    s.Words(72, 130, "Words set in a wider font than the one they are written in.", kBody);
+    auto rec = Convert(s);
+    EXPECT_EQ(rec->Paras.size(), 1u);
+    return rec->Paras.empty() || rec->Paras[0].Scales.empty() ? 0 : rec->Paras[0].Scales[0];
+  };
+  EXPECT_NEAR(scale(1.1), scale(1.0) * 1.1, 2);
+}
+
+TEST(FormatterPage, RunsInAnotherFontAndLetterSpacedCapitalsStayText) {
+  GlyphScript s;
+  const TFont bold = MakeFont("Times New Roman", 11, true);
+  double x = s.Show(72, 130, "The new ", kBody);
+  x = s.Show(x, 130, "water pipe", bold);
+  s.Show(x + GlyphScript::Advance(u' ', kBody), 130, "along the path", kBody);
+  // Capitals 5 points apart, wider than a space: one word, not six.
+  const TFont caps = MakeFont("Liberation Sans", 12);
+  x = 72;
+  for (char c : std::string("PLANTS")) x = s.Show(x, 170, std::string(1, c), caps) + 5;
+  auto rec = Convert(s);
+  const std::vector<std::string> texts = rec->Texts();
+  ASSERT_EQ(texts.size(), 2u) << rec->Joined();
+  EXPECT_EQ(texts[0], "The new water pipe along the path");
+  EXPECT_EQ(texts[1], "PLANTS");
+}
+
+TEST(FormatterPage, SignBeforeANumberIsNoBullet) {
+  GlyphScript s;
+  double x = s.Show(72, 130, "\u2212", MakeFont("DejaVu Sans", 11));
+  s.Words(x, 130, "7.9 degrees below freezing on the coldest night of the year.", kBody);
+  s.Words(72, 150, "Followed by an ordinary line of text for the paragraph.", kBody);
+  auto rec = Convert(s);
+  EXPECT_FALSE(HasCall(*rec, "AddBulletList")) << rec->Joined();
+  ASSERT_FALSE(rec->Texts().empty());
+  EXPECT_EQ(rec->Texts()[0].rfind("\u22127.9 degrees", 0), 0u) << rec->Texts()[0];
+}
+
+TEST(FormatterPage, ListItemsHangFromTheirMarkers) {
+  GlyphScript s;
+  const char* items[] = {"Plough the soil", "Sow the seeds", "Bring in the harvest"};
+  for (int i = 0; i < 3; ++i) {
+    s.Words(72, 130 + 14 * i, std::to_string(i + 1) + ".", kBody);
+    s.Words(90, 130 + 14 * i, items[i], kBody);
+  }
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->CountCalls("AddNumberedList"), 1) << rec->Joined();
+  ASSERT_EQ(rec->Paras.size(), 3u);
+  for (const Para& p : rec->Paras) {
+    EXPECT_NEAR(p.LeftIndent, 18, 0.5) << p.Text;
+    EXPECT_NEAR(p.FirstIndent, -18, 0.5) << p.Text;
+  }
+}
+
+TEST(FormatterPage, LinesBrokenOnPurposeStayBroken) {
+  // Short lines a reader would run together (an address): each its own
+  // paragraph. Full lines of a wrapped paragraph stay one paragraph.
+  GlyphScript s;
+  s.Words(72, 130, "Millbridge", kBody);
+  s.Words(72, 144, "14 Station Road,", kBody);
+  s.Words(72, 158, "MB1 2AB", kBody);
+  s.Words(72, 200, "The quick brown fox jumps over the lazy dog while the farmer watches from the porch and",
+          kBody, 540);
+  s.Words(72, 214, "the sun sets slowly behind the hills.", kBody);
+  auto rec = Convert(s);
+  EXPECT_EQ(rec->Texts(), (std::vector<std::string>{
+                              "Millbridge", "14 Station Road,", "MB1 2AB",
+                              "The quick brown fox jumps over the lazy dog while the farmer watches from the porch "
+                              "and the sun sets slowly behind the hills."}));
+}
+
+TEST(FormatterPage, SizesOffByOnePointInOneFaceAreEvenedOut) {
+  GlyphScript s;
+  const TFont ten = MakeFont("Times New Roman", 10), eleven = MakeFont("Times New Roman", 11);
+  s.Words(72, 130, "A paragraph of text in one face where one of the lines comes out a point larger", ten, 540);
+  s.Words(72, 143, "than the others, as rounding a size of ten and a half points either way would give,", eleven, 540);
+  s.Words(72, 156, "and the reader should see one size.", ten);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->Paras.size(), 1u) << rec->Joined();
+  for (const std::string& f : rec->Paras[0].Fonts) EXPECT_EQ(f, "Times New Roman 10");
+}
+
+TEST(FormatterPage, RunningHeadAndFootGoToHeaderAndFooter) {
+  std::vector<GlyphScript> pages(3);
+  for (int i = 0; i < 3; ++i) {
+    GlyphScript& s = pages[i];
+    s.Words(72, 40, "Quarterly Review of the Allotments", kBody);
+    if (i < 2) s.Words(72, 130, "Body text on page " + std::to_string(i + 1) + ", a line of it.", kBody);
+    s.Words(280, 770, "Page " + std::to_string(i + 1) + " of 3", kBody);
+  }
+  // The third page has no head: its header must not repeat the second's.
+  pages[2].Glyphs.erase(std::remove_if(pages[2].Glyphs.begin(), pages[2].Glyphs.end(),
+                                       [](const GlyphScript::Glyph& g) { return g.Y == 792 - 40.0; }),
+                        pages[2].Glyphs.end());
+  pages[2].Words(72, 300, "Last page text.", kBody);
+  auto rec = ConvertPages(pages);
+  // A page number is known on any page; a repeated line from the second
+  // page on.
+  EXPECT_EQ(rec->TextsIn("footer"), (std::vector<std::string>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
+  EXPECT_EQ(rec->TextsIn("header"), std::vector<std::string>{"Quarterly Review of the Allotments"});
+  EXPECT_EQ(rec->TextsIn("body"), (std::vector<std::string>{"Quarterly Review of the Allotments",
+                                                              "Body text on page 1, a line of it.",
+                                                              "Body text on page 2, a line of it.",
+                                                              "Last page text."}));
+  EXPECT_EQ(rec->CountCalls("BeginHeader"), 2) << rec->Joined();
+}
