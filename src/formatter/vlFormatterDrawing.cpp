@@ -95,6 +95,8 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
       const double hh = quarter % 2 == 1 ? length + room : h;
       line->Box = {cx - w / 2, cy - hh / 2, cx + w / 2, cy + hh / 2};
       // Trailing spaces would only push the text out of its box.
+      line->Size = size;
+      line->Length = length;
       while (!line->Text.empty() && line->Text.back() == u' ') line->Text.pop_back();
       if (line->Text.empty()) lines.pop_back();
       line = nullptr;
@@ -109,6 +111,8 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
         line->Font = g.Font;
         line->Angle = static_cast<double>(items[k].bucket);
         line->Along = items[k].along;
+        line->X = g.X;
+        line->Y = g.Y;
         lineEnd = items[k].along;
         lineAcross = items[k].across;
         size = s;
@@ -127,17 +131,35 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
   return lines;
 }
 
-void TvlPageDrawing::WriteTurnedText(TvlDocumentWriter& Writer) const {
-  const std::vector<TvlTurnedLine> lines = TurnedLines();
-  if (lines.empty()) return;
+bool ReadsUpward(const TvlTurnedLine& Line) { return std::fabs(Line.Angle - 90) < 0.5; }
+
+namespace {
+
+// The middle of an upward line, y down.
+double Middle(const TvlTurnedLine& Line) { return Line.Y - Line.Length / 2; }
+
+void PlainParagraphFormat(TvlTextFormatting& tf) {
+  tf.SetAlignment(0);
+  tf.SetLeftIndent(0);
+  tf.SetRightIndent(0);
+  tf.SetFirstLineIndent(0);
+  tf.SetSpaceBefore(0);
+}
+
+}  // namespace
+
+void TvlPageDrawing::WriteTurnedText(TvlDocumentWriter& Writer) {
+  std::vector<TvlTurnedLine> lines = TurnedLines();
+  FFlow.clear();
+  FNextFlow = 0;
   TvlTextFormatting& tf = Writer.GetTextFormatting();
-  for (const TvlTurnedLine& line : lines) {
+  for (TvlTurnedLine& line : lines) {
+    if (ReadsUpward(line) && FFlow.size() < kMaxFlowLines) {
+      FFlow.push_back(std::move(line));
+      continue;
+    }
     Writer.BeginTurnedTextBox(line.Box, line.Angle);
-    tf.SetAlignment(0);
-    tf.SetLeftIndent(0);
-    tf.SetRightIndent(0);
-    tf.SetFirstLineIndent(0);
-    tf.SetSpaceBefore(0);
+    PlainParagraphFormat(tf);
     tf.SetUseLineSpacing(false);
     Writer.BeginParagraph("");
     Writer.SetFont(line.Font);
@@ -145,6 +167,30 @@ void TvlPageDrawing::WriteTurnedText(TvlDocumentWriter& Writer) const {
     Writer.EndParagraph();
     Writer.EndTextBox();
   }
+  std::stable_sort(FFlow.begin(), FFlow.end(),
+                   [](const TvlTurnedLine& A, const TvlTurnedLine& B) { return Middle(A) < Middle(B); });
+}
+
+void TvlPageDrawing::WriteFlowLines(TvlDocumentWriter& Writer, double Top, double LeftMargin) {
+  for (; FNextFlow < FFlow.size() && !(Middle(FFlow[FNextFlow]) >= Top); ++FNextFlow)
+    WriteUpwardLine(Writer, FFlow[FNextFlow], LeftMargin);
+}
+
+void WriteUpwardLine(TvlDocumentWriter& Writer, const TvlTurnedLine& Line, double LeftMargin) {
+  const TFont font = Writer.GetFont();
+  TvlTextFormatting& tf = Writer.GetTextFormatting();
+  PlainParagraphFormat(tf);
+  // The turned characters stand on the line, their tops to the left: the
+  // line starts an ascent left of the glyphs' origin.
+  tf.SetLeftIndent(Line.X - kAscent * Line.Size - LeftMargin);
+  tf.SetUseLineSpacing(true);
+  tf.SetLineSpacingAtLeast(false);
+  tf.SetLineSpacing(1);
+  Writer.BeginParagraph("");
+  Writer.SetFont(Line.Font);
+  Writer.WriteUpwardText(Line.Text);
+  Writer.EndParagraph();
+  Writer.SetFont(font);
 }
 
 namespace {
@@ -273,6 +319,40 @@ Look LookOf(const TvlDrawnPath& p, int Shift) {
 // Most points one merged shape takes.
 constexpr size_t kMaxMergedPoints = 40000;
 
+bool Inside(const TvlDoubleRect& r, const TvlDoubleRect& c) {
+  return r.Left >= c.Left - 0.5 && r.Top >= c.Top - 0.5 && r.Right <= c.Right + 0.5 && r.Bottom <= c.Bottom + 0.5;
+}
+
+bool Overlap(const TvlDoubleRect& a, const TvlDoubleRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// Figures a merged run takes at most.
+constexpr size_t kMaxRunFigures = 200;
+
+// The end of the run of paths from Start that one shape can draw: paths
+// painted one after the other in one look, each whole inside its clip, and
+// fills that do not overlap (a reader fills a shape of many figures by the
+// even-odd rule, which would cut the overlaps out). LibreOffice opens a
+// document in a time that grows with the square of the drawing objects in
+// its page headers, and the rules of a table are dozens of such paths.
+size_t RunEnd(const std::vector<const TvlDrawnPath*>& Drawn, size_t Start) {
+  const TvlDrawnPath& first = *Drawn[Start];
+  auto fits = [](const TvlDrawnPath& p) { return !FiniteBox(p.ClipBounds) || Inside(p.Bounds, p.ClipBounds); };
+  if (!fits(first)) return Start + 1;
+  const Look look = LookOf(first, 0);
+  size_t end = Start + 1;
+  while (end < Drawn.size() && end - Start < kMaxRunFigures) {
+    const TvlDrawnPath& p = *Drawn[end];
+    if (!(LookOf(p, 0) == look) || !fits(p) || p.EvenOdd != first.EvenOdd) break;
+    bool overlaps = false;
+    for (size_t k = Start; k < end && p.Filled && !overlaps; ++k) overlaps = Overlap(p.Bounds, Drawn[k]->Bounds);
+    if (overlaps) break;
+    ++end;
+  }
+  return end;
+}
+
 }  // namespace
 
 void WritePointParagraph(TvlDocumentWriter& Writer) {
@@ -315,7 +395,20 @@ void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Pat
   // paragraph, whatever the shape asks for.
   Writer.BeginHeader();
   if (drawn.size() <= kMaxPageShapes) {
-    for (const TvlDrawnPath* p : drawn) DrawOne(Writer, *p, factor);
+    for (size_t i = 0; i < drawn.size();) {
+      const size_t end = RunEnd(drawn, i);
+      if (end - i == 1) {
+        DrawOne(Writer, *drawn[i], factor);
+      } else {
+        TvlDrawnPath merged = *drawn[i];
+        for (size_t k = i + 1; k < end; ++k) {
+          merged.Verbs.insert(merged.Verbs.end(), drawn[k]->Verbs.begin(), drawn[k]->Verbs.end());
+          merged.Points.insert(merged.Points.end(), drawn[k]->Points.begin(), drawn[k]->Points.end());
+        }
+        Writer.DrawPath(merged);
+      }
+      i = end;
+    }
   } else {
     // Many paths: one shape per look, in the order the looks first appear;
     // with too many looks, looks that differ little are taken as one.

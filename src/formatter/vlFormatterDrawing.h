@@ -28,7 +28,25 @@ struct TvlTurnedLine {
   TvlDoubleRect Box;
   double Angle = 0;
   double Along = 0;  // position of its start along the baseline direction
+  double X = 0, Y = 0;  // origin of its first glyph
+  double Size = 0;      // its largest font size
+  double Length = 0;    // along its baseline
 };
+
+// Whether a turned line reads upward (a quarter turn anticlockwise): the
+// one turn readers give characters within a line of the text flow.
+bool ReadsUpward(const TvlTurnedLine& Line);
+
+// Upward lines a page keeps in its text flow at most: each takes a point
+// of the page's height after the body. The rest become text boxes.
+constexpr size_t kMaxFlowLines = 24;
+
+// Writes Line (an upward one) into the text flow as a paragraph one point
+// high whose text is turned to read upward at the line's own x (LeftMargin:
+// the flow's left edge). A text box would stand at the line's place, but
+// readers leave a box's text out of the document's text; in the flow the
+// words are kept, and the turned text climbs from where the flow stands.
+void WriteUpwardLine(TvlDocumentWriter& Writer, const TvlTurnedLine& Line, double LeftMargin);
 
 // RTF objects a page's drawing becomes at most: LibreOffice lays out a page
 // in a time that grows faster than its count of drawing objects (about 3 s
@@ -36,12 +54,15 @@ struct TvlTurnedLine {
 // merged by their look into a few shapes of many figures each.
 constexpr size_t kMaxPageShapes = 150;
 
-// Writes the page's painted paths that are not consumed (Used[i] == 0) as
-// shapes on Writer, in painting order: lines, rectangles and ellipses as
-// such, other figures as polygons, polylines or free-form paths.
 // An empty paragraph one point high (a shape's anchor, an empty header),
 // the writer's font left as it was.
 void WritePointParagraph(TvlDocumentWriter& Writer);
+
+// Writes the page's painted paths that are not consumed (Used[i] == 0) as
+// shapes on Writer, in painting order: lines, rectangles and ellipses as
+// such, other figures as polygons, polylines or free-form paths; a run of
+// paths painted one after another in one look (the rules of a table) as
+// one free-form shape.
 void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
                  const std::vector<uint8_t>& Used);
 
@@ -57,12 +78,24 @@ public:
   // next to each other along it; in reading order (by direction, then
   // across the baselines, then along them).
   std::vector<TvlTurnedLine> TurnedLines() const;
-  // Writes each turned line as a turned text box on Writer.
-  void WriteTurnedText(TvlDocumentWriter& Writer) const;
-  void Clear() { FTurned.clear(); }
+  // Writes the turned lines as turned text boxes on Writer, except the
+  // upward ones the text flow takes, which are kept for WriteFlowLines.
+  void WriteTurnedText(TvlDocumentWriter& Writer);
+  // Writes the upward lines kept for the flow whose middle stands above Top
+  // (page units, y down), before the paragraph that starts there: a reader
+  // centres turned characters on their line, so each stands about at its
+  // own place. After the body, Top = infinity writes the rest.
+  void WriteFlowLines(TvlDocumentWriter& Writer, double Top, double LeftMargin);
+  void Clear() {
+    FTurned.clear();
+    FFlow.clear();
+    FNextFlow = 0;
+  }
 
 private:
   std::vector<TvlTurnedGlyph> FTurned;
+  std::vector<TvlTurnedLine> FFlow;  // by their middles, highest first
+  size_t FNextFlow = 0;
 };
 
 }  // namespace vlfmt

@@ -255,8 +255,23 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   // paragraph, so a numbered item that continues the count selects the last
   // numbered list again instead of starting a new one.
   bool listBroken = false, mayResume = false;
+  const TvlPageGeometry& g = LayoutGlobals().Page;
+  TvlFormatter* formatter = LayoutGlobals().Formatter;
+  TvlFormatterPage* page = formatter ? formatter->Page() : nullptr;
+  // Upward text joins the flow between paragraphs of the page's width,
+  // outside lists, where it cannot change a column or a list item.
+  const bool flowLines = page && page->Head.get() != this && page->Foot.get() != this && Rect.Right - Rect.Left >= 0.9 * (g.Width - g.LeftMargin - g.RightMargin);
+  double flowY = Rect.Top;
   for (auto& pp : Paragraphs) {
     TvlFormatterParagraph& P = *pp;
+    // Where the flow stands before and after the paragraph: a line's top
+    // is its baseline, the cell reaches four fifths of its height above it
+    // and a fifth below; fillers step the flow down by their height.
+    const TLine* first = P.Lines.empty() ? nullptr : P.Lines.front();
+    const TLine* last = P.Lines.empty() ? nullptr : P.Lines.back();
+    const double above = P.IsFiller || !first ? flowY : first->Top - 0.8 * first->Height();
+    if (flowLines && !bulletOpen && !numberOpen) page->Drawing.WriteFlowLines(Writer, above, g.LeftMargin);
+    flowY = P.IsFiller || !last ? flowY + P.LineSpacing : last->Top + 0.2 * last->Height();
     const int K = P.ListKind();
     TvlFormatterTextLine* line = !P.Lines.empty() && !P.Lines[0]->Texts.empty() ? P.Lines[0] : nullptr;
     TvlFormatterText* run = line ? line->Texts[0].get() : nullptr;
@@ -603,4 +618,5 @@ void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
       Writer.BeginSection(1, 100, TvlColumnSpecs{TvlColumnSpec{0, g.Width - g.LeftMargin - g.RightMargin}});
     s.Render(Writer);
   }
+  Drawing.WriteFlowLines(Writer, INFINITY, g.LeftMargin);
 }

@@ -288,6 +288,15 @@ double TvlRTFDoc::WriteText(const WideString& Text, double CharSpacing, double T
   return 0;
 }
 
+double TvlRTFDoc::WriteUpwardText(const WideString& Text) {
+  if (FDocumentOpen && FParagraphOpen && FCurrentParagraph) {
+    TvlTextItem run = MakeRun(Text, 0, 0);
+    run.Upward = true;
+    FCurrentParagraph->Item.Runs.push_back(std::move(run));
+  }
+  return 0;
+}
+
 double TvlRTFDoc::WriteScaledText(const WideString& Text, double CharSpacing, double TabPosition, int Scale) {
   if (FDocumentOpen && FParagraphOpen && FCurrentParagraph) {
     TvlTextItem run = MakeRun(Text, CharSpacing * FFactor, TabPosition * FFactor);

@@ -42,6 +42,7 @@ public:
   void BeginCellParagraph(int CellIndex, const AnsiString& StyleName) override;
   void EndParagraph() override;
   double WriteText(const WideString& Text, double CharSpacing, double TabPosition) override;
+  double WriteUpwardText(const WideString& Text) override;
   double WriteScaledText(const WideString& Text, double CharSpacing, double TabPosition, int Scale) override;
   void WriteCellText(int CellIndex, const WideString& Text) override;
   // Runs written in between are the result of a HYPERLINK field.

@@ -18,7 +18,10 @@ void TvlRTFDocArea::RenderTo(AnsiString& Text) const {
   AppendTwips(Text, "\\headery", p.HeaderHeight, t);
   AppendTwips(Text, "\\footery", p.FooterHeight, t);
   Text.append(cw::DocAreaTail);
+  bool headerBefore = false;
   for (const auto& item : Sections) {
+    if (item->HasHeader()) headerBefore = true;
+    item->ClearsHeader = headerBefore && !item->HasHeader() && item->SectionKind == vlskPage;
     const TvlRTFSection& section = *item;
     AppendTwips(Text, "\\paperw", section.PageSettings.Width, section.TwipsPerPixel);
     AppendTwips(Text, "\\paperh", section.PageSettings.Height, section.TwipsPerPixel);

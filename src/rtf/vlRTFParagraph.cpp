@@ -120,7 +120,9 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
       AppendEncodedText(Text, run.BookmarkName);
       Text.push_back('}');
     }
+    if (run.Upward) Text.append("{\\horzvert0 ");
     AppendEncodedText(Text, run.Text);
+    if (run.Upward) Text.push_back('}');
     if (bookmark) {
       Text.append("{\\*\\bkmkend ");
       AppendEncodedText(Text, run.BookmarkName);

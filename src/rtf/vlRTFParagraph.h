@@ -26,6 +26,9 @@ struct TvlTextItem {
   // link share one HYPERLINK field.
   WideString Link;
   bool LinkInternal = false;
+  // Our extension: the run's characters turned a quarter turn to read
+  // upward.
+  bool Upward = false;
 };
 
 // Paragraph formatting as the paragraph was begun, lengths in pixels.

@@ -62,6 +62,10 @@ void TvlRTFSection::RenderTo(AnsiString& Text) const {
     HeaderElements->RenderTo(Text);
     Text.push_back('}');
     Text.append(CRLF);
+  } else if (ClearsHeader) {
+    // One paragraph a point high, as small as the anchor of a drawn header.
+    Text.append("{\\header\\pard\\plain\\sl-20\\slmult0\\fs2\\par}");
+    Text.append(CRLF);
   }
   Body.RenderTo(Text);
   if (HasFooter()) {

@@ -44,6 +44,9 @@ public:
   int ColumnCount = 1;
   int Reserved = 0;
   uint8_t SectionKind;
+  // A page with no header of its own after one that had a header: readers
+  // carry the last header over, so the section writes an empty one.
+  bool ClearsHeader = false;
 
   void RenderTo(AnsiString& Text) const override;
 };

@@ -187,6 +187,11 @@ public:
     (void)Text, (void)CharSpacing, (void)TabPosition;
     return 0;
   }
+  // Our extension: Text turned a quarter turn within its line to read
+  // upward, as a margin label does, so that it stays in the text flow
+  // (where every reader finds its words) without taking the line's room
+  // along the baseline. Base: written upright.
+  virtual double WriteUpwardText(const WideString& Text) { return WriteText(Text, 0, 0); }
   // Our extension: WriteText with the characters' widths scaled to Scale
   // percent (100 is the font's own width). Writers without scaled text
   // write it unscaled.

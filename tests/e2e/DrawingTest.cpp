@@ -1,5 +1,5 @@
-// What a page draws besides upright text, end to end: turned labels come
-// out as turned text boxes where they stood.
+// What a page draws besides upright text, end to end: shapes behind the
+// text, and turned labels where they stood.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,38 +26,68 @@ std::string Convert(const vltest::TempDir& dir, const std::string& content) {
 
 }  // namespace
 
-TEST(Drawing, TurnedLabelsBecomeTurnedTextBoxes) {
+TEST(Drawing, UpwardLabelsJoinTheFlowOtherTurnsBecomeTextBoxes) {
   vltest::TempDir dir;
   const std::string rtf = Convert(
       dir,
-      "BT /F1 12 Tf 72 700 Td (Body text of the page) Tj ET "
-      // Upward, through the text matrix; downward, through the CTM.
-      "BT /F1 10 Tf 0 1 -1 0 40 300 Tm (Upward margin label) Tj ET "
+      "BT /F1 12 Tf 72 700 Td (Body text at the top) Tj ET "
+      "BT /F1 12 Tf 72 200 Td (Body text at the foot) Tj ET "
+      // Upward, through the text matrix, its middle near y = 400; downward,
+      // through the CTM.
+      "BT /F1 10 Tf 0 1 -1 0 40 350 Tm (Upward margin label) Tj ET "
       "q 0 -1 1 0 560 500 cm BT /F1 10 Tf 0 0 Td (Downward label) Tj ET Q");
-  const size_t body = vltest::FindRtfText(rtf, "Body text of the page");
-  const size_t up = vltest::FindRtfText(rtf, "Upward margin label");
-  const size_t down = vltest::FindRtfText(rtf, "Downward label");
-  ASSERT_NE(body, std::string::npos);
+  const size_t top = rtf.find("Body text at the top"), foot = rtf.find("Body text at the foot");
+  const size_t up = rtf.find("Upward margin label"), down = rtf.find("Downward label");
+  ASSERT_NE(top, std::string::npos);
+  ASSERT_NE(foot, std::string::npos);
   ASSERT_NE(up, std::string::npos) << rtf;
   ASSERT_NE(down, std::string::npos) << rtf;
-  const size_t upBox = rtf.rfind("{\\shp{", up), downBox = rtf.rfind("{\\shp{", down);
-  ASSERT_NE(upBox, std::string::npos);
-  EXPECT_NE(rtf.substr(upBox, up - upBox).find("txflTextFlow}{\\sv 2}"), std::string::npos);
+  // The upward label is a paragraph of the body, between the text above
+  // and below its middle, its characters turned and taking no height.
+  EXPECT_LT(top, up);
+  EXPECT_LT(up, foot);
+  EXPECT_EQ(rtf.substr(up - 12, 12), "{\\horzvert0 ");
+  const size_t para = rtf.rfind("{\\pard", up);
+  ASSERT_NE(para, std::string::npos);
+  const std::string format = rtf.substr(para, up - para);
+  EXPECT_NE(format.find("\\sl-20\\slmult0"), std::string::npos) << format;
+  EXPECT_EQ(rtf.rfind("{\\shp{", up), rtf.rfind("{\\shp{", top)) << "no box around the upward label";
+  // It stands an ascent left of x = 40 points: left of the body's margin.
+  int indent = 0;
+  ASSERT_EQ(std::sscanf(format.c_str() + format.find("\\li"), "\\li%d", &indent), 1) << format;
+  EXPECT_NEAR(indent, (40 - 9.5 - 72) * 20, 40);
+  // The downward label: a box whose text runs top to bottom.
+  const size_t downBox = rtf.rfind("{\\shp{", down);
+  ASSERT_NE(downBox, std::string::npos);
   EXPECT_NE(rtf.substr(downBox, down - downBox).find("txflTextFlow}{\\sv 1}"), std::string::npos);
-  // The upward label stands at x = 40 points, its text climbing from y = 300
-  // (492 points from the top): a narrow, tall box.
-  const std::string box = rtf.substr(upBox, 120);
-  int left = 0, top = 0, right = 0, bottom = 0;
-  ASSERT_EQ(std::sscanf(box.c_str(), "{\\shp{\\*\\shpinst\\shpleft%d\\shptop%d\\shpright%d\\shpbottom%d", &left, &top,
-                        &right, &bottom),
-            4)
-      << box;
-  EXPECT_LT(left, 40 * 20);
-  EXPECT_GT(right, 38 * 20);
-  EXPECT_LE(right - left, 24 * 20);
-  EXPECT_GT(bottom, 490 * 20);
-  EXPECT_LT(bottom, 496 * 20);
-  EXPECT_GT(bottom - top, 100 * 20);
+}
+
+TEST(Drawing, LibreOfficeReadsTheTurnedWordsAndClearsTheDrawingOnTheNextPage) {
+  if (!vltest::HaveOffice()) GTEST_SKIP() << "soffice not installed";
+  vltest::TempDir dir;
+  const std::string pdf = dir.File("in.pdf"), rtf = dir.File("out.rtf");
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out << vltest::PdfBuilder::SimpleDocument(
+        {"0 0.4 0.2 rg 0 0 30 792 re f "
+         "BT /F1 12 Tf 72 700 Td (Body text of the first page) Tj ET "
+         "BT 1 1 1 rg /F1 10 Tf 0 1 -1 0 22 300 Tm (Sideways founding year label) Tj ET",
+         "BT /F1 12 Tf 72 700 Td (Second page without drawing) Tj ET"},
+        kHelvetica);
+  }
+  ASSERT_EQ(vltest::ConvertPdf(pdf, rtf, "", ""), "");
+  const auto text = vltest::OfficeReadText({rtf}, dir.File("txt"));
+  ASSERT_TRUE(text[0]);
+  EXPECT_NE(text[0]->find("Sideways founding year label"), std::string::npos) << *text[0];
+  EXPECT_LT(text[0]->find("first page"), text[0]->find("Sideways"));
+  // The second page writes a header of its own, or a reader repeats the
+  // first page's drawing on it.
+  const std::string doc = vltest::ReadWholeFile(rtf);
+  const size_t second = vltest::FindRtfText(doc, "Second page without drawing");
+  ASSERT_NE(second, std::string::npos);
+  const size_t header = doc.rfind("{\\header", second);
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(doc.find("{\\shp", header), doc.npos);
 }
 
 namespace {
@@ -104,6 +134,23 @@ TEST(Drawing, PaintedPathsBecomeShapesBehindTheText) {
   EXPECT_NE(rtf.find("lineDashing}{\\sv 1}"), std::string::npos);
   EXPECT_NE(rtf.find("shapeType}{\\sv 3}"), std::string::npos);  // the circle
   EXPECT_NE(rtf.find("\\dppolygon\\dppolycount3"), std::string::npos);
+}
+
+TEST(Drawing, RulesPaintedOneAfterAnotherShareAShape) {
+  vltest::TempDir dir;
+  std::string content = "0.13 0.13 0.13 rg ";
+  // A grid of thin filled rules, apart from each other, then two fills of
+  // another look that overlap, then a rule again.
+  for (int i = 0; i < 12; ++i) content += "72 " + std::to_string(400 + i * 20) + " 400 0.75 re f ";
+  for (int i = 0; i < 6; ++i) content += std::to_string(80 + i * 60) + " 395 0.75 230 re f ";
+  content += "1 0 0 rg 100 100 200 100 re f 150 150 200 100 re f ";
+  content += "0.13 0.13 0.13 rg 72 80 400 0.75 re f ";
+  const std::string rtf = Convert(dir, content);
+  // The horizontal rules are one shape; the vertical ones cross them and
+  // are one more; the overlapping fills stay apart, so neither cuts the
+  // other; the last rule comes after them, in its own shape.
+  EXPECT_EQ(Count(rtf, "{\\shp{"), 5u) << rtf;
+  EXPECT_EQ(Count(rtf, "shapeType}{\\sv 1}"), 3u);
 }
 
 TEST(Drawing, AThousandsOfPathsPageBecomesAFewShapes) {

@@ -3,6 +3,7 @@
 // page's paths, tables of text set in columns, and pages that hold no table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -89,7 +90,10 @@ public:
   void Rectangle(bool, double, double, double, double) override { ++Shapes; }
   void Polygon(const std::vector<TvlDoublePoint>&, bool) override { ++Shapes; }
   void PolyLine(const std::vector<TvlDoublePoint>&) override { ++Shapes; }
-  void DrawPath(const TvlDrawnPath&) override { ++Shapes; }
+  // Rules painted in a row share one shape: each figure counts.
+  void DrawPath(const TvlDrawnPath& P) override {
+    Shapes += static_cast<int>(std::count(P.Verbs.begin(), P.Verbs.end(), pvMoveTo));
+  }
 
   // The texts of one table, row by row and cell by cell.
   std::vector<std::vector<std::string>> Cells(size_t T) const {
