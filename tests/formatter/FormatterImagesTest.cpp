@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "formatter/FormatterTestSupport.h"
+#include "writer/WriterTestSupport.h"
 
 using namespace fmtest;
 
@@ -38,11 +39,7 @@ std::unique_ptr<ImageRecorder> Page(const std::vector<TvlDoubleRect>& Boxes, Tvl
   });
   GlyphScript s;
   s.Words(72, 130, "A line of text that runs across the page.", MakeFont("Arial", 12), 540);
-  f.SetMeasurementUnit(muPoint);
-  TvlPageSettings& p = f.GetCurrentPageSettings();
-  p.SetPaperSize(TvlPaperSize::Custom);
-  p.SetWidth(612);
-  p.SetHeight(792);
+  vltest::LetterPage(f);
   f.BeginDoc();
   s.Play(f);
   TBitmap b(7, 3, pf24bit);

@@ -8,6 +8,7 @@
 
 #include "RTFTestSupport.h"
 #include "rtf/vlRTFDoc.h"
+#include "writer/WriterTestSupport.h"
 #include "support/OfficeText.h"
 
 using rtftest::MaskIds;
@@ -18,11 +19,8 @@ namespace {
 
 // A Letter page with one-inch margins, lengths in points.
 void LetterPage(TvlRTFDoc& doc) {
-  doc.SetMeasurementUnit(muPoint);
+  vltest::LetterPage(doc);
   TvlPageSettings& p = doc.GetCurrentPageSettings();
-  p.SetPaperSize(TvlPaperSize::Custom);
-  p.SetWidth(612);
-  p.SetHeight(792);
   p.SetLeftMargin(72);
   p.SetRightMargin(72);
   p.SetTopMargin(72);

@@ -11,6 +11,7 @@
 
 #include "RTFTestSupport.h"
 #include "rtf/vlRTFDoc.h"
+#include "writer/WriterTestSupport.h"
 #include "support/OfficeText.h"
 
 using vltest::TempDir;
@@ -26,11 +27,7 @@ struct Written {
 Written Write(const TempDir& dir, const std::string& name, const std::function<void(TvlRTFDoc&)>& Body) {
   TvlRTFDoc doc;
   doc.SetFileName(dir.File(name + ".rtf"));
-  doc.SetMeasurementUnit(muPoint);
-  TvlPageSettings& p = doc.GetCurrentPageSettings();
-  p.SetPaperSize(TvlPaperSize::Custom);
-  p.SetWidth(612);
-  p.SetHeight(792);
+  vltest::LetterPage(doc);
   doc.BeginDoc();
   doc.GetFont().Name = "Liberation Sans";
   doc.GetFont().Size = 11;

@@ -8,6 +8,7 @@
 
 #include "RTFTestSupport.h"
 #include "rtf/vlRTFDoc.h"
+#include "writer/WriterTestSupport.h"
 #include "support/OfficeText.h"
 
 using vltest::TempDir;
@@ -20,11 +21,7 @@ struct Doc {
   TvlRTFDoc doc;
   Doc() {
     doc.SetFileName(dir.File("t.rtf"));
-    doc.SetMeasurementUnit(muPoint);
-    TvlPageSettings& p = doc.GetCurrentPageSettings();
-    p.SetPaperSize(TvlPaperSize::Custom);
-    p.SetWidth(612);
-    p.SetHeight(792);
+    vltest::LetterPage(doc);
     doc.BeginDoc();
     TFont& f = doc.GetFont();
     f.Name = "Arial";
