@@ -82,14 +82,7 @@ void ClearOutside(TBitmap& Out, const TvlDoubleRect& Box, const std::function<bo
 
 TvlDoubleRect TvlImagePlacement::Bounds() const {
   const TvlDoublePoint c[4] = {At(0, 0), At(1, 0), At(0, 1), At(1, 1)};
-  TvlDoubleRect r{c[0].X, c[0].Y, c[0].X, c[0].Y};
-  for (const auto& p : c) {
-    r.Left = std::min(r.Left, p.X);
-    r.Top = std::min(r.Top, p.Y);
-    r.Right = std::max(r.Right, p.X);
-    r.Bottom = std::max(r.Bottom, p.Y);
-  }
-  return r;
+  return BoundsOf(c, 4);
 }
 
 TvlPlacedPicture PlacePicture(const TGraphic& Base, const std::function<std::shared_ptr<const TBitmap>()>& JpegBitmap,

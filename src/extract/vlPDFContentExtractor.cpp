@@ -177,15 +177,9 @@ bool TvlPDFContentExtractor::BuildDrawnPath(const TvlPDState& State, TvlDrawnPat
     if (sp.Closed()) Out.Verbs.push_back(pvClose);
   }
   if (Out.Points.empty()) return false;
-  TvlDoubleRect b{1e300, 1e300, -1e300, -1e300};
-  for (const TvlDoublePoint& p : Out.Points) {
+  for (const TvlDoublePoint& p : Out.Points)
     if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
-    b.Left = std::min(b.Left, p.X);
-    b.Top = std::min(b.Top, p.Y);
-    b.Right = std::max(b.Right, p.X);
-    b.Bottom = std::max(b.Bottom, p.Y);
-  }
-  Out.Bounds = b;
+  Out.Bounds = BoundsOf(Out.Points.data(), Out.Points.size());
   // Line widths and dashes scale with the transform's mean factor.
   const double scale = std::sqrt(std::fabs(det)) / PixelsPerPoint;
   Out.LineWidth = std::max(0.0, State.LineWidth) * scale;
@@ -211,6 +205,7 @@ bool TvlPDFContentExtractor::BuildDrawnPath(const TvlPDState& State, TvlDrawnPat
   Out.ClipBounds = {cl, pageH - ct, cr, pageH - cb};
   // Wholly outside the clip, line width included.
   const double half = Out.LineWidth / 2;
+  const TvlDoubleRect& b = Out.Bounds;
   if (cr < cl || ct < cb || b.Right + half < cl || b.Left - half > cr || b.Bottom + half < pageH - ct ||
       b.Top - half > pageH - cb)
     return false;

@@ -69,13 +69,7 @@ bool RectangleOf(const std::vector<TvlDoublePoint>& Q, TvlDoubleRect& Box) {
     const TvlDoublePoint& b = q[(i + 1) % 4];
     if (std::fabs(a.X - b.X) > 0.01 && std::fabs(a.Y - b.Y) > 0.01) return false;
   }
-  Box = {q[0].X, q[0].Y, q[0].X, q[0].Y};
-  for (const TvlDoublePoint& p : q) {
-    Box.Left = std::min(Box.Left, p.X);
-    Box.Top = std::min(Box.Top, p.Y);
-    Box.Right = std::max(Box.Right, p.X);
-    Box.Bottom = std::max(Box.Bottom, p.Y);
-  }
+  Box = BoundsOf(q.data(), q.size());
   return true;
 }
 

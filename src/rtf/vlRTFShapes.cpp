@@ -114,21 +114,7 @@ TvlDoubleRect TvlRTFShapes::ComputeBounds() const {
   // a place on the page.
   if (ShapeKind == vlskRectangle || ShapeKind == vlskRoundRect || ShapeKind == vlskEllipse)
     count = std::min<size_t>(count, 2);
-  TvlDoubleRect box;
-  bool first = true;
-  for (size_t i = 0; i < count; ++i) {
-    const TvlDoublePoint& p = Points[i];
-    if (first) {
-      box = {p.X, p.Y, p.X, p.Y};
-      first = false;
-      continue;
-    }
-    box.Left = std::min(box.Left, p.X);
-    box.Top = std::min(box.Top, p.Y);
-    box.Right = std::max(box.Right, p.X);
-    box.Bottom = std::max(box.Bottom, p.Y);
-  }
-  return box;
+  return BoundsOf(Points.data(), count);
 }
 
 void TvlRTFShapes::RenderTo(AnsiString& Text) const {
@@ -280,14 +266,8 @@ void TvlRTFShapes::RenderPathShape(AnsiString& Text) const {
     if (open) segs.push_back(kSegEnd);
   }
   if (used < 2) return;
-  TvlDoubleRect bb{Points[0].X, Points[0].Y, Points[0].X, Points[0].Y};
-  for (size_t i = 1; i < used; ++i) {
-    bb.Left = std::min(bb.Left, Points[i].X);
-    bb.Top = std::min(bb.Top, Points[i].Y);
-    bb.Right = std::max(bb.Right, Points[i].X);
-    bb.Bottom = std::max(bb.Bottom, Points[i].Y);
-  }
-  BoundingBox = bb;
+  BoundingBox = BoundsOf(Points.data(), used);
+  const TvlDoubleRect& bb = BoundingBox;
 
   Text.append(CRLF);
   Text.append("{\\lang1024 {\\shp{\\*\\shpinst ");

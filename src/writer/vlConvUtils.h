@@ -2,6 +2,7 @@
 // page-range test shared by the converter's units.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,19 @@ struct TvlDoublePoint {
   bool operator==(const TvlDoublePoint&) const = default;
 };
 using TvlDoubleArr = std::vector<double>;
+
+// The smallest rectangle holding the points; an empty one for none.
+inline TvlDoubleRect BoundsOf(const TvlDoublePoint* Points, size_t Count) {
+  if (Count == 0) return {};
+  TvlDoubleRect r{Points[0].X, Points[0].Y, Points[0].X, Points[0].Y};
+  for (size_t i = 1; i < Count; ++i) {
+    r.Left = std::min(r.Left, Points[i].X);
+    r.Top = std::min(r.Top, Points[i].Y);
+    r.Right = std::max(r.Right, Points[i].X);
+    r.Bottom = std::max(r.Bottom, Points[i].Y);
+  }
+  return r;
+}
 
 // The family the extractor names for text that no installed family matches
 // (when installed); the formatter treats its runs apart (list symbols, fitting).
