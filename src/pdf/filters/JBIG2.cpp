@@ -65,6 +65,57 @@ void Feed(Jbig2Ctx* Ctx, const std::string& Data) {
   }
 }
 
+uint32_t Be32At(const std::string& D, size_t At) {
+  auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(D[At + i])); };
+  return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+// False when a symbol dictionary claims more new symbols than its data can
+// hold. The library decodes (and reports an error for) every claimed symbol,
+// so a 32-byte segment claiming millions of them costs seconds. A Huffman
+// coded symbol takes at least one bit; arithmetic coding gets a generous
+// bound. Segments after one of unknown length are left to the library.
+bool PlausibleSymbolCounts(const std::string& D) {
+  constexpr int kSymbolDictionary = 0;
+  constexpr uint64_t kArithmeticSymbolsPerByte = 1024;
+  size_t at = 0;
+  while (D.size() - at >= 11) {
+    uint8_t flags = static_cast<uint8_t>(D[at + 4]);
+    uint8_t refers = static_cast<uint8_t>(D[at + 5]);
+    uint32_t number = Be32At(D, at);
+    size_t h = at + 6;
+    uint64_t count = refers >> 5;
+    if (count == 7) {
+      count = Be32At(D, at + 5) & 0x1fffffff;
+      h = at + 9 + (count + 8) / 8;
+    } else if (count > 4) {
+      return true;  // malformed; the library refuses it
+    }
+    size_t refSize = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
+    uint64_t headerEnd = h + count * refSize + ((flags & 0x40) ? 4 : 1) + 4;
+    if (headerEnd > D.size()) return true;
+    uint32_t length = Be32At(D, static_cast<size_t>(headerEnd - 4));
+    if (length == 0xffffffff) return true;
+    size_t data = static_cast<size_t>(headerEnd);
+    if ((flags & 0x3f) == kSymbolDictionary && length >= 2 && D.size() - data >= 2) {
+      uint16_t sdFlags = static_cast<uint16_t>(static_cast<unsigned char>(D[data]) << 8 |
+                                               static_cast<unsigned char>(D[data + 1]));
+      bool huffman = sdFlags & 1, refAgg = sdFlags & 2;
+      int sdTemplate = (sdFlags >> 10) & 3, rTemplate = (sdFlags >> 12) & 1;
+      size_t fixed = 2 + (huffman ? 0 : sdTemplate == 0 ? 8 : 2) + (refAgg && rTemplate == 0 ? 4 : 0);
+      if (length >= fixed + 8 && D.size() - data >= fixed + 8) {
+        uint64_t newSymbols = Be32At(D, data + fixed + 4);
+        uint64_t coded = length - fixed - 8;
+        uint64_t most = huffman ? coded * 8 : (coded + 1) * kArithmeticSymbolsPerByte;
+        if (newSymbols > most) return false;
+      }
+    }
+    if (length > D.size() - data) return true;
+    at = data + length;
+  }
+  return true;
+}
+
 std::string Bytes(const TMemoryStream& S) {
   return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
 }
@@ -74,6 +125,7 @@ std::string Bytes(const TMemoryStream& S) {
 bool TvlJBIG2Decode::DecodePage(const std::string& Data, const std::string& Globals,
                                 TvlJBIG2Page& Page) {
   Page = {};
+  if (!PlausibleSymbolCounts(Globals) || !PlausibleSymbolCounts(Data)) return false;
   CappedAllocator alloc;
   Jbig2GlobalCtx* global = nullptr;
   if (!Globals.empty()) {

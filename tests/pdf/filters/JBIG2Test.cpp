@@ -326,4 +326,22 @@ TEST(JBIG2Test, HugePageIsRefused) {
   EXPECT_TRUE(out.Bits.empty());
 }
 
+// Symbol dictionaries claiming millions of symbols in a few bytes, Huffman
+// and arithmetic coded, in the globals or the page: refused before decoding
+// (the library would spend seconds reporting each missing symbol).
+TEST(JBIG2Test, SymbolCountBeyondTheDataIsRefused) {
+  std::string page = Segment(0, 48, 1, {}, PageInfo(64, 64)) + Segment(2, 49, 1, {}, "");
+  std::string huffman = Segment(0, 0, 0, {}, Be16(0x0001) + Be32(0x5700201e) + Be32(9764622) +
+                                                 std::string(22, 'r'));
+  std::string arithmetic = Segment(0, 0, 0, {}, Be16(0x0000) + std::string(8, '\0') + Be32(1 << 30) +
+                                                    Be32(1 << 30) + std::string(22, 'r'));
+  TvlJBIG2Decode dec;
+  TvlJBIG2Page out;
+  EXPECT_FALSE(dec.DecodePage(page, huffman, out));
+  EXPECT_FALSE(dec.DecodePage(page, arithmetic, out));
+  EXPECT_FALSE(dec.DecodePage(huffman + page, "", out));
+  // The sound dictionary of the other tests passes the check.
+  EXPECT_TRUE(dec.DecodePage(TextPage(200, 60), SymbolDictionary(), out));
+}
+
 }  // namespace
