@@ -163,12 +163,13 @@ void TvlRTFShapes::RenderTo(AnsiString& Text) const {
     }
     AppendShapeProperty(Text, "pVerticies", v);
   }
-  if (ShapeKind == vlskPolygon) {
+  if (poly) {
     // The closing edge belongs to a polygon; without it a reader leaves the
-    // outline open.
+    // outline open. A polyline says it is open: without segments a reader
+    // closes every free-form figure.
     std::vector<int> segs{kSegMoveTo};
     AppendLineRun(segs, static_cast<int>(Points.size()) - 1);
-    segs.push_back(kSegClose);
+    if (ShapeKind == vlskPolygon) segs.push_back(kSegClose);
     segs.push_back(kSegEnd);
     AnsiString v = "2;";
     AppendInt(v, static_cast<int64_t>(segs.size()));
@@ -178,6 +179,10 @@ void TvlRTFShapes::RenderTo(AnsiString& Text) const {
     }
     AppendShapeProperty(Text, "pSegmentInfo", v);
   }
+  // A line runs from the top left to the bottom right of its box unless it
+  // is flipped: a rising line is.
+  if (ShapeKind == vlskLine && (Points[1].X - Points[0].X) * (Points[1].Y - Points[0].Y) < 0)
+    AppendShapeProperty(Text, "fFlipV", "1");
   AnsiString fill;
   if (Filled && Brush) {
     AppendShapeProperty(fill, "fillColor", static_cast<int64_t>(ColorToRGB(Brush->Color) & 0xFFFFFF));
