@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "formatter/vlFormatterElements.h"
+
 namespace vlfmt {
 
 namespace {
@@ -296,7 +298,7 @@ void DrawOne(TvlDocumentWriter& Writer, const TvlDrawnPath& p, double Factor) {
   }
 }
 
-// What two paths must share to be drawn as one shape.
+// What paths painted one after another must share to be drawn as one shape.
 struct Look {
   bool Stroked, Filled;
   TColor Stroke, Fill;
@@ -305,19 +307,15 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-Look LookOf(const TvlDrawnPath& p, int Shift) {
-  const uint32_t mask = Shift == 0 ? 0xFFFFFFu : 0xF0F0F0u;
+Look LookOf(const TvlDrawnPath& p) {
   return {p.Stroked,
           p.Filled,
-          p.Stroked ? static_cast<TColor>(static_cast<uint32_t>(ColorToRGB(p.StrokeColor)) & mask) : 0,
-          p.Filled ? static_cast<TColor>(static_cast<uint32_t>(ColorToRGB(p.FillColor)) & mask) : 0,
+          p.Stroked ? ColorToRGB(p.StrokeColor) : 0,
+          p.Filled ? ColorToRGB(p.FillColor) : 0,
           p.Stroked ? std::lround(p.LineWidth * 4) : 0,
           std::lround((p.Filled ? p.FillAlpha : p.StrokeAlpha) * 16),
           p.Dash.size()};
 }
-
-// Most points one merged shape takes.
-constexpr size_t kMaxMergedPoints = 40000;
 
 bool Inside(const TvlDoubleRect& r, const TvlDoubleRect& c) {
   return r.Left >= c.Left - 0.5 && r.Top >= c.Top - 0.5 && r.Right <= c.Right + 0.5 && r.Bottom <= c.Bottom + 0.5;
@@ -340,11 +338,11 @@ size_t RunEnd(const std::vector<const TvlDrawnPath*>& Drawn, size_t Start) {
   const TvlDrawnPath& first = *Drawn[Start];
   auto fits = [](const TvlDrawnPath& p) { return !FiniteBox(p.ClipBounds) || Inside(p.Bounds, p.ClipBounds); };
   if (!fits(first)) return Start + 1;
-  const Look look = LookOf(first, 0);
+  const Look look = LookOf(first);
   size_t end = Start + 1;
   while (end < Drawn.size() && end - Start < kMaxRunFigures) {
     const TvlDrawnPath& p = *Drawn[end];
-    if (!(LookOf(p, 0) == look) || !fits(p) || p.EvenOdd != first.EvenOdd) break;
+    if (!(LookOf(p) == look) || !fits(p) || p.EvenOdd != first.EvenOdd) break;
     bool overlaps = false;
     for (size_t k = Start; k < end && p.Filled && !overlaps; ++k) overlaps = Overlap(p.Bounds, Drawn[k]->Bounds);
     if (overlaps) break;
@@ -390,13 +388,28 @@ void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Pat
   const double factor = Factor(Writer.GetMeasurementUnit());
   const TPen pen = Writer.GetPen();
   const TBrush brush = Writer.GetBrush();
+  // The shapes: runs of one look drawn as one shape each, the rest one by
+  // one; their cost counts long figures as several shapes.
+  std::vector<size_t> runEnds;
+  double cost = 0;
+  for (size_t i = 0; i < drawn.size();) {
+    const size_t end = RunEnd(drawn, i);
+    size_t points = 0;
+    for (size_t k = i; k < end; ++k) points += drawn[k]->Points.size();
+    cost += 1 + static_cast<double>(points) / kPointsPerShape;
+    runEnds.push_back(end);
+    i = end;
+  }
+  double& spent = LayoutGlobals().ShapeCost;
+  const bool asShapes = cost <= kMaxPageShapes && spent + cost <= kMaxDocumentShapes;
   // The page's header is the layer behind the body's text: a reader puts a
   // shape of the body itself in front of the text after the page's first
   // paragraph, whatever the shape asks for.
   Writer.BeginHeader();
-  if (drawn.size() <= kMaxPageShapes) {
-    for (size_t i = 0; i < drawn.size();) {
-      const size_t end = RunEnd(drawn, i);
+  if (asShapes) {
+    spent += cost;
+    size_t i = 0;
+    for (size_t end : runEnds) {
       if (end - i == 1) {
         DrawOne(Writer, *drawn[i], factor);
       } else {
@@ -410,31 +423,7 @@ void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Pat
       i = end;
     }
   } else {
-    // Many paths: one shape per look, in the order the looks first appear;
-    // with too many looks, looks that differ little are taken as one.
-    for (int shift = 0; shift < 2; ++shift) {
-      std::vector<Look> looks;
-      std::vector<TvlDrawnPath> merged;
-      for (const TvlDrawnPath* p : drawn) {
-        const Look look = LookOf(*p, shift);
-        size_t k = 0;
-        while (k < looks.size() && !(looks[k] == look && merged[k].Points.size() < kMaxMergedPoints)) ++k;
-        if (k == looks.size()) {
-          looks.push_back(look);
-          merged.push_back(*p);
-          merged.back().Verbs.clear();
-          merged.back().Points.clear();
-        }
-        TvlDrawnPath& m = merged[k];
-        m.Verbs.insert(m.Verbs.end(), p->Verbs.begin(), p->Verbs.end());
-        m.Points.insert(m.Points.end(), p->Points.begin(), p->Points.end());
-      }
-      if (merged.size() > kMaxPageShapes && shift == 0) continue;
-      // Past the cut-off even so, the looks beyond it are left out.
-      if (merged.size() > kMaxPageShapes) merged.resize(kMaxPageShapes);
-      for (const TvlDrawnPath& m : merged) Writer.DrawPath(m);
-      break;
-    }
+    Writer.DrawPathPicture(drawn);
   }
   // The shapes' anchor: a paragraph one point high, so the header takes no
   // room from the body.

@@ -48,21 +48,28 @@ constexpr size_t kMaxFlowLines = 24;
 // words are kept, and the turned text climbs from where the flow stands.
 void WriteUpwardLine(TvlDocumentWriter& Writer, const TvlTurnedLine& Line, double LeftMargin);
 
-// RTF objects a page's drawing becomes at most: LibreOffice lays out a page
-// in a time that grows faster than its count of drawing objects (about 3 s
-// for 400 on one page, 50 s for 1600), so beyond this many the paths are
-// merged by their look into a few shapes of many figures each.
-constexpr size_t kMaxPageShapes = 150;
+// What a page's drawing may cost as shapes, and what a document's pages may
+// cost together, in shapes, a shape of many points counting as one for each
+// kPointsPerShape of them. LibreOffice lays out each page in a time that
+// grows with every drawing object of the document's headers and with their
+// points (a 25-page file of 385 chart shapes opens in 72 s, 50 pages in
+// 280 s), so a page past either budget gets one picture of its drawing
+// instead (TvlDocumentWriter::DrawPathPicture), which keeps the time per
+// page flat.
+constexpr double kPointsPerShape = 32;
+constexpr double kMaxPageShapes = 150;
+constexpr double kMaxDocumentShapes = 200;
 
 // An empty paragraph one point high (a shape's anchor, an empty header),
 // the writer's font left as it was.
 void WritePointParagraph(TvlDocumentWriter& Writer);
 
-// Writes the page's painted paths that are not consumed (Used[i] == 0) as
-// shapes on Writer, in painting order: lines, rectangles and ellipses as
-// such, other figures as polygons, polylines or free-form paths; a run of
-// paths painted one after another in one look (the rules of a table) as
-// one free-form shape.
+// Writes the page's painted paths that are not consumed (Used[i] == 0) into
+// the page header, in painting order: as shapes (lines, rectangles and
+// ellipses as such, other figures as polygons, polylines or free-form paths;
+// a run of paths painted one after another in one look, the rules of a
+// table, as one free-form shape) while the budgets above allow, else as one
+// picture. Spends the document's budget in LayoutGlobals().
 void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
                  const std::vector<uint8_t>& Used);
 

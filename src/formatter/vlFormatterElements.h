@@ -93,8 +93,11 @@ struct TvlLayoutGlobals {
   // (font name, size) -> fitted size.
   std::unordered_map<AnsiString, double> FitCache;
   TvlPageGeometry Page;
+  // What the document's drawing has cost as shapes so far (see WriteShapes).
+  double ShapeCost = 0;
   void Reset() {
     Mode = fmFormatted;
+    ShapeCost = 0;
     Page = TvlPageGeometry();
     Formatter = nullptr;
     FitCache.clear();

@@ -10,6 +10,7 @@
 
 #include "platform/vlSystem.h"
 #include "rtf/vlRTFColumnBreak.h"
+#include "rtf/vlRTFPathPicture.h"
 #include "rtf/vlRTFUtils.h"
 #include "platform/vlJPEG.h"
 
@@ -600,6 +601,25 @@ void TvlRTFDoc::DrawPath(const TvlDrawnPath& Path) {
   PenOfPath(Path, FFactor, *shape->Pen);
   if (Path.Stroked) shape->LineWidth = std::max(Path.LineWidth * FFactor, 1.0);
   if (Path.Filled) BrushOfPath(Path, *shape->Brush);
+}
+
+void TvlRTFDoc::DrawPathPicture(const std::vector<const TvlDrawnPath*>& Paths) {
+  if (!FDocumentOpen) return;
+  TvlPathPicture emf = PathsToEMF(Paths, FFactor * TwipsPerPixel());
+  if (emf.Bytes.empty()) return;
+  auto pic = std::make_unique<TvlRTFPicture>(TwipsPerPixel());
+  const TvlDoubleRect& b = emf.Bounds;
+  pic->Bounds = {b.Left * FFactor, b.Top * FFactor, b.Right * FFactor, b.Bottom * FFactor};
+  pic->Width = pic->Bounds.Right - pic->Bounds.Left;
+  pic->Height = pic->Bounds.Bottom - pic->Bounds.Top;
+  pic->ImageSettings->Assign(FImageSettings);
+  pic->InHeader = FInHeaderFooter;
+  pic->ZOrder = FShapeCount++;
+  pic->Data = std::make_shared<TvlRTFPictureData>();
+  pic->Data->Fixed = pic->Data->Made = true;
+  pic->Data->Text = "\\emfblip ";
+  AppendHexText(pic->Data->Text, emf.Bytes.data(), emf.Bytes.size());
+  FTarget->Add(std::move(pic));
 }
 
 // ---- tables ----

@@ -88,6 +88,7 @@ public:
   // A painted path as one free-form shape in the path's own colours, width
   // and dashes (the pen and brush are left alone).
   void DrawPath(const TvlDrawnPath& Path) override;
+  void DrawPathPicture(const std::vector<const TvlDrawnPath*>& Paths) override;
   TvlRTFTextbox* CurrentTextBox() const { return FCurrentTextBox; }
   bool InTextBox() const { return FInTextBox; }
 

@@ -329,14 +329,15 @@ void TvlRTFPicture::RenderTo(AnsiString& Text) const {
   const double t = TwipsPerPixel;
   const int64_t L = Twips(Bounds.Left, t), T = Twips(Bounds.Top, t), R = Twips(Bounds.Right, t),
                 B = Twips(Bounds.Bottom, t);
-  const bool behind = ImageSettings->BehindText;
+  const bool behind = ImageSettings->BehindText || InHeader;
   Text.append(CRLF);
   Text.append("{\\shp{\\*\\shpinst");
   AppendWord(Text, "\\shpleft", L);
   AppendWord(Text, "\\shptop", T);
   AppendWord(Text, "\\shpright", R);
   AppendWord(Text, "\\shpbottom", B);
-  Text.append("\\shpfhdr0\\shpbxcolumn\\shpbxignore\\shpbypara\\shpbyignore\\shpwr3");
+  Text.append(InHeader ? "\\shpfhdr1\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3"
+                       : "\\shpfhdr0\\shpbxcolumn\\shpbxignore\\shpbypara\\shpbyignore\\shpwr3");
   Text.append("\\shpwrk0");
   Text.append(behind ? "\\shpfblwtxt1" : "\\shpfblwtxt0");
   AppendWord(Text, "\\shpz", ZOrder);
@@ -350,8 +351,8 @@ void TvlRTFPicture::RenderTo(AnsiString& Text) const {
   if (Data) {
     // Every picture of the image shares one encoding, made on first use.
     const TColor background = Brush ? Brush->Color : clWhite;
-    if (!Data->Made || Data->Format != ImageSettings->OutputImageFormat ||
-        Data->Quality != ImageSettings->JPEGQuality || Data->Background != background) {
+    if (!Data->Fixed && (!Data->Made || Data->Format != ImageSettings->OutputImageFormat ||
+                         Data->Quality != ImageSettings->JPEGQuality || Data->Background != background)) {
       Data->Text.clear();
       AppendData(Data->Text);
       Data->Made = true;

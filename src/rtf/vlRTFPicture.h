@@ -24,6 +24,9 @@ struct TvlRTFPictureData {
   int Quality = 0;
   TColor Background = clWhite;
   AnsiString Text;
+  // Made from drawn paths ("\emfblip ..."): written as it is, whatever the
+  // settings.
+  bool Fixed = false;
 };
 
 class TvlRTFPicture : public TvlRTFElement {
@@ -42,6 +45,9 @@ public:
   // (later ones above), and the image's encoded data, shared.
   int ZOrder = 0;
   std::shared_ptr<TvlRTFPictureData> Data;
+  // In the page header, placed on the page behind the text (Bounds from the
+  // page's top left) instead of following the paragraph it is anchored to.
+  bool InHeader = false;
 
   void RenderTo(AnsiString& Text) const override;
 

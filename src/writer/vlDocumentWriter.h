@@ -256,6 +256,12 @@ public:
   // One painted path of the page (our extension, see TvlDrawnPath); Path is
   // the caller's.
   virtual void DrawPath(const TvlDrawnPath& Path) { (void)Path; }
+  // Our extension: a page's paths painted as one picture behind the text,
+  // where shapes of them would cost a reader too much (see the formatter's
+  // shape budget). Writers without pictures draw each path.
+  virtual void DrawPathPicture(const std::vector<const TvlDrawnPath*>& Paths) {
+    for (const TvlDrawnPath* p : Paths) DrawPath(*p);
+  }
 
   // ---- tables ----
   virtual int BeginTable(int ColumnCount, double Left, double Width) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/ConvertSupport.h"
+#include "pdf/filters/ImageFixtures.h"
 #include "support/OfficeText.h"
 #include "support/PdfBuilder.h"
 
@@ -153,20 +154,83 @@ TEST(Drawing, RulesPaintedOneAfterAnotherShareAShape) {
   EXPECT_EQ(Count(rtf, "shapeType}{\\sv 1}"), 3u);
 }
 
-TEST(Drawing, AThousandsOfPathsPageBecomesAFewShapes) {
+// A page of thousands of paths, and the pages of a document past its shape
+// budget, get one vector picture of their drawing in the page header.
+TEST(Drawing, ManyPathsBecomeOnePicturePerPage) {
   vltest::TempDir dir;
-  std::string content;
+  std::string dense;
   for (int i = 0; i < 3000; ++i) {
     const int x = 20 + (i % 60) * 9, y = 100 + (i / 60) * 9;
-    content += (i % 3 == 0 ? "1 0 0 rg " : i % 3 == 1 ? "0 0 1 rg " : "0 0 0 RG ");
-    content += std::to_string(x) + " " + std::to_string(y) + (i % 3 == 2 ? " 6 6 re S " : " 6 6 re f ");
+    dense += (i % 3 == 0 ? "1 0 0 rg " : i % 3 == 1 ? "0 0 1 rg " : "0 0 0 RG ");
+    dense += std::to_string(x) + " " + std::to_string(y) + (i % 3 == 2 ? " 6 6 re S " : " 6 6 re f ");
   }
-  const std::string rtf = Convert(dir, content);
-  const size_t shapes = Count(rtf, "{\\shp{");
-  EXPECT_GE(shapes, 3u);
-  EXPECT_LE(shapes, 10u);
-  // Every figure is still drawn: 3000 squares of four corners.
-  EXPECT_GE(Count(rtf, ")"), 12000u);
+  const std::string rtf = Convert(dir, dense);
+  EXPECT_EQ(Count(rtf, "{\\shp{"), 1u);
+  const size_t pict = rtf.find("\\emfblip ");
+  ASSERT_NE(pict, std::string::npos);
+  EXPECT_LT(rtf.rfind("{\\header", pict), pict);
+  EXPECT_NE(rtf.rfind("\\shpfhdr1\\shpbxpage", pict), std::string::npos);
+  // Every square is in it: 3000 figures begun, 2000 fills and 1000 strokes.
+  EXPECT_GT(rtf.size(), 3000u * 2 * 40);
+
+  // Forty pages of twenty boxes in twenty colours: the first pages keep their
+  // shapes, the rest get a picture each, and every page keeps its drawing.
+  std::vector<std::string> pages;
+  for (int page = 0; page < 40; ++page) {
+    std::string c;
+    for (int i = 0; i < 20; ++i)
+      c += std::to_string(i / 20.0) + " 0 1 rg " + std::to_string(40 + 25 * i) + " 500 20 20 re f ";
+    pages.push_back(c + "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(page + 1) + ") Tj ET");
+  }
+  const std::string pdf = dir.File("many.pdf"), out = dir.File("many.rtf");
+  {
+    std::ofstream f(pdf, std::ios::binary);
+    f << vltest::PdfBuilder::SimpleDocument(pages, kHelvetica);
+  }
+  ASSERT_EQ(vltest::ConvertPdf(pdf, out, "", ""), "");
+  const std::string doc = vltest::ReadWholeFile(out);
+  const size_t pictures = Count(doc, "\\emfblip ");
+  const size_t shapes = Count(doc, "{\\shp{") - pictures;
+  EXPECT_EQ(shapes % 20, 0u);
+  EXPECT_GE(shapes, 20u * 5);
+  EXPECT_LE(shapes, 20u * 10);
+  EXPECT_EQ(shapes / 20 + pictures, 40u);
+}
+
+// LibreOffice shows a page's drawing picture where the paths were, behind
+// the text: a block of 400 dark squares on the left half of the page.
+TEST(Drawing, LibreOfficeShowsTheDrawingPictureInPlace) {
+  if (!vltest::HaveOffice() || !vltest::HaveTool("pdftoppm")) GTEST_SKIP() << "LibreOffice or pdftoppm missing";
+  vltest::TempDir dir;
+  std::string content = "0 0 0.3 rg ";
+  for (int i = 0; i < 400; ++i)
+    content += std::to_string(100 + (i % 20) * 10) + " " + std::to_string(300 + (i / 20) * 10) + " 9 9 re f ";
+  const std::string rtf = dir.File("out.rtf");
+  {
+    std::ofstream f(rtf, std::ios::binary);
+    f << Convert(dir, content + "BT 0 g /F1 12 Tf 72 720 Td (Text above the drawing) Tj ET");
+  }
+  const auto pdf = vltest::OfficeConvert({rtf}, "pdf", dir.Path());
+  ASSERT_TRUE(pdf[0].has_value());
+  // One pixel a point: the page as gray levels.
+  const auto ppm = vltest::RunProgram({"pdftoppm", "-gray", "-r", "72", "-f", "1", "-l", "1", *pdf[0],
+                                       dir.File("page")}, 60);
+  ASSERT_EQ(ppm.Status, 0) << ppm.Err;
+  const std::string pgm = vltest::ReadWholeFile(dir.File("page-1.pgm"));
+  int w = 0, h = 0, max = 0, used = 0;
+  ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used), 3);
+  const size_t pixels = static_cast<size_t>(used) + 1;
+  ASSERT_EQ(pgm.size(), pixels + static_cast<size_t>(w) * h);
+  auto mean = [&](int x0, int y0, int x1, int y1) {  // PDF points, y up
+    double sum = 0;
+    for (int y = h - y1; y < h - y0; ++y)
+      for (int x = x0; x < x1; ++x) sum += static_cast<unsigned char>(pgm[pixels + static_cast<size_t>(y) * w + x]);
+    return sum / ((x1 - x0) * (y1 - y0));
+  };
+  EXPECT_LT(mean(105, 305, 295, 495), 120);  // the squares, 90% covered
+  EXPECT_GT(mean(350, 305, 540, 495), 250);  // blank beside them
+  const auto text = vltest::RunProgram({"pdftotext", *pdf[0], "-"}, 60);
+  EXPECT_NE(text.Out.find("Text above the drawing"), std::string::npos);
 }
 
 TEST(Drawing, BadPathsStillConvert) {

@@ -1,0 +1,257 @@
+#include "rtf/vlRTFPathPicture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Record types of the enhanced metafile format.
+enum : uint32_t {
+  emrHeader = 1,
+  emrPolyBezierTo = 5,
+  emrPolyLineTo = 6,
+  emrEof = 14,
+  emrSetBkMode = 18,
+  emrSetPolyFillMode = 19,
+  emrMoveToEx = 27,
+  emrIntersectClipRect = 30,
+  emrSaveDC = 33,
+  emrRestoreDC = 34,
+  emrSelectObject = 37,
+  emrCreatePen = 38,
+  emrCreateBrushIndirect = 39,
+  emrDeleteObject = 40,
+  emrBeginPath = 59,
+  emrEndPath = 60,
+  emrCloseFigure = 61,
+  emrFillPath = 62,
+  emrStrokeAndFillPath = 63,
+  emrStrokePath = 64,
+};
+
+// Pen style bits: dash, end caps, joins (geometric pens).
+enum : uint32_t {
+  psSolidLine = 0,
+  psDashLine = 1,
+  psDotLine = 2,
+  psNullLine = 5,
+  psCapRound = 0x000,
+  psCapSquare = 0x100,
+  psCapFlat = 0x200,
+  psJoinRound = 0x0000,
+  psJoinBevel = 0x1000,
+  psJoinMiter = 0x2000,
+  psGeometric = 0x10000,
+};
+
+constexpr uint32_t kNullBrush = 0x80000005, kNullPen = 0x80000008;  // stock objects
+constexpr uint32_t kPen = 1, kBrush = 2;
+
+class Recorder {
+public:
+  std::vector<uint8_t> Out;
+  uint32_t Records = 0;
+
+  size_t Begin(uint32_t Type) {
+    const size_t at = Out.size();
+    Put(Type);
+    Put(0);  // size, set by End
+    return at;
+  }
+  void End(size_t At) {
+    PutAt(At + 4, static_cast<uint32_t>(Out.size() - At));
+    ++Records;
+  }
+  void PutAt(size_t At, uint32_t V) {
+    for (int i = 0; i < 4; ++i) Out[At + i] = static_cast<uint8_t>(V >> (8 * i));
+  }
+  void Put(uint32_t V) {
+    for (int i = 0; i < 4; ++i) Out.push_back(static_cast<uint8_t>(V >> (8 * i)));
+  }
+  void PutInt(int32_t V) { Put(static_cast<uint32_t>(V)); }
+  void Record(uint32_t Type, std::initializer_list<uint32_t> Values) {
+    const size_t at = Begin(Type);
+    for (uint32_t v : Values) Put(v);
+    End(at);
+  }
+  void Rect(int32_t L, int32_t T, int32_t R, int32_t B) {
+    PutInt(L);
+    PutInt(T);
+    PutInt(R);
+    PutInt(B);
+  }
+};
+
+uint32_t ColorRef(TColor Color) { return static_cast<uint32_t>(ColorToRGB(Color)) & 0xFFFFFF; }
+
+bool Finite(const TvlDoubleRect& R) {
+  return std::isfinite(R.Left) && std::isfinite(R.Top) && std::isfinite(R.Right) && std::isfinite(R.Bottom);
+}
+
+TvlDoubleRect Unite(const TvlDoubleRect& A, const TvlDoubleRect& B) {
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+          std::max(A.Bottom, B.Bottom)};
+}
+
+// The part of a path's box that shows: within its clip, widened by half its
+// line width.
+TvlDoubleRect Showing(const TvlDrawnPath& P) {
+  const double half = P.Stroked && std::isfinite(P.LineWidth) ? std::max(P.LineWidth, 0.0) / 2 : 0;
+  TvlDoubleRect r{P.Bounds.Left - half, P.Bounds.Top - half, P.Bounds.Right + half, P.Bounds.Bottom + half};
+  if (Finite(P.ClipBounds)) {
+    r = {std::max(r.Left, P.ClipBounds.Left), std::max(r.Top, P.ClipBounds.Top),
+         std::min(r.Right, P.ClipBounds.Right), std::min(r.Bottom, P.ClipBounds.Bottom)};
+  }
+  return r;
+}
+
+uint32_t PenStyle(const TvlDrawnPath& P) {
+  uint32_t style = psGeometric;
+  if (!P.Dash.empty()) style |= P.Dash[0] <= std::max(1.5 * P.LineWidth, 1e-9) ? psDotLine : psDashLine;
+  style |= P.LineCap == 1 ? psCapRound : P.LineCap == 2 ? psCapSquare : psCapFlat;
+  style |= P.LineJoin == 1 ? psJoinRound : P.LineJoin == 2 ? psJoinBevel : psJoinMiter;
+  return style;
+}
+
+}  // namespace
+
+TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double TwipsPerUnit) {
+  TvlPathPicture pic;
+  if (!(TwipsPerUnit > 0) || !std::isfinite(TwipsPerUnit)) return pic;
+  // What is drawn: paths that paint something within the point budget.
+  std::vector<const TvlDrawnPath*> drawn;
+  size_t points = 0;
+  bool any = false;
+  for (const TvlDrawnPath* p : Paths) {
+    if (!p || (!p->Stroked && !p->Filled) || p->Points.size() < 2 || !Finite(p->Bounds)) continue;
+    if (points + p->Points.size() > kMaxPathPicturePoints) continue;
+    const TvlDoubleRect s = Showing(*p);
+    if (!(s.Right >= s.Left && s.Bottom >= s.Top)) continue;
+    points += p->Points.size();
+    pic.Bounds = any ? Unite(pic.Bounds, s) : s;
+    any = true;
+    drawn.push_back(p);
+  }
+  if (!any) return pic;
+  // Coordinates in twips from the box's top left, kept within 32 bits.
+  constexpr double kLimit = 1e8;
+  const TvlDoubleRect box = pic.Bounds;
+  auto tx = [&](double X) {
+    return static_cast<int32_t>(std::lround(std::clamp((X - box.Left) * TwipsPerUnit, -kLimit, kLimit)));
+  };
+  auto ty = [&](double Y) {
+    return static_cast<int32_t>(std::lround(std::clamp((Y - box.Top) * TwipsPerUnit, -kLimit, kLimit)));
+  };
+  const int32_t w = std::max(1, tx(box.Right)), h = std::max(1, ty(box.Bottom));
+
+  Recorder r;
+  // Header. The reference device is ten inches at 1,440 dots an inch, so a
+  // logical unit (one device unit) is a twip; the frame is in 0.01 mm.
+  const size_t header = r.Begin(emrHeader);
+  r.Rect(0, 0, w, h);
+  r.Rect(0, 0, static_cast<int32_t>(std::lround(w * 2540.0 / 1440)),
+         static_cast<int32_t>(std::lround(h * 2540.0 / 1440)));
+  r.Put(0x464D4520);  // " EMF"
+  r.Put(0x10000);
+  r.Put(0);  // bytes, set below
+  r.Put(0);  // records, set below
+  r.Put(3);  // handles (16 bits) and a reserved half
+  r.Put(0);  // no description
+  r.Put(0);
+  r.Put(0);  // no palette
+  r.Put(14400);
+  r.Put(14400);
+  r.Put(254);
+  r.Put(254);
+  r.End(header);
+  r.Record(emrSetBkMode, {1});  // dash gaps stay clear
+
+  for (const TvlDrawnPath* p : drawn) {
+    const bool clipped = Finite(p->ClipBounds) &&
+                         !(p->Bounds.Left >= p->ClipBounds.Left && p->Bounds.Top >= p->ClipBounds.Top &&
+                           p->Bounds.Right <= p->ClipBounds.Right && p->Bounds.Bottom <= p->ClipBounds.Bottom);
+    if (clipped) {
+      r.Record(emrSaveDC, {});
+      size_t at = r.Begin(emrIntersectClipRect);
+      r.Rect(tx(p->ClipBounds.Left), ty(p->ClipBounds.Top), tx(p->ClipBounds.Right), ty(p->ClipBounds.Bottom));
+      r.End(at);
+    }
+    TPen pen;
+    TBrush brush;
+    PenOfPath(*p, 1, pen);
+    BrushOfPath(*p, brush);
+    if (p->Stroked) {
+      const double width = std::isfinite(p->LineWidth) ? std::clamp(p->LineWidth * TwipsPerUnit, 0.0, 20000.0) : 0;
+      r.Record(emrCreatePen, {kPen, PenStyle(*p), static_cast<uint32_t>(std::lround(width)), 0, ColorRef(pen.Color)});
+    } else {
+      r.Record(emrCreatePen, {kPen, psNullLine, 0, 0, 0});
+    }
+    r.Record(emrSelectObject, {kPen});
+    if (p->Filled) {
+      r.Record(emrCreateBrushIndirect, {kBrush, 0, ColorRef(brush.Color), 0});
+      r.Record(emrSelectObject, {kBrush});
+      r.Record(emrSetPolyFillMode, {p->EvenOdd ? 1u : 2u});
+    } else {
+      r.Record(emrSelectObject, {kNullBrush});
+    }
+    r.Record(emrBeginPath, {});
+    // Runs of lines and of curves go in one record each.
+    size_t k = 0;
+    const std::vector<TvlDoublePoint>& pts = p->Points;
+    size_t run = 0, runCount = 0;
+    uint32_t runType = 0;
+    auto closeRun = [&] {
+      if (!runType) return;
+      r.PutAt(run + 24, static_cast<uint32_t>(runCount));
+      r.End(run);
+      runType = 0;
+    };
+    auto addPoint = [&](uint32_t Type, const TvlDoublePoint& P) {
+      if (runType != Type) {
+        closeRun();
+        run = r.Begin(Type);
+        r.Rect(0, 0, w, h);  // bounds, which readers recompute
+        r.Put(0);            // count, set by closeRun
+        runType = Type;
+        runCount = 0;
+      }
+      r.PutInt(tx(P.X));
+      r.PutInt(ty(P.Y));
+      ++runCount;
+    };
+    for (TvlPathVerb v : p->Verbs) {
+      if (v == pvMoveTo && k < pts.size()) {
+        closeRun();
+        const size_t at = r.Begin(emrMoveToEx);
+        r.PutInt(tx(pts[k].X));
+        r.PutInt(ty(pts[k].Y));
+        r.End(at);
+        ++k;
+      } else if (v == pvLineTo && k < pts.size()) {
+        addPoint(emrPolyLineTo, pts[k++]);
+      } else if (v == pvCurveTo && k + 2 < pts.size()) {
+        for (int i = 0; i < 3; ++i) addPoint(emrPolyBezierTo, pts[k++]);
+      } else if (v == pvClose) {
+        closeRun();
+        r.Record(emrCloseFigure, {});
+      }
+    }
+    closeRun();
+    r.Record(emrEndPath, {});
+    const size_t at = r.Begin(p->Filled && p->Stroked ? emrStrokeAndFillPath
+                              : p->Filled               ? emrFillPath
+                                                        : emrStrokePath);
+    r.Rect(0, 0, w, h);
+    r.End(at);
+    if (p->Filled) r.Record(emrDeleteObject, {kBrush});
+    r.Record(emrSelectObject, {kNullBrush});
+    r.Record(emrSelectObject, {kNullPen});
+    r.Record(emrDeleteObject, {kPen});
+    if (clipped) r.Record(emrRestoreDC, {static_cast<uint32_t>(-1)});
+  }
+  r.Record(emrEof, {0, 16, 20});
+  r.PutAt(header + 48, static_cast<uint32_t>(r.Out.size()));
+  r.PutAt(header + 52, r.Records);
+  pic.Bytes = std::move(r.Out);
+  return pic;
+}
