@@ -173,9 +173,11 @@ void TvlPageDrawing::WriteTurnedText(TvlDocumentWriter& Writer) {
                    [](const TvlTurnedLine& A, const TvlTurnedLine& B) { return Middle(A) < Middle(B); });
 }
 
-void TvlPageDrawing::WriteFlowLines(TvlDocumentWriter& Writer, double Top, double LeftMargin) {
-  for (; FNextFlow < FFlow.size() && !(Middle(FFlow[FNextFlow]) >= Top); ++FNextFlow)
+size_t TvlPageDrawing::WriteFlowLines(TvlDocumentWriter& Writer, double Top, double LeftMargin) {
+  size_t written = 0;
+  for (; FNextFlow < FFlow.size() && !(Middle(FFlow[FNextFlow]) >= Top); ++FNextFlow, ++written)
     WriteUpwardLine(Writer, FFlow[FNextFlow], LeftMargin);
+  return written;
 }
 
 void WriteUpwardLine(TvlDocumentWriter& Writer, const TvlTurnedLine& Line, double LeftMargin) {

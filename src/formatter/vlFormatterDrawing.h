@@ -91,8 +91,9 @@ public:
   // Writes the upward lines kept for the flow whose middle stands above Top
   // (page units, y down), before the paragraph that starts there: a reader
   // centres turned characters on their line, so each stands about at its
-  // own place. After the body, Top = infinity writes the rest.
-  void WriteFlowLines(TvlDocumentWriter& Writer, double Top, double LeftMargin);
+  // own place. After the body, Top = infinity writes the rest. Returns how
+  // many it wrote, each a point high.
+  size_t WriteFlowLines(TvlDocumentWriter& Writer, double Top, double LeftMargin);
   void Clear() {
     FTurned.clear();
     FFlow.clear();

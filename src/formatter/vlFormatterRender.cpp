@@ -262,6 +262,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   // outside lists, where it cannot change a column or a list item.
   const bool flowLines = page && page->Head.get() != this && page->Foot.get() != this && Rect.Right - Rect.Left >= 0.9 * (g.Width - g.LeftMargin - g.RightMargin);
   double flowY = Rect.Top;
+  double lift = 0;  // height of upward lines not yet taken from the spaces before paragraphs
   for (auto& pp : Paragraphs) {
     TvlFormatterParagraph& P = *pp;
     // Where the flow stands before and after the paragraph: a line's top
@@ -270,7 +271,13 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
     const TLine* first = P.Lines.empty() ? nullptr : P.Lines.front();
     const TLine* last = P.Lines.empty() ? nullptr : P.Lines.back();
     const double above = P.IsFiller || !first ? flowY : first->Top - 0.8 * first->Height();
-    if (flowLines && !bulletOpen && !numberOpen) page->Drawing.WriteFlowLines(Writer, above, g.LeftMargin);
+    if (flowLines && !bulletOpen && !numberOpen)
+      lift += static_cast<double>(page->Drawing.WriteFlowLines(Writer, above, g.LeftMargin));
+    // The upward lines stand a point each in the flow: the space before the
+    // paragraphs after them gives way, so the body keeps its place.
+    const double take = std::min(lift, std::max(0.0, P.SpaceBefore));
+    P.SpaceBefore -= take;
+    lift -= take;
     flowY = P.IsFiller || !last ? flowY + P.LineSpacing : last->Top + 0.2 * last->Height();
     const int K = P.ListKind();
     TvlFormatterTextLine* line = !P.Lines.empty() && !P.Lines[0]->Texts.empty() ? P.Lines[0] : nullptr;

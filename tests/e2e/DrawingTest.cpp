@@ -91,6 +91,29 @@ TEST(Drawing, LibreOfficeReadsTheTurnedWordsAndClearsTheDrawingOnTheNextPage) {
   EXPECT_EQ(doc.find("{\\shp", header), doc.npos);
 }
 
+// Upward labels stand a point each in the flow; the spaces before the body's
+// paragraphs give way for them, so a full page stays one page.
+TEST(Drawing, UpwardLabelsKeepAFullPageOnOnePage) {
+  if (!vltest::HaveOffice() || !vltest::HaveTool("pdfinfo")) GTEST_SKIP() << "LibreOffice or pdfinfo missing";
+  vltest::TempDir dir;
+  // Two dozen labels between the first two paragraphs, the body reaching
+  // down to the page's foot.
+  std::string content;
+  for (int i = 0; i < 24; ++i)
+    content += "BT /F1 8 Tf 0 1 -1 0 " + std::to_string(12 + 4 * i) + " " + std::to_string(480 + 10 * i) +
+               " Tm (Tick " + std::to_string(i) + ") Tj ET ";
+  for (int y : {760, 400, 36, 22}) content += "BT /F1 12 Tf 72 " + std::to_string(y) + " Td (Body line) Tj ET ";
+  const std::string rtf = dir.File("out.rtf");
+  {
+    std::ofstream f(rtf, std::ios::binary);
+    f << Convert(dir, content);
+  }
+  const auto pdf = vltest::OfficeConvert({rtf}, "pdf", dir.Path());
+  ASSERT_TRUE(pdf[0].has_value());
+  const auto info = vltest::RunProgram({"pdfinfo", *pdf[0]}, 60);
+  EXPECT_NE(info.Out.find("Pages:           1\n"), std::string::npos) << info.Out;
+}
+
 namespace {
 
 size_t Count(const std::string& text, const std::string& what) {
