@@ -29,12 +29,9 @@ enum : uint32_t {
   emrStrokePath = 64,
 };
 
-// Pen style bits: dash, end caps, joins (geometric pens).
+// Pen style bits: end caps and joins (geometric pens). The dash kinds are
+// the values of TPenStyle (psSolid .. psDashDot, psClear).
 enum : uint32_t {
-  psSolidLine = 0,
-  psDashLine = 1,
-  psDotLine = 2,
-  psNullLine = 5,
   psCapRound = 0x000,
   psCapSquare = 0x100,
   psCapFlat = 0x200,
@@ -105,9 +102,8 @@ TvlDoubleRect Showing(const TvlDrawnPath& P) {
   return r;
 }
 
-uint32_t PenStyle(const TvlDrawnPath& P) {
-  uint32_t style = psGeometric;
-  if (!P.Dash.empty()) style |= P.Dash[0] <= std::max(1.5 * P.LineWidth, 1e-9) ? psDotLine : psDashLine;
+uint32_t PenStyle(const TvlDrawnPath& P, TPenStyle Dash) {
+  uint32_t style = psGeometric | static_cast<uint32_t>(Dash);
   style |= P.LineCap == 1 ? psCapRound : P.LineCap == 2 ? psCapSquare : psCapFlat;
   style |= P.LineJoin == 1 ? psJoinRound : P.LineJoin == 2 ? psJoinBevel : psJoinMiter;
   return style;
@@ -182,9 +178,9 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
     BrushOfPath(*p, brush);
     if (p->Stroked) {
       const double width = std::isfinite(p->LineWidth) ? std::clamp(p->LineWidth * TwipsPerUnit, 0.0, 20000.0) : 0;
-      r.Record(emrCreatePen, {kPen, PenStyle(*p), static_cast<uint32_t>(std::lround(width)), 0, ColorRef(pen.Color)});
+      r.Record(emrCreatePen, {kPen, PenStyle(*p, pen.Style), static_cast<uint32_t>(std::lround(width)), 0, ColorRef(pen.Color)});
     } else {
-      r.Record(emrCreatePen, {kPen, psNullLine, 0, 0, 0});
+      r.Record(emrCreatePen, {kPen, static_cast<uint32_t>(psClear), 0, 0, 0});
     }
     r.Record(emrSelectObject, {kPen});
     if (p->Filled) {
