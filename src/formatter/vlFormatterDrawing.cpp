@@ -201,10 +201,6 @@ namespace {
 
 bool Near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
 
-bool FiniteBox(const TvlDoubleRect& r) {
-  return std::isfinite(r.Left) && std::isfinite(r.Top) && std::isfinite(r.Right) && std::isfinite(r.Bottom);
-}
-
 // The figure's points when the path is one figure of straight lines (a
 // closing line back to the start dropped), else empty.
 std::vector<TvlDoublePoint> SingleLineFigure(const TvlDrawnPath& p, bool& Closed) {
@@ -281,7 +277,7 @@ void DrawOne(TvlDocumentWriter& Writer, const TvlDrawnPath& p, double Factor) {
     TvlDoubleRect r = p.Bounds;
     // A fill cut by its clip shows only the clip's part.
     const TvlDoubleRect& c = p.ClipBounds;
-    if (p.Filled && !p.Stroked && FiniteBox(c) && c.Right > c.Left && c.Bottom > c.Top) {
+    if (p.Filled && !p.Stroked && IsFinite(c) && c.Right > c.Left && c.Bottom > c.Top) {
       r.Left = std::max(r.Left, c.Left);
       r.Top = std::max(r.Top, c.Top);
       r.Right = std::min(r.Right, c.Right);
@@ -338,7 +334,7 @@ constexpr size_t kMaxRunFigures = 200;
 // its page headers, and the rules of a table are dozens of such paths.
 size_t RunEnd(const std::vector<const TvlDrawnPath*>& Drawn, size_t Start) {
   const TvlDrawnPath& first = *Drawn[Start];
-  auto fits = [](const TvlDrawnPath& p) { return !FiniteBox(p.ClipBounds) || Inside(p.Bounds, p.ClipBounds); };
+  auto fits = [](const TvlDrawnPath& p) { return !IsFinite(p.ClipBounds) || Inside(p.Bounds, p.ClipBounds); };
   if (!fits(first)) return Start + 1;
   const Look look = LookOf(first);
   size_t end = Start + 1;
@@ -381,7 +377,7 @@ void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Pat
   for (size_t i = 0; i < Paths.size(); ++i) {
     const TvlDrawnPath& p = Paths[i];
     if (i < Used.size() && Used[i]) continue;
-    if ((!p.Stroked && !p.Filled) || p.Points.size() < 2 || p.Verbs.empty() || !FiniteBox(p.Bounds)) continue;
+    if ((!p.Stroked && !p.Filled) || p.Points.size() < 2 || p.Verbs.empty() || !IsFinite(p.Bounds)) continue;
     // A fill with no area and no outline shows nothing.
     if (!p.Stroked && !(p.Bounds.Right > p.Bounds.Left && p.Bounds.Bottom > p.Bounds.Top)) continue;
     drawn.push_back(&p);

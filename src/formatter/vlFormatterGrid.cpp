@@ -55,10 +55,6 @@ bool NearWhite(TColor Color) {
   return GetRValue(c) >= 248 && GetGValue(c) >= 248 && GetBValue(c) >= 248;
 }
 
-bool Finite(const TvlDoubleRect& r) {
-  return std::isfinite(r.Left) && std::isfinite(r.Top) && std::isfinite(r.Right) && std::isfinite(r.Bottom);
-}
-
 // The corners' box when the points go round an axis-aligned rectangle.
 bool RectangleOf(const std::vector<TvlDoublePoint>& Q, TvlDoubleRect& Box) {
   std::vector<TvlDoublePoint> q = Q;
@@ -83,7 +79,7 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
     const TvlDrawnPath& p = Paths[i];
     const size_t h0 = out.H.size(), v0 = out.V.size(), s0 = out.Shades.size();
     const uint32_t path = static_cast<uint32_t>(i);
-    bool bad = !Finite(p.Bounds) || p.Verbs.empty() || (!p.Stroked && !p.Filled);
+    bool bad = !IsFinite(p.Bounds) || p.Verbs.empty() || (!p.Stroked && !p.Filled);
     uint32_t pieces = 0;
 
     // The figures: each one's points, and whether a curve is among them.
@@ -159,7 +155,7 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
         }
         // A fill cut by its clip shows only the clip's part.
         const TvlDoubleRect& c = p.ClipBounds;
-        if (Finite(c) && c.Right > c.Left && c.Bottom > c.Top) {
+        if (IsFinite(c) && c.Right > c.Left && c.Bottom > c.Top) {
           box.Left = std::max(box.Left, c.Left);
           box.Top = std::max(box.Top, c.Top);
           box.Right = std::min(box.Right, c.Right);

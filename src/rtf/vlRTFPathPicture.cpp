@@ -81,10 +81,6 @@ public:
 
 uint32_t ColorRef(TColor Color) { return static_cast<uint32_t>(ColorToRGB(Color)) & 0xFFFFFF; }
 
-bool Finite(const TvlDoubleRect& R) {
-  return std::isfinite(R.Left) && std::isfinite(R.Top) && std::isfinite(R.Right) && std::isfinite(R.Bottom);
-}
-
 TvlDoubleRect Unite(const TvlDoubleRect& A, const TvlDoubleRect& B) {
   return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
           std::max(A.Bottom, B.Bottom)};
@@ -95,7 +91,7 @@ TvlDoubleRect Unite(const TvlDoubleRect& A, const TvlDoubleRect& B) {
 TvlDoubleRect Showing(const TvlDrawnPath& P) {
   const double half = P.Stroked && std::isfinite(P.LineWidth) ? std::max(P.LineWidth, 0.0) / 2 : 0;
   TvlDoubleRect r{P.Bounds.Left - half, P.Bounds.Top - half, P.Bounds.Right + half, P.Bounds.Bottom + half};
-  if (Finite(P.ClipBounds)) {
+  if (IsFinite(P.ClipBounds)) {
     r = {std::max(r.Left, P.ClipBounds.Left), std::max(r.Top, P.ClipBounds.Top),
          std::min(r.Right, P.ClipBounds.Right), std::min(r.Bottom, P.ClipBounds.Bottom)};
   }
@@ -119,7 +115,7 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
   size_t points = 0;
   bool any = false;
   for (const TvlDrawnPath* p : Paths) {
-    if (!p || (!p->Stroked && !p->Filled) || p->Points.size() < 2 || !Finite(p->Bounds)) continue;
+    if (!p || (!p->Stroked && !p->Filled) || p->Points.size() < 2 || !IsFinite(p->Bounds)) continue;
     if (points + p->Points.size() > kMaxPathPicturePoints) continue;
     const TvlDoubleRect s = Showing(*p);
     if (!(s.Right >= s.Left && s.Bottom >= s.Top)) continue;
@@ -163,7 +159,7 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
   r.Record(emrSetBkMode, {1});  // dash gaps stay clear
 
   for (const TvlDrawnPath* p : drawn) {
-    const bool clipped = Finite(p->ClipBounds) &&
+    const bool clipped = IsFinite(p->ClipBounds) &&
                          !(p->Bounds.Left >= p->ClipBounds.Left && p->Bounds.Top >= p->ClipBounds.Top &&
                            p->Bounds.Right <= p->ClipBounds.Right && p->Bounds.Bottom <= p->ClipBounds.Bottom);
     if (clipped) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,11 @@ struct TvlDoublePoint {
   bool operator==(const TvlDoublePoint&) const = default;
 };
 using TvlDoubleArr = std::vector<double>;
+
+// No side infinite or NaN.
+inline bool IsFinite(const TvlDoubleRect& R) {
+  return std::isfinite(R.Left) && std::isfinite(R.Top) && std::isfinite(R.Right) && std::isfinite(R.Bottom);
+}
 
 // The smallest rectangle holding the points; an empty one for none.
 inline TvlDoubleRect BoundsOf(const TvlDoublePoint* Points, size_t Count) {
