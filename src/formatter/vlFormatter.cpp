@@ -5,14 +5,16 @@
 #include "writer/vlConvUtils.h"
 
 TvlFormatter::TvlFormatter(TvlDocumentWriter* ADoc) : TvlDocumentWriter(nullptr, ADoc), FDoc(ADoc) {
-  // A new conversion starts from clean process-wide layout state.
+  // A new conversion starts from clean layout state.
   LayoutGlobals().Reset();
+  LayoutGlobals().Metrics = &FMetrics;
   FCollector.LineSequence = 0;
   NewPage();
 }
 
 TvlFormatter::~TvlFormatter() {
   if (LayoutGlobals().Formatter == this) LayoutGlobals().Formatter = nullptr;
+  if (LayoutGlobals().Metrics == &FMetrics) LayoutGlobals().Metrics = nullptr;
 }
 
 TSize TvlFormatter::MeasureWithService(const WideString& S, const TFont& Font) { return TextExtent(S, Font); }
@@ -60,7 +62,11 @@ void TvlFormatter::ResetMargins() {
 }
 
 void TvlFormatter::NewPage() {
-  if (!FPage) FPage = std::make_unique<TvlFormatterPage>(FDoc);
+  if (!FPage) {
+    FPage = std::make_unique<TvlFormatterPage>(FDoc);
+    // Fitted sizes hold for one page.
+    LayoutGlobals().FitCache.clear();
+  }
   FPage->Formatter = this;
   FPage->SetFormattingMode(FormattingMode());
   FCollector.StartPage(FPage.get(), FSettings.Height());
@@ -157,6 +163,18 @@ void TvlFormatter::EndParagraph() {
   if (FDoc) FDoc->EndParagraph();
 }
 
+TvlLayoutContext TvlFormatter::MakeContext() {
+  TvlLayoutContext c;
+  c.Formatter = this;
+  c.Page = FPage.get();
+  c.Geometry = TvlPageGeometry::From(FSettings);
+  c.Mode = FormattingMode();
+  c.FitCache = &LayoutGlobals().FitCache;
+  c.ShapeCost = &FShapeCost;
+  c.Trace = FTrace;
+  return c;
+}
+
 void TvlFormatter::EndPage() {
   if (!FPage) NewPage();
   TvlLayoutGlobals& g = LayoutGlobals();
@@ -168,6 +186,7 @@ void TvlFormatter::EndPage() {
   FPage->Settings = &FSettings;
   FPage->Number = number;
   FPage->Formatter = this;
+  FPage->OwnContext = MakeContext();
   g.Formatter = this;
   struct Release {
     TvlLayoutGlobals& g;

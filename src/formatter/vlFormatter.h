@@ -3,6 +3,7 @@
 // positions, and replays the page on a second writer (the RTF writer).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "formatter/vlFormatterElements.h"
@@ -20,6 +21,18 @@ public:
   // The previous page's head and foot lines, for recognising running ones.
   vlfmt::TvlRunningMemory& Running() { return FRunning; }
   TvlFormatterPage* Page() const { return FPage.get(); }
+  // The font metrics measured so far in this conversion.
+  vlfmt::TvlMetricsCache& FontMetrics() { return FMetrics; }
+  // Where the layout of each page records why it decided what it did; null
+  // (the default) records nothing. Not owned.
+  void SetLayoutTrace(vlfmt::TvlLayoutTrace* Value) { FTrace = Value; }
+  // Called after each page's layout, before it is rendered into the RTF
+  // writer's tree is done; a layout dump hooks in here.
+  using TvlPageLaidOut = std::function<void(const TvlFormatterPage&)>;
+  void SetOnPageLaidOut(TvlPageLaidOut Value) { FOnPageLaidOut = std::move(Value); }
+  void PageLaidOut(const TvlFormatterPage& Page) const {
+    if (FOnPageLaidOut) FOnPageLaidOut(Page);
+  }
   int PageCount() const { return FPageCount; }
   WideChar LastChar() const { return FCollector.LastChar; }
   int CurrentLine() const { return FCollector.CurrentLine; }
@@ -76,8 +89,15 @@ private:
   std::unique_ptr<TvlFormatterPage> FPage;
   vlfmt::TvlGlyphCollector FCollector;
   vlfmt::TvlRunningMemory FRunning;
+  vlfmt::TvlMetricsCache FMetrics;
+  // What the document's drawing has cost as shapes so far.
+  double FShapeCost = 0;
+  vlfmt::TvlLayoutTrace* FTrace = nullptr;
+  TvlPageLaidOut FOnPageLaidOut;
 
   void ResetMargins();
+  // The context the page being ended is laid out in.
+  TvlLayoutContext MakeContext();
   void NewPage();
   void FollowGlyph(double X, double B, double Width, double H);
 };

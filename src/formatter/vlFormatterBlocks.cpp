@@ -12,10 +12,6 @@
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
 
-TvlFormatterPage::TvlFormatterPage(TvlDocumentWriter* ADoc) : TvlFormatterElement(ekPage, ADoc) {
-  LayoutGlobals().FitCache.clear();
-}
-
 void TvlFormatterPage::SortLines() {
   std::stable_sort(Lines.begin(), Lines.end(), [](const std::unique_ptr<TLine>& a, const std::unique_ptr<TLine>& b) {
     if (a->Top != b->Top) return a->Top < b->Top;
@@ -104,7 +100,6 @@ std::unique_ptr<TvlFormatterTextLine> vlfmt::MergeLines(const std::vector<TvlFor
   m->SetRight(right);
   m->TabCount = tab > 0 ? tab - 1 : 0;
   m->IsListItem = first.IsListItem || ListLine;
-  m->Merged = true;
   return m;
 }
 
@@ -200,7 +195,7 @@ void TvlFormatterPage::AttachSignPieces() {
 }
 
 void TvlFormatterPage::OfferBlocks() {
-  TvlFormatter* f = Formatter;
+  TvlFormatter* f = Context().Formatter;
   for (auto& b : Blocks) b->RemoveDuplicates();
   if (!f || !f->OnElementDetected) return;
   // A deletion restarts the walk from the last block, so the host sees the
@@ -218,10 +213,40 @@ void TvlFormatterPage::OfferBlocks() {
   }
 }
 
-void TvlFormatterPage::SplitRunningLines() {
+void TvlFormatterPage::SplitRunningLines(std::vector<TvlFlowSlice>& Slices) {
+  // The page's blocks in order: the head is at the top of the first
+  // slices, the foot at the end of the last.
+  std::vector<size_t> count;
+  for (TvlFlowSlice& slice : Slices) {
+    count.push_back(slice.Blocks.size());
+    for (auto& b : slice.Blocks) Blocks.push_back(std::move(b));
+    slice.Blocks.clear();
+  }
+  const size_t before = Blocks.size();
+  const size_t head = SplitRunningBlocks();
+  size_t foot = before - Blocks.size() - head;
+  for (size_t s = 0, h = head; s < count.size() && h > 0; ++s) {
+    const size_t take = std::min(h, count[s]);
+    count[s] -= take;
+    h -= take;
+  }
+  for (size_t s = count.size(); s-- > 0 && foot > 0;) {
+    const size_t take = std::min(foot, count[s]);
+    count[s] -= take;
+    foot -= take;
+  }
+  size_t k = 0;
+  for (size_t s = 0; s < Slices.size(); ++s)
+    for (size_t n = 0; n < count[s]; ++n) Slices[s].Blocks.push_back(std::move(Blocks[k++]));
+  Blocks.clear();
+}
+
+size_t TvlFormatterPage::SplitRunningBlocks() {
+  const TvlLayoutContext& ctx = Context();
+  const TvlRunningParams& P = ctx.P().Running;
   TvlRunningMemory none;
   TvlRunningMemory& memory = Formatter ? Formatter->Running() : none;
-  const TvlPageGeometry& g = LayoutGlobals().Page;
+  const TvlPageGeometry& g = ctx.Geometry;
   PrevHadHead = memory.HadHead;
   PrevHadFoot = memory.HadFoot;
   TvlRunningMemory next;
@@ -229,14 +254,14 @@ void TvlFormatterPage::SplitRunningLines() {
   // three, is running when the page before had the same text (page numbers
   // aside) on the same baseline, or when it is a short line holding the
   // page's number. The lines taken are the outermost running ones in a row.
-  constexpr size_t kMost = 3;
-  const double zone = g.Height / 8;
+  const size_t kMost = P.MostLines;
+  const double zone = g.Height * P.ZoneShare;
   auto running = [&](const TLine& l, const std::vector<TvlRunningLine>& before, const WideString& key) {
     // Pieces side by side may be one line on one page and two on the next.
     for (const TvlRunningLine& r : before)
-      if (std::fabs(r.Top - l.Top) <= 4 &&
-          (r.Key == key || (key.size() >= 4 && r.Key.find(key) != WideString::npos) ||
-           (r.Key.size() >= 4 && key.find(r.Key) != WideString::npos)))
+      if (std::fabs(r.Top - l.Top) <= P.SameBaseline &&
+          (r.Key == key || (key.size() >= P.PartialKey && r.Key.find(key) != WideString::npos) ||
+           (r.Key.size() >= P.PartialKey && key.find(r.Key) != WideString::npos)))
         return true;
     return IsPageNumberLine(l, Number);
   };
@@ -262,6 +287,7 @@ void TvlFormatterPage::SplitRunningLines() {
   }
   auto column = [&](size_t from, size_t to) {
     auto c = std::make_unique<TvlFormatterColumn>(Doc);
+    c->SetContext(&ctx);
     c->Rect = TvlFormatterRect(g.LeftMargin, g.TopMargin, g.Width - g.RightMargin, g.Height - g.BottomMargin);
     for (size_t k = from; k < to; ++k) {
       c->Lines.push_back(Blocks[k].get());
@@ -282,6 +308,9 @@ void TvlFormatterPage::SplitRunningLines() {
   memory = std::move(next);
   if (Head) Head->Layout();
   if (Foot) Foot->Layout();
+  if (head > 0) ctx.Note("running head: " + std::to_string(head) + " line(s)");
+  if (foot > 0) ctx.Note("running foot: " + std::to_string(foot) + " line(s)");
+  return head;
 }
 
 // ---------------------------------------------------------------------------
@@ -328,7 +357,8 @@ struct TvlBand {
 
 }  // namespace
 
-size_t TvlFormatterPage::DetectBand(TvlFormatterHSection& Sec, size_t F, size_t* FirstRunEnd) {
+size_t TvlFormatterPage::DetectBand(const std::vector<std::unique_ptr<TLine>>& Blocks, TvlFormatterHSection& Sec,
+                                    size_t F, size_t* FirstRunEnd) {
   const size_t n = Blocks.size();
   TvlBand band{Blocks, Sec, {}, 0, 0};
 
@@ -441,13 +471,15 @@ size_t TvlFormatterPage::DetectBand(TvlFormatterHSection& Sec, size_t F, size_t*
   return result;
 }
 
-void TvlFormatterPage::BuildSections() {
-  Sections.clear();
-  const TvlPageGeometry& g = LayoutGlobals().Page;
+void TvlFormatterPage::BuildSections(std::vector<std::unique_ptr<TLine>>& Blocks,
+                                     std::vector<std::unique_ptr<TvlFormatterHSection>>& Sections) {
+  const TvlLayoutContext& ctx = Context();
+  const TvlPageGeometry& g = ctx.Geometry;
   TvlFormatterHSection* cur = nullptr;
   TvlFormatterColumn* curCol = nullptr;
   auto newOneColumn = [&]() {
     auto s = std::make_unique<TvlFormatterHSection>(Doc);
+    s->SetContext(&ctx);
     curCol = s->AddColumn();
     curCol->Rect = TvlFormatterRect(g.LeftMargin, g.TopMargin, g.Width - g.RightMargin, g.Height - g.BottomMargin);
     cur = s.get();
@@ -471,9 +503,10 @@ void TvlFormatterPage::BuildSections() {
   while (i + 2 <= n) {
     if (SideBySide(*Blocks[i], *Blocks[i + 1], 2)) {
       auto sec = std::make_unique<TvlFormatterHSection>(Doc);
+      sec->SetContext(&ctx);
       sec->AddColumn();
       size_t firstRun = i;
-      size_t e = DetectBand(*sec, i, &firstRun);
+      size_t e = DetectBand(Blocks, *sec, i, &firstRun);
       // A band in which at most one column goes on below its first row is
       // one line of side-by-side pieces (a running head, a signature line)
       // with ordinary text under one piece: the row becomes one line with
@@ -515,23 +548,4 @@ void TvlFormatterPage::BuildSections() {
     }
     add(Blocks[i].get(), false);
   }
-}
-
-void TvlFormatterPage::Layout() {
-  TvlLayoutGlobals& g = LayoutGlobals();
-  if (Settings) g.Page = TvlPageGeometry::From(*Settings);
-  SortLines();
-  // The page's whole text, tables' included, decides which images it runs into.
-  MarkImagesOverlappingText();
-  // A page with ruled tables is laid out around them.
-  if (!LayoutPageTables(*this)) {
-    MergeBlocks();
-    AttachSignPieces();
-    OfferBlocks();
-    SplitRunningLines();
-    BuildSections();
-  }
-  for (auto& s : Sections) s->Layout();
-  PlaceParagraphs();
-  if (Doc) Render(*Doc);
 }

@@ -371,7 +371,7 @@ void WritePointParagraph(TvlDocumentWriter& Writer) {
   Writer.SetFont(font);
 }
 
-void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
+void WriteShapes(const TvlLayoutContext& Ctx, TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
                  const std::vector<uint8_t>& Used) {
   std::vector<const TvlDrawnPath*> drawn;
   for (size_t i = 0; i < Paths.size(); ++i) {
@@ -398,7 +398,8 @@ void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Pat
     runEnds.push_back(end);
     i = end;
   }
-  double& spent = LayoutGlobals().ShapeCost;
+  double none = 0;
+  double& spent = Ctx.ShapeCost ? *Ctx.ShapeCost : none;
   const bool asShapes = cost <= kMaxPageShapes && spent + cost <= kMaxDocumentShapes;
   // The page's header is the layer behind the body's text: a reader puts a
   // shape of the body itself in front of the text after the page's first

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "formatter/vlFormatterContext.h"
 #include "platform/vlGraphics.h"
 #include "writer/vlDocumentWriter.h"
 
@@ -69,8 +70,8 @@ void WritePointParagraph(TvlDocumentWriter& Writer);
 // ellipses as such, other figures as polygons, polylines or free-form paths;
 // a run of paths painted one after another in one look, the rules of a
 // table, as one free-form shape) while the budgets above allow, else as one
-// picture. Spends the document's budget in LayoutGlobals().
-void WriteShapes(TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
+// picture. Spends the document's budget the context carries.
+void WriteShapes(const TvlLayoutContext& Ctx, TvlDocumentWriter& Writer, const std::vector<TvlDrawnPath>& Paths,
                  const std::vector<uint8_t>& Used);
 
 class TvlPageDrawing {

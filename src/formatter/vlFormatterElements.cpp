@@ -30,8 +30,18 @@ TvlPageGeometry TvlPageGeometry::From(const TvlPageSettings& S) {
 }
 
 TvlLayoutGlobals& LayoutGlobals() {
-  static TvlLayoutGlobals g;
+  thread_local TvlLayoutGlobals g;
   return g;
+}
+
+const TvlLayoutContext& DefaultLayoutContext() {
+  static const TvlLayoutContext c;
+  return c;
+}
+
+const vlfmt::TvlLayoutParams& vlfmt::DefaultLayoutParams() {
+  static const TvlLayoutParams p;
+  return p;
 }
 
 TvlFormatterText* TvlFormatterTextLine::AddText(std::unique_ptr<TvlFormatterText> Text) {

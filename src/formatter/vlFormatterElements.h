@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "formatter/vlFormatterContext.h"
+#include "formatter/vlFormatterDrawing.h"
 #include "platform/vlBase.h"
 #include "platform/vlClasses.h"
-#include "formatter/vlFormatterDrawing.h"
 #include "formatter/vlFormatterGrid.h"
 #include "platform/vlGraphics.h"
 #include "writer/vlDocumentWriter.h"
@@ -77,30 +78,23 @@ enum TvlElementKind : uint8_t {
   ekTable = 7
 };
 
-// The page's size and text area, in the formatter's unit.
-struct TvlPageGeometry {
-  double Width = 0, Height = 0;
-  double LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0;
-  static TvlPageGeometry From(const TvlPageSettings& S);
-};
-
-// Process-wide layout state: the formatting mode every element's rendering
-// reads, the formatter laying out a page (for events and measuring), and the
-// font-fit cache. Reset by every new page and by every formatter.
+// The three layout handles a conversion shares with its elements: the
+// formatting mode every element's rendering reads, the formatter laying out
+// a page (for measuring), and the font-fit cache. One set per thread, so
+// conversions on different threads do not meet.
 struct TvlLayoutGlobals {
   TvlFormattingMode Mode = fmFormatted;
   TvlFormatter* Formatter = nullptr;
   // (font name, size) -> fitted size.
   std::unordered_map<AnsiString, double> FitCache;
-  TvlPageGeometry Page;
-  // What the document's drawing has cost as shapes so far (see WriteShapes).
-  double ShapeCost = 0;
+  // The font metrics of the conversion running on this thread, owned by its
+  // formatter: glyph collection and layout measure alike through it.
+  vlfmt::TvlMetricsCache* Metrics = nullptr;
   void Reset() {
     Mode = fmFormatted;
-    ShapeCost = 0;
-    Page = TvlPageGeometry();
     Formatter = nullptr;
     FitCache.clear();
+    Metrics = nullptr;
   }
 };
 TvlLayoutGlobals& LayoutGlobals();
@@ -114,11 +108,18 @@ public:
 
   explicit TvlFormatterElement(uint8_t AKind, TvlDocumentWriter* ADoc = nullptr) : Doc(ADoc), Kind(AKind) {}
   const char* ClassName() const override { return "TvlFormatterElement"; }
+  // The layout context of the page that built the element; an element
+  // built on its own has the default one.
+  const TvlLayoutContext& Context() const { return FContext ? *FContext : DefaultLayoutContext(); }
+  void SetContext(const TvlLayoutContext* Value) { FContext = Value; }
   TvlFormattingMode FormattingMode() const { return LayoutGlobals().Mode; }
   void SetFormattingMode(TvlFormattingMode Value) { LayoutGlobals().Mode = Value; }
 
   virtual void Layout() {}
   virtual void Render(TvlDocumentWriter& Writer) = 0;
+
+private:
+  const TvlLayoutContext* FContext = nullptr;
 };
 
 class TvlFormatterContent : public TvlFormatterElement {
@@ -132,11 +133,11 @@ class TvlFormatterText : public TvlFormatterContent {
 public:
   WideString Text;
   TFont Font;
-  std::vector<TvlFormatterRect> GlyphRects;
+  // One box per glyph, in screen pixels (not points) from the page's corner.
+  std::vector<TvlFormatterRect> GlyphRectsPx;
   int TabIndex = 0;
   double CharSpacing = 0;
   double Width = 0;
-  bool Deleted = false;
   double Right = 0;
   int Id = 0;
   // The page's link (index into the page's Links) this run's text belongs
@@ -156,7 +157,6 @@ public:
   bool IsListItem = false;
   bool Absorbed = false;
   bool First = false;
-  bool Merged = false;
   int Id = 0;
   // List kind found by the column's paragraph building: 0 none, 1 bullet, 2 number.
   uint8_t ListKind = 0;
@@ -232,8 +232,6 @@ class TvlFormatterColumn : public TvlFormatterElement {
 public:
   std::vector<TvlFormatterTextLine*> Lines;
   std::vector<std::unique_ptr<TvlFormatterParagraph>> Paragraphs;
-  // Tables found inside the column; filled once table detection exists.
-  std::vector<std::unique_ptr<TvlFormatterElement>> Tables;
   // Lines the column made itself (side-by-side pieces joined into one).
   std::vector<std::unique_ptr<TvlFormatterTextLine>> OwnLines;
 
@@ -281,10 +279,6 @@ public:
   void Render(TvlDocumentWriter& Writer) override;
 };
 
-// Room kept free at the foot of a page, so that a line the reader sets a
-// little wider than the source (and wraps) does not push the page's end
-// onto a page of its own.
-inline constexpr double kPageSlack = 24;
 // An image of the page: a copy of the picture drawn and its box (Rect; Left
 // and Top are its left and top edges).
 class TvlFormatterImage : public TvlFormatterContent {
@@ -345,32 +339,59 @@ public:
 
   explicit TvlFormatterPage(TvlDocumentWriter* ADoc = nullptr);
   const char* ClassName() const override { return "TvlFormatterPage"; }
+  // The context the page is laid out in: the formatter fills it when the
+  // page ends; Layout takes the geometry from Settings.
+  TvlLayoutContext OwnContext;
+  // Lays the page out and renders it on Doc.
   void Layout() override;
   void Render(TvlDocumentWriter& Writer) override;
 
-  // Steps of Layout, public for the layout's own tests.
+  // A stretch of the page's flow above a table (or the page's end): its
+  // lines, the blocks made of them, and the table below it.
+  struct TvlFlowSlice {
+    std::vector<std::unique_ptr<TvlFormatterTextLine>> Lines, Blocks;
+    std::unique_ptr<TvlFormatterElement> Table;
+  };
+
+  // The passes of Layout in their order, public for the layout's own tests.
   void SortLines();
   // Images a line of text runs into are marked OverlapsText.
   void MarkImagesOverlappingText();
-  // Writes the images relative to the text area, each offered to the host
-  // first.
-  void RenderImages(TvlDocumentWriter& Writer);
+  // Takes the page's tables out of its text: one slice per table and the
+  // rest of the page below the last one; a page without tables is one slice.
+  std::vector<TvlFlowSlice> SliceAroundTables();
+  // Sorts a slice's lines and makes them into blocks (merged side-by-side
+  // lines, sign pieces, the host's say).
+  void MakeBlocks(TvlFlowSlice& Slice, bool PageTop);
   void MergeBlocks();
   void AttachSignPieces();
   void OfferBlocks();
-  // Takes the running head and foot out of the blocks (Head, Foot).
-  void SplitRunningLines();
-  void BuildSections();
+  // Takes the running head and foot out of the first and last slices'
+  // blocks (Head, Foot), and tells the next page what this one had.
+  void SplitRunningLines(std::vector<TvlFlowSlice>& Slices);
+  // The sections of the slices, each table a section of its own.
+  void MakeSections(std::vector<TvlFlowSlice>& Slices);
+  // Appends the sections of Blocks (one-column sections and bands) to Out.
+  void BuildSections(std::vector<std::unique_ptr<TvlFormatterTextLine>>& Blocks,
+                     std::vector<std::unique_ptr<TvlFormatterHSection>>& Out);
   // Sets each paragraph's space before so that its first baseline falls
   // where the source has it, and fits the page's top and bottom margins to
   // the text so that the page never grows past its source.
   void PlaceParagraphs();
+  // Writes the images relative to the text area, each offered to the host
+  // first.
+  void RenderImages(TvlDocumentWriter& Writer);
   // Writes the running head and foot into the page's header and footer.
   void RenderRunning(TvlDocumentWriter& Writer);
-  // Fills Sec with the band of columns starting at block F; returns the index
-  // of the last block it took, and in FirstRunEnd that of the last block of
-  // its first row.
-  size_t DetectBand(TvlFormatterHSection& Sec, size_t F, size_t* FirstRunEnd = nullptr);
+  // Fills Sec with the band of columns of Blocks starting at block F;
+  // returns the index of the last block it took, and in FirstRunEnd that of
+  // the last block of its first row.
+  size_t DetectBand(const std::vector<std::unique_ptr<TvlFormatterTextLine>>& Blocks, TvlFormatterHSection& Sec,
+                    size_t F, size_t* FirstRunEnd = nullptr);
+
+private:
+  // Takes the running head and foot out of Blocks; returns the head's size.
+  size_t SplitRunningBlocks();
 };
 
 // Names, sizes and styles equal; the second form also compares colours.

@@ -359,6 +359,74 @@ int NearestBoundary(const std::vector<double>& B, double Pos) {
 
 }  // namespace
 
+namespace {
+
+// The grid's blocks: the cells that missing rules join, each block a
+// rectangle; blocks that are not rectangles are taken apart into their cells.
+void MakeRegions(TvlGrid& g, UnionFind& cells) {
+  const int cols = g.Cols(), rows = g.Rows();
+  const size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+  std::vector<TvlGridRegion> box(n);
+  std::vector<size_t> count(n, 0);
+  std::vector<bool> seen(n, false);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const size_t root = cells.Find(static_cast<size_t>(r) * cols + c);
+      TvlGridRegion& b = box[root];
+      if (!seen[root]) b = {r, c, r, c}, seen[root] = true;
+      b.Row0 = std::min(b.Row0, r), b.Col0 = std::min(b.Col0, c);
+      b.Row1 = std::max(b.Row1, r), b.Col1 = std::max(b.Col1, c);
+      ++count[root];
+    }
+  std::vector<int> regionOf(n, -1);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const size_t i = static_cast<size_t>(r) * cols + c;
+      const size_t root = cells.Find(i);
+      const TvlGridRegion& b = box[root];
+      const size_t area = static_cast<size_t>(b.Row1 - b.Row0 + 1) * static_cast<size_t>(b.Col1 - b.Col0 + 1);
+      if (area != count[root]) {
+        g.Cells[i].Region = static_cast<int>(g.Regions.size());
+        g.Regions.push_back({r, c, r, c});
+        continue;
+      }
+      if (regionOf[root] < 0) {
+        regionOf[root] = static_cast<int>(g.Regions.size());
+        g.Regions.push_back(b);
+      }
+      g.Cells[i].Region = regionOf[root];
+    }
+}
+
+// Shades inside the grid colour the cells they mostly cover, the last
+// painted one on top.
+void ShadeCells(TvlGrid& g, const TvlRuleSet& Rules) {
+  const int cols = g.Cols(), rows = g.Rows();
+  const TvlDoubleRect b = g.Bounds();
+  for (size_t s = 0; s < Rules.Shades.size(); ++s) {
+    const TvlDoubleRect& sb = Rules.Shades[s].Box;
+    if (sb.Left < b.Left - kMeetTol || sb.Right > b.Right + kMeetTol || sb.Top < b.Top - kMeetTol ||
+        sb.Bottom > b.Bottom + kMeetTol)
+      continue;
+    g.Shades.push_back(static_cast<uint32_t>(s));
+    const int c0 = std::max(0, static_cast<int>(std::lower_bound(g.Xs.begin(), g.Xs.end(), sb.Left - kMeetTol) - g.Xs.begin()) - 1);
+    const int r0 = std::max(0, static_cast<int>(std::lower_bound(g.Ys.begin(), g.Ys.end(), sb.Top - kMeetTol) - g.Ys.begin()) - 1);
+    for (int r = r0; r < rows && g.Ys[r] < sb.Bottom; ++r)
+      for (int c = c0; c < cols && g.Xs[c] < sb.Right; ++c) {
+        const double w = std::min(sb.Right, g.Xs[c + 1]) - std::max(sb.Left, g.Xs[c]);
+        const double h = std::min(sb.Bottom, g.Ys[r + 1]) - std::max(sb.Top, g.Ys[r]);
+        const double area = (g.Xs[c + 1] - g.Xs[c]) * (g.Ys[r + 1] - g.Ys[r]);
+        if (w > 0 && h > 0 && w * h >= 0.5 * area) {
+          TvlGridCell& cell = g.Cells[static_cast<size_t>(r) * cols + c];
+          cell.Shaded = true;
+          cell.Shade = Rules.Shades[s].Color;
+        }
+      }
+  }
+}
+
+}  // namespace
+
 std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget) {
   std::vector<TvlGrid> grids;
   const std::vector<TvlLine> hl = JoinRules(Rules.H), vl = JoinRules(Rules.V);
@@ -449,66 +517,14 @@ std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget) {
         if (r > 0 && !top) cells.Join(static_cast<size_t>(r) * cols + c, static_cast<size_t>(r - 1) * cols + c);
       }
     }
-    // Blocks that are not rectangles are taken apart into their cells.
-    std::vector<TvlGridRegion> box(n);
-    std::vector<size_t> count(n, 0);
-    std::vector<bool> seen(n, false);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) {
-        const size_t root = cells.Find(static_cast<size_t>(r) * cols + c);
-        TvlGridRegion& b = box[root];
-        if (!seen[root]) b = {r, c, r, c}, seen[root] = true;
-        b.Row0 = std::min(b.Row0, r), b.Col0 = std::min(b.Col0, c);
-        b.Row1 = std::max(b.Row1, r), b.Col1 = std::max(b.Col1, c);
-        ++count[root];
-      }
-    std::vector<int> regionOf(n, -1);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) {
-        const size_t i = static_cast<size_t>(r) * cols + c;
-        const size_t root = cells.Find(i);
-        const TvlGridRegion& b = box[root];
-        const size_t area = static_cast<size_t>(b.Row1 - b.Row0 + 1) * static_cast<size_t>(b.Col1 - b.Col0 + 1);
-        if (area != count[root]) {
-          g.Cells[i].Region = static_cast<int>(g.Regions.size());
-          g.Regions.push_back({r, c, r, c});
-          continue;
-        }
-        if (regionOf[root] < 0) {
-          regionOf[root] = static_cast<int>(g.Regions.size());
-          g.Regions.push_back(b);
-        }
-        g.Cells[i].Region = regionOf[root];
-      }
+    MakeRegions(g, cells);
     if (g.Regions.size() < 2 || !anyHard) continue;
 
     for (uint32_t h : H)
       for (uint32_t r : hl[h].Rules) g.HRules.push_back(r);
     for (uint32_t v : V)
       for (uint32_t r : vl[v].Rules) g.VRules.push_back(r);
-    // Shades inside the grid colour the cells they mostly cover, the last
-    // painted one on top.
-    const TvlDoubleRect b = g.Bounds();
-    for (size_t s = 0; s < Rules.Shades.size(); ++s) {
-      const TvlDoubleRect& sb = Rules.Shades[s].Box;
-      if (sb.Left < b.Left - kMeetTol || sb.Right > b.Right + kMeetTol || sb.Top < b.Top - kMeetTol ||
-          sb.Bottom > b.Bottom + kMeetTol)
-        continue;
-      g.Shades.push_back(static_cast<uint32_t>(s));
-      const int c0 = std::max(0, static_cast<int>(std::lower_bound(g.Xs.begin(), g.Xs.end(), sb.Left - kMeetTol) - g.Xs.begin()) - 1);
-      const int r0 = std::max(0, static_cast<int>(std::lower_bound(g.Ys.begin(), g.Ys.end(), sb.Top - kMeetTol) - g.Ys.begin()) - 1);
-      for (int r = r0; r < rows && g.Ys[r] < sb.Bottom; ++r)
-        for (int c = c0; c < cols && g.Xs[c] < sb.Right; ++c) {
-          const double w = std::min(sb.Right, g.Xs[c + 1]) - std::max(sb.Left, g.Xs[c]);
-          const double h = std::min(sb.Bottom, g.Ys[r + 1]) - std::max(sb.Top, g.Ys[r]);
-          const double area = (g.Xs[c + 1] - g.Xs[c]) * (g.Ys[r + 1] - g.Ys[r]);
-          if (w > 0 && h > 0 && w * h >= 0.5 * area) {
-            TvlGridCell& cell = g.Cells[static_cast<size_t>(r) * cols + c];
-            cell.Shaded = true;
-            cell.Shade = Rules.Shades[s].Color;
-          }
-        }
-    }
+    ShadeCells(g, Rules);
     grids.push_back(std::move(g));
   }
   std::sort(grids.begin(), grids.end(), [](const TvlGrid& a, const TvlGrid& b) { return a.Ys.front() < b.Ys.front(); });
@@ -550,10 +566,6 @@ constexpr double kMaxRowPitch = 2.6;
 constexpr double kTextTablePad = 2.0;
 // Pieces of rows one page may look at while looking for such tables.
 constexpr size_t kTextGridBudget = 300000;
-// Shares of the font size that a line's ink reaches above and below its
-// baseline.
-constexpr double kCapHeight = 0.75;
-constexpr double kDescent = 0.22;
 
 struct TPiece {
   double Left = 0, Right = 0;
@@ -726,16 +738,12 @@ void AdoptRules(TvlGrid& G, const std::vector<TRange>& ColText, const std::vecto
 
 }  // namespace
 
-std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlRuleSet* Rules,
-                                   const std::vector<uint8_t>* Taken) {
-  std::vector<TvlGrid> grids;
-  if (G.empty()) return grids;
-  std::vector<TvlLine> freeH, freeV;
-  if (Rules) {
-    freeH = FreeLines(Rules->H, Taken, 0);
-    freeV = FreeLines(Rules->V, Taken, Rules->H.size());
-  }
-  // Rows: glyphs on one baseline, left to right.
+namespace {
+
+// The rows of the glyphs: glyphs on one baseline, left to right, cut into
+// pieces at gaps wider than a word space.
+std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams& Ink) {
+  const double kCapHeight = Ink.CapHeight, kDescent = Ink.Descender;
   std::vector<uint32_t> order(G.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
@@ -784,9 +792,189 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
     i = j;
   }
 
-  // Rows that are only a mark or two (superscripts) neither make nor end a
-  // table.
-  auto minor = [](const TRow& r) { return r.Chars <= 2 && r.Pieces.size() == 1; };
+  return rows;
+}
+
+// Rows that are only a mark or two (superscripts) neither make nor end a
+// table.
+bool MinorRow(const TRow& r) { return r.Chars <= 2 && r.Pieces.size() == 1; }
+
+// The rows of a table that starts at row S: Members, whether each continues
+// the row above it, and the columns their pieces make. Work counts the
+// pieces looked at.
+struct TvlTextTable {
+  std::vector<size_t> Members;
+  std::vector<bool> Continuation;
+  std::vector<TRange> Ranges;
+};
+TvlTextTable GrowTable(const std::vector<TRow>& rows, size_t s, size_t& work) {
+  auto minor = MinorRow;
+  // Grow: each row with two or more pieces keeps two columns apart; a row
+  // of one piece inside one column continues the row above it.
+  // The columns so far are kept joined: joining more pieces to them gives
+  // the columns of all the pieces.
+  std::vector<size_t> members{s};
+  std::vector<bool> continuation{false};
+  std::vector<TRange> ranges;
+  for (const TPiece& p : rows[s].Pieces) ranges.emplace_back(p.Left, p.Right);
+  ranges = Columns(std::move(ranges));
+  std::vector<TRange> beforeContinuation;
+  for (size_t r = s + 1; r < rows.size() && members.size() < static_cast<size_t>(kMaxGridRows); ++r) {
+    const TRow& row = rows[r];
+    work += row.Pieces.size() + 1;
+    if (minor(row)) continue;
+    const TRow& last = rows[members.back()];
+    if (row.Baseline - last.Baseline > kMaxRowPitch * std::max(row.Em, last.Em)) break;
+    std::vector<TRange> more = ranges;
+    for (const TPiece& p : row.Pieces) more.emplace_back(p.Left, p.Right);
+    more = Columns(std::move(more));
+    if (row.Pieces.size() >= 2) {
+      if (more.size() < 2) break;
+    } else if (continuation.back() || more.size() < ranges.size()) {
+      break;
+    }
+    if (row.Pieces.size() < 2) beforeContinuation = ranges;
+    members.push_back(r);
+    continuation.push_back(row.Pieces.size() < 2);
+    ranges = std::move(more);
+  }
+  // A row of one piece at the end continues no row: it is left out, and
+  // the columns go back to what they were before it.
+  if (continuation.back()) {
+    members.pop_back();
+    continuation.pop_back();
+    ranges = std::move(beforeContinuation);
+  }
+  return {std::move(members), std::move(continuation), std::move(ranges)};
+}
+
+// Per row group (a row and the rows that continue it) and column, the
+// pieces' text and extent.
+struct TCell {
+  double Left = 1e300, Right = -1e300;
+  size_t Words = 0;
+  WideString Text;
+  bool Used = false;
+};
+std::vector<std::vector<TCell>> TextCells(const std::vector<TRow>& rows, const TvlTextTable& T) {
+  const std::vector<size_t>& members = T.Members;
+  const std::vector<bool>& continuation = T.Continuation;
+  const std::vector<TRange>& colRanges = T.Ranges;
+  const size_t C = colRanges.size();
+  std::vector<std::vector<TCell>> cells;
+  for (size_t m = 0; m < members.size(); ++m) {
+    if (!continuation[m]) cells.emplace_back(C);
+    for (const TPiece& p : rows[members[m]].Pieces) {
+      size_t c = 0;
+      while (c + 1 < C && p.Left > colRanges[c].second) ++c;
+      TCell& cell = cells.back()[c];
+      cell.Left = std::min(cell.Left, p.Left);
+      cell.Right = std::max(cell.Right, p.Right);
+      cell.Words += p.Words;
+      if (!cell.Text.empty()) cell.Text.push_back(u' ');
+      cell.Text += p.Text;
+      cell.Used = true;
+    }
+  }
+  return cells;
+}
+
+// Entries of a column line up at one of their edges or their middle: the
+// alignment of each column (0 left, 1 right, 2 centre); false when a
+// column's entries do not line up.
+bool AlignColumns(const std::vector<std::vector<TCell>>& cells, size_t C, std::vector<uint8_t>& align) {
+  bool ok = true;
+  align.assign(C, 0);
+  for (size_t c = 0; ok && c < C; ++c) {
+    double lLo = 1e300, rHi = -1e300;
+    std::vector<double> centres;
+    for (const auto& row : cells)
+      if (row[c].Used) {
+        lLo = std::min(lLo, row[c].Left);
+        rHi = std::max(rHi, row[c].Right);
+        centres.push_back((row[c].Left + row[c].Right) / 2);
+      }
+    if (centres.size() < 2) {
+      ok = false;
+      break;
+    }
+    std::sort(centres.begin(), centres.end());
+    const double mid = centres[centres.size() / 2];
+    size_t left = 0, right = 0, centre = 0;
+    for (const auto& row : cells) {
+      if (!row[c].Used) continue;
+      left += row[c].Left - lLo <= 2;
+      right += rHi - row[c].Right <= 2;
+      centre += std::fabs((row[c].Left + row[c].Right) / 2 - mid) <= 2;
+    }
+    if (10 * std::max({left, right, centre}) < 6 * centres.size()) ok = false;
+    align[c] = left >= right && left >= centre ? 0 : right >= centre ? 1 : 2;
+  }
+  return ok;
+}
+
+// The grid of a table: its columns' and row groups' boundaries, a cell per
+// row group and column, the rules drawn around and inside it.
+TvlGrid TextGrid(const std::vector<TRow>& rows, const TvlTextTable& T, std::vector<uint8_t> align,
+                 const TvlRuleSet* Rules, const std::vector<TvlLine>& freeH, const std::vector<TvlLine>& freeV) {
+  const std::vector<size_t>& members = T.Members;
+  const std::vector<bool>& continuation = T.Continuation;
+  const std::vector<TRange>& colRanges = T.Ranges;
+  const size_t C = colRanges.size();
+  TvlGrid g;
+  g.ColumnAlign = std::move(align);
+  g.Xs.push_back(colRanges.front().first - kTextTablePad);
+  for (size_t c = 0; c + 1 < C; ++c) g.Xs.push_back((colRanges[c].second + colRanges[c + 1].first) / 2);
+  g.Xs.push_back(colRanges.back().second + kTextTablePad);
+  // Row boundaries halfway between a group's ink and the next group's.
+  double prevBottom = 0;
+  for (size_t m = 0; m < members.size(); ++m) {
+    const TRow& row = rows[members[m]];
+    if (m == 0) {
+      g.Ys.push_back(row.Top - kTextTablePad);
+    } else if (!continuation[m]) {
+      const double y = std::max((prevBottom + row.Top) / 2, g.Ys.back() + 1);
+      g.Ys.push_back(y);
+    }
+    prevBottom = row.Bottom;
+  }
+  g.Ys.push_back(std::max(rows[members.back()].Bottom + kTextTablePad, g.Ys.back() + 1));
+  const size_t n = static_cast<size_t>(g.Rows()) * static_cast<size_t>(g.Cols());
+  g.Cells.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    g.Cells[i].Region = static_cast<int>(i);
+    const int r = static_cast<int>(i) / g.Cols(), c = static_cast<int>(i) % g.Cols();
+    g.Regions.push_back({r, c, r, c});
+  }
+  if (Rules && (!freeH.empty() || !freeV.empty())) {
+    std::vector<TRange> rowText;
+    double em = 0;
+    for (size_t m = 0; m < members.size(); ++m) {
+      const TRow& row = rows[members[m]];
+      em = std::max(em, row.Em);
+      if (!continuation[m])
+        rowText.emplace_back(row.Top, row.Bottom);
+      else
+        rowText.back().second = std::max(rowText.back().second, row.Bottom);
+    }
+    AdoptRules(g, colRanges, rowText, 1.2 * em, *Rules, freeH, freeV);
+  }
+  return g;
+}
+
+}  // namespace
+
+std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlRuleSet* Rules,
+                                   const std::vector<uint8_t>* Taken, TvlLayoutTrace* Trace,
+                                   const TvlLayoutParams& P) {
+  std::vector<TvlGrid> grids;
+  if (G.empty()) return grids;
+  std::vector<TvlLine> freeH, freeV;
+  if (Rules) {
+    freeH = FreeLines(Rules->H, Taken, 0);
+    freeV = FreeLines(Rules->V, Taken, Rules->H.size());
+  }
+  const std::vector<TRow> rows = TextRows(G, P.Ink);
   // Each start of a table looks at the rows below it; a page of thousands
   // of rows set in columns (a malformed one) stops being searched here.
   size_t work = 0;
@@ -796,70 +984,11 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
       ++s;
       continue;
     }
-    // Grow: each row with two or more pieces keeps two columns apart; a row
-    // of one piece inside one column continues the row above it.
-    // The columns so far are kept joined: joining more pieces to them gives
-    // the columns of all the pieces.
-    std::vector<size_t> members{s};
-    std::vector<bool> continuation{false};
-    std::vector<TRange> ranges;
-    for (const TPiece& p : rows[s].Pieces) ranges.emplace_back(p.Left, p.Right);
-    ranges = Columns(std::move(ranges));
-    std::vector<TRange> beforeContinuation;
-    for (size_t r = s + 1; r < rows.size() && members.size() < static_cast<size_t>(kMaxGridRows); ++r) {
-      const TRow& row = rows[r];
-      work += row.Pieces.size() + 1;
-      if (minor(row)) continue;
-      const TRow& last = rows[members.back()];
-      if (row.Baseline - last.Baseline > kMaxRowPitch * std::max(row.Em, last.Em)) break;
-      std::vector<TRange> more = ranges;
-      for (const TPiece& p : row.Pieces) more.emplace_back(p.Left, p.Right);
-      more = Columns(std::move(more));
-      if (row.Pieces.size() >= 2) {
-        if (more.size() < 2) break;
-      } else if (continuation.back() || more.size() < ranges.size()) {
-        break;
-      }
-      if (row.Pieces.size() < 2) beforeContinuation = ranges;
-      members.push_back(r);
-      continuation.push_back(row.Pieces.size() < 2);
-      ranges = std::move(more);
-    }
-    // A row of one piece at the end continues no row: it is left out, and
-    // the columns go back to what they were before it.
-    if (continuation.back()) {
-      members.pop_back();
-      continuation.pop_back();
-      ranges = std::move(beforeContinuation);
-    }
-    const std::vector<TRange>& colRanges = ranges;
-    const size_t C = colRanges.size();
+    const TvlTextTable t = GrowTable(rows, s, work);
+    const size_t C = t.Ranges.size();
     size_t multi = 0;
-    for (bool c : continuation) multi += !c;
-
-    // The cells: per row group (a row and the rows that continue it) and
-    // column, the pieces' text and extent.
-    struct TCell {
-      double Left = 1e300, Right = -1e300;
-      size_t Words = 0;
-      WideString Text;
-      bool Used = false;
-    };
-    std::vector<std::vector<TCell>> cells;
-    for (size_t m = 0; m < members.size(); ++m) {
-      if (!continuation[m]) cells.emplace_back(C);
-      for (const TPiece& p : rows[members[m]].Pieces) {
-        size_t c = 0;
-        while (c + 1 < C && p.Left > colRanges[c].second) ++c;
-        TCell& cell = cells.back()[c];
-        cell.Left = std::min(cell.Left, p.Left);
-        cell.Right = std::max(cell.Right, p.Right);
-        cell.Words += p.Words;
-        if (!cell.Text.empty()) cell.Text.push_back(u' ');
-        cell.Text += p.Text;
-        cell.Used = true;
-      }
-    }
+    for (bool c : t.Continuation) multi += !c;
+    const std::vector<std::vector<TCell>> cells = TextCells(rows, t);
     bool ok = multi >= 3 && C >= 2 && C <= static_cast<size_t>(kMaxGridCols);
     if (ok) {
       std::vector<std::vector<WideString>> texts;
@@ -868,80 +997,28 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
         for (const TCell& c : row) texts.back().push_back(c.Text);
       }
       ok = TableShapeTest(texts);
+      if (!ok && Trace)
+        Trace->Add("text table refused at baseline " + std::to_string(std::lround(rows[s].Baseline)) + ": " +
+                   std::to_string(multi) + " rows x " + std::to_string(C) + " columns read as prose or a list");
     }
-    // Entries of a column line up at one of their edges or their middle.
-    std::vector<uint8_t> align(C, 0);
-    for (size_t c = 0; ok && c < C; ++c) {
-      double lLo = 1e300, rHi = -1e300;
-      std::vector<double> centres;
-      for (const auto& row : cells)
-        if (row[c].Used) {
-          lLo = std::min(lLo, row[c].Left);
-          rHi = std::max(rHi, row[c].Right);
-          centres.push_back((row[c].Left + row[c].Right) / 2);
-        }
-      if (centres.size() < 2) {
-        ok = false;
-        break;
-      }
-      std::sort(centres.begin(), centres.end());
-      const double mid = centres[centres.size() / 2];
-      size_t left = 0, right = 0, centre = 0;
-      for (const auto& row : cells) {
-        if (!row[c].Used) continue;
-        left += row[c].Left - lLo <= 2;
-        right += rHi - row[c].Right <= 2;
-        centre += std::fabs((row[c].Left + row[c].Right) / 2 - mid) <= 2;
-      }
-      if (10 * std::max({left, right, centre}) < 6 * centres.size()) ok = false;
-      align[c] = left >= right && left >= centre ? 0 : right >= centre ? 1 : 2;
+    std::vector<uint8_t> align;
+    if (ok && !AlignColumns(cells, C, align)) {
+      ok = false;
+      if (Trace)
+        Trace->Add("text table refused at baseline " + std::to_string(std::lround(rows[s].Baseline)) +
+                   ": a column's entries do not line up");
     }
     if (!ok) {
       ++s;
       continue;
     }
-
-    TvlGrid g;
-    g.ColumnAlign = std::move(align);
-    g.Xs.push_back(colRanges.front().first - kTextTablePad);
-    for (size_t c = 0; c + 1 < C; ++c) g.Xs.push_back((colRanges[c].second + colRanges[c + 1].first) / 2);
-    g.Xs.push_back(colRanges.back().second + kTextTablePad);
-    // Row boundaries halfway between a group's ink and the next group's.
-    double prevBottom = 0;
-    for (size_t m = 0; m < members.size(); ++m) {
-      const TRow& row = rows[members[m]];
-      if (m == 0) {
-        g.Ys.push_back(row.Top - kTextTablePad);
-      } else if (!continuation[m]) {
-        const double y = std::max((prevBottom + row.Top) / 2, g.Ys.back() + 1);
-        g.Ys.push_back(y);
-      }
-      prevBottom = row.Bottom;
-    }
-    g.Ys.push_back(std::max(rows[members.back()].Bottom + kTextTablePad, g.Ys.back() + 1));
-    const size_t n = static_cast<size_t>(g.Rows()) * static_cast<size_t>(g.Cols());
-    g.Cells.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      g.Cells[i].Region = static_cast<int>(i);
-      const int r = static_cast<int>(i) / g.Cols(), c = static_cast<int>(i) % g.Cols();
-      g.Regions.push_back({r, c, r, c});
-    }
-    if (Rules && (!freeH.empty() || !freeV.empty())) {
-      std::vector<TRange> rowText;
-      double em = 0;
-      for (size_t m = 0; m < members.size(); ++m) {
-        const TRow& row = rows[members[m]];
-        em = std::max(em, row.Em);
-        if (!continuation[m])
-          rowText.emplace_back(row.Top, row.Bottom);
-        else
-          rowText.back().second = std::max(rowText.back().second, row.Bottom);
-      }
-      AdoptRules(g, colRanges, rowText, 1.2 * em, *Rules, freeH, freeV);
-    }
-    grids.push_back(std::move(g));
-    s = members.back() + 1;
+    grids.push_back(TextGrid(rows, t, std::move(align), Rules, freeH, freeV));
+    if (Trace)
+      Trace->Add("text table at baseline " + std::to_string(std::lround(rows[s].Baseline)) + ": " +
+                 std::to_string(multi) + " rows x " + std::to_string(C) + " columns");
+    s = t.Members.back() + 1;
   }
+  if (work >= kTextGridBudget && Trace) Trace->Add("text tables: search budget spent");
   return grids;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formatter/vlFormatterContext.h"
 #include "platform/vlGraphics.h"
 #include "writer/vlDocumentWriter.h"
 
@@ -165,7 +166,9 @@ struct TvlGlyphBox {
 // box, a rule under the header, rules between columns) become its cells'
 // sides, when they span the table and run in the space between its text;
 // Taken marks the rules (Rules.H then Rules.V) already part of a grid.
+// Trace, when given, receives why each candidate was taken or refused.
 std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& Glyphs, const TvlRuleSet* Rules = nullptr,
-                                   const std::vector<uint8_t>* Taken = nullptr);
+                                   const std::vector<uint8_t>* Taken = nullptr, TvlLayoutTrace* Trace = nullptr,
+                                   const TvlLayoutParams& P = DefaultLayoutParams());
 
 }  // namespace vlfmt

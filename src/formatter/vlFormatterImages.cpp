@@ -67,8 +67,8 @@ void TvlFormatterPage::RenderImages(TvlDocumentWriter& Writer) {
       if (keep[i]) Images[n++] = std::move(Images[i]);
     Images.resize(n);
   }
-  const TvlPageGeometry& g = LayoutGlobals().Page;
-  TvlFormatter* f = LayoutGlobals().Formatter;
+  const TvlPageGeometry& g = Context().Geometry;
+  TvlFormatter* f = Context().Formatter;
   // The text area's top as the page's text was finally placed.
   const double top = Settings ? Settings->TopMargin() : g.TopMargin;
   for (auto& img : Images) {

@@ -13,18 +13,6 @@ namespace {
 
 double PixelsPerPointValue() { return PixelsPerPoint; }
 
-struct MetricsKey {
-  AnsiString Name;
-  int Size;
-  uint8_t Style;
-  bool operator==(const MetricsKey&) const = default;
-};
-struct MetricsKeyHash {
-  size_t operator()(const MetricsKey& k) const {
-    return std::hash<AnsiString>()(k.Name) ^ (static_cast<size_t>(k.Size) * 131) ^ (static_cast<size_t>(k.Style) << 20);
-  }
-};
-
 }  // namespace
 
 TSize MeasurePx(const WideString& S, const TFont& Font) {
@@ -39,27 +27,52 @@ double ExactWidth(const WideString& S, const TFont& Font) {
   return vl::TvlFontService::Instance().TextWidth(S, Font) / PixelsPerPointValue();
 }
 
-const TvlFontMetrics& Metrics(const TFont& Font) {
-  // Asked for every glyph: most glyphs share the previous glyph's font.
-  static std::unordered_map<MetricsKey, TvlFontMetrics, MetricsKeyHash> cache;
-  static MetricsKey lastKey{"", -1, 0};
-  static TvlFontMetrics* last = nullptr;
-  if (last && lastKey.Size == Font.Size && lastKey.Style == Font.Style.ToByte() && lastKey.Name == Font.Name)
-    return *last;
-  MetricsKey key{Font.Name, Font.Size, Font.Style.ToByte()};
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    TvlFontMetrics m;
-    TSize sp = MeasurePx(u" ", Font);
-    m.SpaceWidth = sp.cx / PixelsPerPointValue();
-    m.SpaceHeight = sp.cy / PixelsPerPointValue();
-    m.WWidth = MeasurePx(u"W", Font).cx / PixelsPerPointValue();
-    if (cache.size() > 4096) cache.clear();
-    it = cache.emplace(key, m).first;
+namespace {
+
+TvlFontMetrics MeasureMetrics(const TFont& Font) {
+  TvlFontMetrics m;
+  TSize sp = MeasurePx(u" ", Font);
+  m.SpaceWidth = sp.cx / PixelsPerPointValue();
+  m.SpaceHeight = sp.cy / PixelsPerPointValue();
+  m.WWidth = MeasurePx(u"W", Font).cx / PixelsPerPointValue();
+  return m;
+}
+
+}  // namespace
+
+size_t TvlMetricsCache::KeyHash::operator()(const Key& k) const {
+  return std::hash<AnsiString>()(k.Name) ^ (static_cast<size_t>(k.Size) * 131) ^ (static_cast<size_t>(k.Style) << 20);
+}
+
+void TvlMetricsCache::Clear() {
+  FCache.clear();
+  FLast = nullptr;
+  FLastKey = Key();
+}
+
+TvlFontMetrics TvlMetricsCache::Get(const TFont& Font) {
+  const uint64_t generation = vl::TvlFontService::Instance().Generation();
+  if (generation != FGeneration) {
+    Clear();
+    FGeneration = generation;
   }
-  lastKey = key;
-  last = &it->second;
-  return *last;
+  // Asked for every glyph: most glyphs share the previous glyph's font.
+  if (FLast && FLastKey.Size == Font.Size && FLastKey.Style == Font.Style.ToByte() && FLastKey.Name == Font.Name)
+    return *FLast;
+  Key key{Font.Name, Font.Size, Font.Style.ToByte()};
+  auto it = FCache.find(key);
+  if (it == FCache.end()) {
+    if (FCache.size() > 4096) FCache.clear();
+    it = FCache.emplace(key, MeasureMetrics(Font)).first;
+  }
+  FLastKey = key;
+  FLast = &it->second;
+  return *FLast;
+}
+
+TvlFontMetrics Metrics(const TFont& Font) {
+  if (TvlMetricsCache* m = LayoutGlobals().Metrics) return m->Get(Font);
+  return MeasureMetrics(Font);
 }
 
 bool IsAsciiLetter(WideChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -173,7 +186,7 @@ bool BoldNumberTest(const TvlFormatterTextLine& Line, const TFont& GlyphFont) {
   return ReadInteger(digits, v);
 }
 
-int ColumnListTest(const WideString& /*PrevWord*/, const WideString& Word, const TFont& Font) {
+int ColumnListTest(const WideString& Word, const TFont& Font) {
   int result = 0;
   WideString t = Trim(Word);
   if (!t.empty() && Word.size() < 2) {
@@ -308,7 +321,7 @@ std::unique_ptr<TvlFormatterText> TvlGlyphCollector::NewRun(const TFont& Font, c
   r->Width = Width;
   r->Right = X + Width;
   r->Font = Font;
-  r->GlyphRects.emplace_back(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom);
+  r->GlyphRectsPx.emplace_back(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom);
   r->CharSpacing = CharSpacing;
   r->Id = ++RunSequence;
   if (Page && !Page->Links.empty()) r->Link = Page->LinkAt(X + Width / 2, B - 1);
@@ -426,7 +439,7 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
   R.Text += Ch;
   R.Width += Width;
   R.Right = X + Width;
-  R.GlyphRects.emplace_back(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom);
+  R.GlyphRectsPx.emplace_back(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom);
 }
 
 bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,

@@ -16,13 +16,9 @@ double ExtentHeight(const WideString& S, const TFont& Font);
 // Width in points of S in Font with unrounded advances, as a reader that
 // places glyphs at fractional positions sets it.
 double ExactWidth(const WideString& S, const TFont& Font);
-// Cached extents of " " and "W" in points (width and height).
-struct TvlFontMetrics {
-  double SpaceWidth = 0;
-  double SpaceHeight = 0;
-  double WWidth = 0;
-};
-const TvlFontMetrics& Metrics(const TFont& Font);
+// Extents of " " and "W" in points (width and height), from the measuring
+// formatter's cache.
+TvlFontMetrics Metrics(const TFont& Font);
 
 // Most pieces a block, a band row or a band's first run takes: real pages
 // have a handful; a malformed one must not make the walks quadratic.
@@ -47,7 +43,7 @@ bool ListNumberTest(const WideString& FirstRunText);
 // Bold digits with dots ("1.2") followed by another bold string.
 bool BoldNumberTest(const TvlFormatterTextLine& Line, const TFont& GlyphFont);
 // Column list test: 0 none, 1 bullet, 2 number or letter.
-int ColumnListTest(const WideString& PrevWord, const WideString& Word, const TFont& Font);
+int ColumnListTest(const WideString& Word, const TFont& Font);
 
 // Two lines that sit next to each other on (about) the same band.
 bool SideBySide(const TvlFormatterTextLine& A, const TvlFormatterTextLine& B, double Tol);
@@ -60,12 +56,13 @@ int InsertRange(std::vector<TvlFormatterRect>& Ranges, const TvlFormatterRect& R
 
 // What the host wants done with an element (OnElementDetected); acRetain
 // when no handler is assigned.
-TvlAction AskElement(TObject* Sender, TvlFormatterElement* Element);
+TvlAction AskElement(const TvlLayoutContext& Ctx, TObject* Sender, TvlFormatterElement* Element);
 
-// Opens and closes the current page's links around the runs of one paragraph.
+// Opens and closes a page's links around the runs of one paragraph.
 class TvlRunLinks {
 public:
-  explicit TvlRunLinks(TvlDocumentWriter& Writer);
+  // Page may be null: no links.
+  TvlRunLinks(TvlDocumentWriter& Writer, const TvlFormatterPage* Page);
   // Before writing R: ends the open link when R leaves it, begins R's own.
   void Run(const TvlFormatterText& R);
   void End();
@@ -80,7 +77,7 @@ private:
 bool IsTableSection(const TvlFormatterHSection& Section);
 // The size at which the run's text fits its recorded width; Reduced tells
 // whether that is smaller than the run's own (the fitting cache is used).
-int FitRunSize(const TvlFormatterText& Run, bool& Reduced);
+int FitRunSize(const TvlLayoutContext& Ctx, const TvlFormatterText& Run, bool& Reduced);
 
 // One line made of the runs of Lines in Left order, tab-separated (a merged
 // block); the lines are left empty and marked Absorbed.

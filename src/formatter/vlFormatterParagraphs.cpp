@@ -13,6 +13,7 @@ using TLine = TvlFormatterTextLine;
 
 TvlFormatterColumn* TvlFormatterHSection::AddColumn(int Index) {
   auto c = std::make_unique<TvlFormatterColumn>(Doc);
+  c->SetContext(&Context());
   TvlFormatterColumn* p = c.get();
   if (Index < 0 || Index >= static_cast<int>(Columns.size()))
     Columns.push_back(std::move(c));
@@ -85,7 +86,7 @@ void TvlFormatterHSection::FoldColumns(double LeftMargin, double RightEdge) {
 }
 
 void TvlFormatterHSection::Layout() {
-  const TvlPageGeometry& g = LayoutGlobals().Page;
+  const TvlPageGeometry& g = Context().Geometry;
   if (Table && IsTable) {
     // A table the page found and placed as a section of its own.
     Contents.assign(1, Table.get());
@@ -138,8 +139,9 @@ bool WrapTest(const TvlFormatterColumn& Col, const TLine& Prev, const TLine& Cur
 AnsiString FitKey(const TFont& f) { return f.Name + '\x01' + std::to_string(f.Size); }
 
 // The size at which the run's text fits its recorded width.
-int FittedSize(const TvlFormatterText& Run, bool& Reduced) {
-  auto& cache = LayoutGlobals().FitCache;
+int FittedSize(const TvlLayoutContext& Ctx, const TvlFormatterText& Run, bool& Reduced) {
+  std::unordered_map<AnsiString, double> none;
+  auto& cache = Ctx.FitCache ? *Ctx.FitCache : none;
   AnsiString key = FitKey(Run.Font);
   auto it = cache.find(key);
   if (it != cache.end()) {
@@ -162,15 +164,15 @@ int FittedSize(const TvlFormatterText& Run, bool& Reduced) {
   return size;
 }
 
-void FitParagraphFont(TvlFormatterParagraph& P) {
+void FitParagraphFont(const TvlLayoutContext& Ctx, TvlFormatterParagraph& P) {
   if (P.Lines.empty() || P.Lines[0]->Texts.empty()) return;
   TLine& first = *P.Lines[0];
   const TvlFormatterText& checked =
       (first.IsListItem && first.Count() > 1) ? *first.Texts[1] : *first.Texts[0];
   bool reduced = false;
-  int fitted = FittedSize(checked, reduced);
+  int fitted = FittedSize(Ctx, checked, reduced);
   if (!reduced) return;
-  TvlFormatter* f = LayoutGlobals().Formatter;
+  TvlFormatter* f = Ctx.Formatter;
   TvlFontSubstitutionEventArgs args;
   args.Element = &P;
   args.OriginalFont = first.Texts[0]->Font;
@@ -287,26 +289,24 @@ bool PullsUp(const TvlFormatterParagraph& P, size_t K, double leftMost, double r
 
 }  // namespace
 
-void TvlFormatterColumn::Layout() {
-  Paragraphs.clear();
-  JoinSideBySideLines();
-  const int n = LineCount();
-  if (n == 0) return;
-  const double W = Rect.Right - Rect.Left;
-  std::vector<int> num(n, 0);
+namespace {
+
+// First pass: the paragraph number of each line from list markers, tabs,
+// alignment, font and the lines around it; returns the last number given.
+int NumberLines(TvlFormatterColumn& C, std::vector<int>& num) {
+  const int n = C.LineCount();
+  const double W = C.Rect.Right - C.Rect.Left;
   int para = 0;
-  WideString prevWord;
   TFont prevFont;
   double PL = 0, PR = 0;
   bool prevCentred = false;
   for (int q = 0; q < n; ++q) {
-    TLine& l = *Lines[q];
+    TLine& l = *C.Lines[q];
     const WideString word = FirstWord(l);
     const WideString text = l.GetWideLineText();
     int kind = 0;
     if (static_cast<long>(word.size()) < static_cast<long>(text.size()) - 1 && !l.Texts.empty()) {
-      kind = MarkerGluedToNumber(l) ? 0 : ColumnListTest(prevWord, word, l.Texts[0]->Font);
-      prevWord = word;
+      kind = MarkerGluedToNumber(l) ? 0 : ColumnListTest(word, l.Texts[0]->Font);
     }
     if (kind != 0 || l.TabCount > 0 || HasLeaderText(text)) {
       num[q] = ++para;
@@ -319,9 +319,9 @@ void TvlFormatterColumn::Layout() {
       // other way (see EvenOutSizes).
       const bool same = (l.Count() == 1 && SameFace(prevFont, l.Texts[0]->Font)) || l.Count() >= 2;
       bool wrap = false;
-      if (q >= 1) wrap = WrapTest(*this, *Lines[q - 1], l, q >= 2 ? Lines[q - 2] : nullptr);
+      if (q >= 1) wrap = WrapTest(C, *C.Lines[q - 1], l, q >= 2 ? C.Lines[q - 2] : nullptr);
       // A list item's text never continues left of its marker.
-      const bool leftOfItem = q >= 1 && Lines[q - 1]->IsListItem && l.Left < Lines[q - 1]->Left - 2;
+      const bool leftOfItem = q >= 1 && C.Lines[q - 1]->IsListItem && l.Left < C.Lines[q - 1]->Left - 2;
       if (q == 0 || !same ||
           (std::fabs(l.Left - PL) >= 2 && std::fabs(l.Right() - PR) >= 5 && !(centred && prevCentred) && !wrap) ||
           l.IsListItem || leftOfItem)
@@ -336,12 +336,17 @@ void TvlFormatterColumn::Layout() {
     PL = (l.IsListItem && l.Count() > 1) ? l.Texts[1]->Left : l.Left;
     PR = l.Right();
   }
+  return para;
+}
 
-  // Second pass: a paragraph whose line distance changes is split where it
-  // changes; the line and the rest of the paragraph after it move to a new
-  // one, which is checked on from that line (one walk per paragraph).
+// Second pass: a paragraph whose line distance changes is split where it
+// changes; the line and the rest of the paragraph after it move to a new
+// one, which is checked on from that line (one walk per paragraph).
+void SplitAtPitchChanges(TvlFormatterColumn& C, std::vector<int>& num, int para) {
+  const int n = C.LineCount();
+  const TvlLayoutContext& ctx = C.Context();
   std::vector<double> D(n, 0);
-  for (int q = 1; q < n; ++q) D[q] = Lines[q]->Top - Lines[q - 1]->Top;
+  for (int q = 1; q < n; ++q) D[q] = C.Lines[q]->Top - C.Lines[q - 1]->Top;
   std::vector<std::vector<int>> members(para + 1);
   for (int q = 0; q < n; ++q) members[num[q]].push_back(q);
   int largest = para;
@@ -351,18 +356,25 @@ void TvlFormatterColumn::Layout() {
       const double d = D[q], dPrev = q > 0 ? D[q - 1] : 0;
       ++count;
       if ((count == 2 && d > 50) || (count >= 3 && std::fabs(d - dPrev) > 2)) {
+        if (ctx.Tracing())
+          ctx.Note("paragraph break before line " + std::to_string(q + 1) + ": line distance " +
+                   std::to_string(std::lround(dPrev)) + " -> " + std::to_string(std::lround(d)));
         cur = ++largest;
         count = 1;
       }
       num[q] = cur;
     }
   }
+}
 
-  for (int q = 0; q < n; ++q) Lines[q]->ParagraphIndex = num[q];
+// The paragraphs of the numbered lines, each aligned in the column.
+void MakeParagraphs(TvlFormatterColumn& C, const std::vector<int>& num) {
+  const int n = C.LineCount();
+  for (int q = 0; q < n; ++q) C.Lines[q]->ParagraphIndex = num[q];
   for (int q = 0; q < n;) {
-    auto p = std::make_unique<TvlFormatterParagraph>(Doc);
-    TLine& first = *Lines[q];
-    p->ColumnRect = Rect;
+    auto p = std::make_unique<TvlFormatterParagraph>(C.Doc);
+    TLine& first = *C.Lines[q];
+    p->ColumnRect = C.Rect;
     p->Left = first.Left;
     p->Top = first.Top;
     p->IsBulletList = first.ListKind == 1;
@@ -370,26 +382,30 @@ void TvlFormatterColumn::Layout() {
     if (!first.Texts.empty()) p->Font = first.Texts[0]->Font;
     int r = q;
     for (; r < n && num[r] == num[q]; ++r) {
-      TLine& l = *Lines[r];
+      TLine& l = *C.Lines[r];
       double bottom = l.Top + l.Height() + (r == q ? 2 : 0);
       p->Rect.Extend(bottom, l.Right(), l.Top, l.Left);
-      Rect.Extend(bottom, l.Right(), l.Top, l.Left);
+      C.Rect.Extend(bottom, l.Right(), l.Top, l.Left);
       p->Left = std::min(p->Left, l.Left);
       p->Top = std::min(p->Top, l.Top);
       p->Lines.push_back(&l);
     }
-    Paragraphs.push_back(std::move(p));
+    C.Paragraphs.push_back(std::move(p));
     q = r;
   }
-  for (auto& p : Paragraphs) p->ColumnRect = Rect;
-  const TvlPageGeometry& g = LayoutGlobals().Page;
-  for (auto& p : Paragraphs) AlignParagraph(*p, g.Width);
+  for (auto& p : C.Paragraphs) p->ColumnRect = C.Rect;
+  const TvlPageGeometry& g = C.Context().Geometry;
+  for (auto& p : C.Paragraphs) p->SetContext(&C.Context());
+  for (auto& p : C.Paragraphs) AlignParagraph(*p, g.Width);
+}
 
-  // A line the source broke on purpose (a reader would pull the next word
-  // up onto it) ends its paragraph; inside a list item it ends with a line
-  // break, so the item keeps one label.
+// A line the source broke on purpose (a reader would pull the next word
+// up onto it) ends its paragraph; inside a list item it ends with a line
+// break, so the item keeps one label.
+void SplitAtSourceBreaks(TvlFormatterColumn& C) {
+  const TvlPageGeometry& g = C.Context().Geometry;
   std::vector<std::unique_ptr<TvlFormatterParagraph>> split;
-  for (auto& pp : Paragraphs) {
+  for (auto& pp : C.Paragraphs) {
     TvlFormatterParagraph& p = *pp;
     std::vector<size_t> cuts;
     double leftMost = p.Lines.front()->Left, rightMost = p.Lines.front()->Right();
@@ -411,8 +427,9 @@ void TvlFormatterColumn::Layout() {
     cuts.push_back(p.Lines.size());
     size_t from = 0;
     for (size_t cut : cuts) {
-      auto part = std::make_unique<TvlFormatterParagraph>(Doc);
-      part->ColumnRect = Rect;
+      auto part = std::make_unique<TvlFormatterParagraph>(C.Doc);
+      part->SetContext(&C.Context());
+      part->ColumnRect = C.Rect;
       part->Font = p.Font;
       part->Left = p.Lines[from]->Left;
       part->Top = p.Lines[from]->Top;
@@ -430,13 +447,15 @@ void TvlFormatterColumn::Layout() {
       from = cut;
     }
   }
-  Paragraphs = std::move(split);
+  C.Paragraphs = std::move(split);
+}
 
-  // Line spacing: the baseline distance within a paragraph, the text height
-  // for a single line. The space before each paragraph is set when the page
-  // is placed (TvlFormatterPage::PlaceParagraphs), where the reader's
-  // position of the text above it is known.
-  for (auto& pp : Paragraphs) {
+// Line spacing: the baseline distance within a paragraph, the text height
+// for a single line. The space before each paragraph is set when the page
+// is placed (TvlFormatterPage::PlaceParagraphs), where the reader's
+// position of the text above it is known.
+void SetLineSpacing(TvlFormatterColumn& C) {
+  for (auto& pp : C.Paragraphs) {
     TvlFormatterParagraph& p = *pp;
     const TLine& first = *p.Lines.front();
     const int rows = p.Rows();
@@ -448,8 +467,25 @@ void TvlFormatterColumn::Layout() {
       if (first.Height() > 2 && H - first.Height() >= 2) p.LineSpacing -= 0.5;
     }
     EvenOutSizes(p);
-    FitParagraphFont(p);
+    FitParagraphFont(C.Context(), p);
   }
 }
 
-int vlfmt::FitRunSize(const TvlFormatterText& Run, bool& Reduced) { return FittedSize(Run, Reduced); }
+}  // namespace
+
+void TvlFormatterColumn::Layout() {
+  Paragraphs.clear();
+  JoinSideBySideLines();
+  const int n = LineCount();
+  if (n == 0) return;
+  std::vector<int> num(n, 0);
+  const int para = NumberLines(*this, num);
+  SplitAtPitchChanges(*this, num, para);
+  MakeParagraphs(*this, num);
+  SplitAtSourceBreaks(*this);
+  SetLineSpacing(*this);
+}
+
+int vlfmt::FitRunSize(const TvlLayoutContext& Ctx, const TvlFormatterText& Run, bool& Reduced) {
+  return FittedSize(Ctx, Run, Reduced);
+}

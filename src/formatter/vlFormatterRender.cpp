@@ -11,17 +11,14 @@
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
 
-TvlAction vlfmt::AskElement(TObject* Sender, TvlFormatterElement* Element) {
+TvlAction vlfmt::AskElement(const TvlLayoutContext& Ctx, TObject* Sender, TvlFormatterElement* Element) {
   TvlAction action = acRetain;
-  TvlFormatter* f = LayoutGlobals().Formatter;
+  TvlFormatter* f = Ctx.Formatter;
   if (f && f->OnElementDetected) f->OnElementDetected(Sender, Element, action);
   return action;
 }
 
-TvlRunLinks::TvlRunLinks(TvlDocumentWriter& Writer) : FWriter(Writer) {
-  const TvlFormatter* f = LayoutGlobals().Formatter;
-  FPage = f ? f->Page() : nullptr;
-}
+TvlRunLinks::TvlRunLinks(TvlDocumentWriter& Writer, const TvlFormatterPage* Page) : FWriter(Writer), FPage(Page) {}
 
 void TvlRunLinks::Run(const TvlFormatterText& R) {
   const int link = FPage && R.Link >= 0 && R.Link < static_cast<int>(FPage->Links.size()) ? R.Link : -1;
@@ -134,7 +131,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
     tf.SetRightIndent(RightIndent - Metrics(Lines[0]->Texts[0]->Font).SpaceWidth / 2);
   Writer.BeginParagraph("");
   for (const WideString& name : Bookmarks) Writer.WriteBookmarkedText(u"", name, 0, 0, 0);
-  TvlRunLinks links(Writer);
+  TvlRunLinks links(Writer, Context().Page);
   bool prevEndsWithSpace = true;
   std::vector<TvlPiece> pieces;
   const TLine* prevLine = nullptr;
@@ -206,7 +203,7 @@ namespace {
 double CharLeft(const TvlFormatterText& Run, size_t Index) {
   const WideString& t = Run.Text;
   if (Index >= t.size()) return Run.Right;
-  if (Run.GlyphRects.size() == t.size()) return Run.GlyphRects[Index].Left / PixelsPerPoint;
+  if (Run.GlyphRectsPx.size() == t.size()) return Run.GlyphRectsPx[Index].Left / PixelsPerPoint;
   return Run.Left + ExactWidth(t.substr(0, Index), Run.Font);
 }
 
@@ -216,7 +213,7 @@ double CharLeft(const TvlFormatterText& Run, size_t Index) {
 double TextLeftAfter(const TvlFormatterText& Run, size_t Count) {
   size_t marks = 0;
   for (size_t i = 0; i < std::min(Count, Run.Text.size()); ++i) marks += Run.Text[i] > u' ';
-  const std::vector<TvlFormatterRect>& boxes = Run.GlyphRects;
+  const std::vector<TvlFormatterRect>& boxes = Run.GlyphRectsPx;
   if (marks == 0 || marks > boxes.size()) return CharLeft(Run, Count);
   const double markEnd = boxes[marks - 1].Right;
   const double clear = 0.3 * Metrics(Run.Font).SpaceWidth * PixelsPerPoint;
@@ -255,12 +252,12 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   // paragraph, so a numbered item that continues the count selects the last
   // numbered list again instead of starting a new one.
   bool listBroken = false, mayResume = false;
-  const TvlPageGeometry& g = LayoutGlobals().Page;
-  TvlFormatter* formatter = LayoutGlobals().Formatter;
-  TvlFormatterPage* page = formatter ? formatter->Page() : nullptr;
+  const TvlLayoutContext& ctx = Context();
+  const TvlPageGeometry& g = ctx.Geometry;
+  TvlFormatterPage* page = ctx.Page;
   // Upward text joins the flow between paragraphs of the page's width,
   // outside lists, where it cannot change a column or a list item.
-  const bool flowLines = page && page->Head.get() != this && page->Foot.get() != this && Rect.Right - Rect.Left >= 0.9 * (g.Width - g.LeftMargin - g.RightMargin);
+  const bool flowLines = page && page->Head.get() != this && page->Foot.get() != this && Rect.Right - Rect.Left >= ctx.P().Place.FlowLineWidth * (g.Width - g.LeftMargin - g.RightMargin);
   double flowY = Rect.Top;
   double lift = 0;  // height of upward lines not yet taken from the spaces before paragraphs
   for (auto& pp : Paragraphs) {
@@ -352,7 +349,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
     const bool blank = P.Count() == 1 && Trim(P.Lines[0]->GetWideLineText()).empty();
     listBroken = listBroken && blank;
     mayResume = listBroken;
-    TvlAction action = AskElement(this, &P);
+    TvlAction action = AskElement(ctx, this, &P);
     if (action == acRetain)
       P.Render(Writer);
     else if (action == acLeaveSpace)
@@ -373,7 +370,7 @@ void TvlFormatterHSection::Render(TvlDocumentWriter& Writer) {
   for (size_t i = 0; i < Contents.size(); ++i) {
     TvlFormatterElement* e = Contents[i];
     if (e->Kind == ekTable) {
-      TvlAction action = AskElement(this, e);
+      TvlAction action = AskElement(Context(), this, e);
       if (action == acDelete) continue;
       if (action == acLeaveSpace) {
         WriteFillers(Writer, e->Rect.Bottom - e->Rect.Top);
@@ -450,7 +447,7 @@ double TableHeight(const TvlFormatterTable& T) {
 
 void TvlFormatterPage::PlaceParagraphs() {
   if (!Settings) return;
-  const TvlPageGeometry& g = LayoutGlobals().Page;
+  const TvlPageGeometry& g = Context().Geometry;
   std::vector<TvlFormatterParagraph*> placed;
   std::vector<TvlFormatterTable*> tables;
   auto collect = [&](TvlFormatterColumn& c) {
@@ -527,7 +524,7 @@ void TvlFormatterPage::PlaceParagraphs() {
   // space from its first line down.
   const bool foot = Foot && !Foot->Paragraphs.empty();
   const double room = (foot ? footTop : g.Height) - y;
-  double bottom = foot ? g.Height - footTop : std::min(Settings->BottomMargin(), std::max(0.0, room - kPageSlack));
+  double bottom = foot ? g.Height - footTop : std::min(Settings->BottomMargin(), std::max(0.0, room - Context().P().Place.PageSlack));
   if (room < 0) {
     double spaces = 0;
     for (TvlFormatterParagraph* p : placed) spaces += p->SpaceBefore;
@@ -601,29 +598,4 @@ void TvlFormatterPage::PlaceBookmarks() {
     if (!best) best = paragraphs.back();
     best->Bookmarks.push_back(b.Name);
   }
-}
-
-void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
-  const TvlPageGeometry& g = LayoutGlobals().Page;
-  // The running head and foot, then the page's drawing (behind the text,
-  // in the header's layer, after the head so that its one-point anchor does
-  // not push the head down).
-  PlaceBookmarks();
-  RenderRunning(Writer);
-  WriteShapes(Writer, Paths, UsedAsRule);
-  // Turned text boxes are anchored ahead of the body: a reader puts a box
-  // on the page of its anchor, and the end of a long page's body can fall
-  // on the next page.
-  Drawing.WriteTurnedText(Writer);
-  // Pictures stand relative to the text area, anchored to the paragraph
-  // that follows them: the page's first.
-  RenderImages(Writer);
-  for (size_t k = 0; k < Sections.size(); ++k) {
-    TvlFormatterHSection& s = *Sections[k];
-    // Text after a band flows in one column again.
-    if (k >= 1 && Sections[k - 1]->IsBand() && !s.IsBand())
-      Writer.BeginSection(1, 100, TvlColumnSpecs{TvlColumnSpec{0, g.Width - g.LeftMargin - g.RightMargin}});
-    s.Render(Writer);
-  }
-  Drawing.WriteFlowLines(Writer, INFINITY, g.LeftMargin);
 }

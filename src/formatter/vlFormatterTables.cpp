@@ -47,9 +47,9 @@ void FitTableLine(TvlFormatterTable& Table, const TLine& Line) {
   const TvlFormatterText* first = FirstRun(Line);
   if (!first) return;
   bool reduced = false;
-  const int fitted = FitRunSize(*first, reduced);
+  const int fitted = FitRunSize(Table.Context(), *first, reduced);
   if (!reduced) return;
-  TvlFormatter* f = LayoutGlobals().Formatter;
+  TvlFormatter* f = Table.Context().Formatter;
   if (!f || !f->OnFontSubstituting) return;
   TvlFontSubstitutionEventArgs args;
   args.Element = &Table;
@@ -174,8 +174,9 @@ bool vlfmt::MakeSectionTable(TvlFormatterHSection& Section) {
   }
 
   auto table = std::make_unique<TvlFormatterTable>(Section.Doc);
+  table->SetContext(&Section.Context());
   TvlFormatterTable& t = *table;
-  const double lm = LayoutGlobals().Page.LeftMargin;
+  const double lm = Section.Context().Geometry.LeftMargin;
   t.ColumnCount = static_cast<int>(Section.Columns.size());
   t.RowCount = static_cast<int>(order.size());
   std::vector<size_t> rank(rows.size());
@@ -287,7 +288,7 @@ void TvlFormatterTable::Render(TvlDocumentWriter& Writer) {
 
 void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
   TvlTextFormatting& tf = Writer.GetTextFormatting();
-  const double lm = LayoutGlobals().Page.LeftMargin;
+  const double lm = Context().Geometry.LeftMargin;
   // Columns whose pieces end at one edge while they start at different
   // places were set flush right (figures, mostly): they stay so.
   std::vector<uint8_t> flushRight(static_cast<size_t>(ColumnCount), 0);  // 0 no, 1 figures, 2 all
@@ -325,7 +326,7 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
       const TLine* prev = nullptr;
       double prevEnd = 0;
       bool open = false;
-      TvlRunLinks links(Writer);
+      TvlRunLinks links(Writer, Context().Page);
       for (const TLine* line : cell) {
         const bool continued = prev && SideBySide(*prev, *line, TextHeight(*line) / 4);
         if (!continued) {
@@ -445,7 +446,7 @@ uint8_t CellAlignment(const CellParagraph& P, const TvlFormatterRect& Box) {
 
 void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
   TvlTextFormatting& tf = Writer.GetTextFormatting();
-  const double lm = LayoutGlobals().Page.LeftMargin;
+  const double lm = Context().Geometry.LeftMargin;
   const size_t cols = static_cast<size_t>(ColumnCount);
   Writer.BeginTable(ColumnCount, Left - lm, Rect.Right - Rect.Left);
   for (size_t r = 0; r < Rows.size(); ++r) {
@@ -475,7 +476,7 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
         tf.SetUseLineSpacing(false);
         Writer.TableSettings().CellVerticalAlignment = CellVAlign[r * cols + c];
         Writer.BeginCellParagraph(static_cast<int>(c), "");
-        TvlRunLinks links(Writer);
+        TvlRunLinks links(Writer, Context().Page);
         bool endsWithSpace = true;
         for (const CellLine& l : p) {
           FitTableLine(*this, *l.Pieces.front());
@@ -497,365 +498,4 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
   }
   Writer.EndTable();
   tf.SetUseLineSpacing(true);
-}
-
-// ---------------------------------------------------------------------------
-// Ruled tables on a page
-
-bool vlfmt::AcceptGrid(const TvlGridText& T) {
-  // Two rows and two columns at the least: one row or one column of boxes
-  // is a frame, a divider or a banner.
-  if (T.Rows < 2 || T.Cols < 2) return false;
-  // Text in a few of its blocks at least: a grid of empty cells is a chart
-  // or a form's drawing.
-  if (T.TextCells < 2 || 10 * T.TextCells < 3 * T.Regions) return false;
-  // Text that the rules cut through is not in cells.
-  if (10 * T.Straddling > T.Glyphs) return false;
-  // Blocks full of prose: a boxed page or a framed column layout.
-  if (T.MaxLines > 30 || T.Lines > 8 * T.TextCells) return false;
-  return true;
-}
-
-namespace {
-
-struct TvlGlyphPlace {
-  int Grid = -1;
-  int Region = -1;
-};
-
-// The glyph's point that decides its cell: the middle of its advance, a
-// third of its height above the baseline.
-void GlyphPoint(const TvlPageGlyph& G, double PageHeight, double& X, double& Y, double& Baseline, double& Height) {
-  Height = (G.Rect.Bottom - G.Rect.Top) / PixelsPerPoint;
-  Baseline = PageHeight - G.Y;
-  X = G.X + G.Width / 2;
-  Y = Baseline - 0.3 * Height;
-}
-
-// A table made from a grid, its cells' looks taken from the grid.
-std::unique_ptr<TvlFormatterTable> GridTable(const TvlGrid& Grid, TvlDocumentWriter* Doc, double LeftMargin) {
-  auto table = std::make_unique<TvlFormatterTable>(Doc);
-  TvlFormatterTable& t = *table;
-  t.Ruled = true;
-  t.ColumnCount = Grid.Cols();
-  t.RowCount = Grid.Rows();
-  const TvlDoubleRect b = Grid.Bounds();
-  t.Left = b.Left;
-  t.Top = b.Top;
-  t.Rect = TvlFormatterRect(b.Left, b.Top, b.Right, b.Bottom);
-  for (int c = 0; c < Grid.Cols(); ++c) t.ColumnRights.push_back(Grid.Xs[c + 1] - LeftMargin);
-  for (int r = 0; r < Grid.Rows(); ++r) t.RowHeights.push_back(Grid.Ys[r + 1] - Grid.Ys[r]);
-  t.Rows.assign(static_cast<size_t>(Grid.Rows()), std::vector<TvlFormatterTable::TCell>(Grid.Cols()));
-  t.Looks.resize(Grid.Cells.size());
-  t.ColumnAlign = Grid.ColumnAlign;
-  for (int r = 0; r < Grid.Rows(); ++r)
-    for (int c = 0; c < Grid.Cols(); ++c) {
-      const size_t i = static_cast<size_t>(r) * Grid.Cols() + c;
-      const TvlGridCell& cell = Grid.Cells[i];
-      const TvlGridRegion& region = Grid.Regions[static_cast<size_t>(cell.Region)];
-      TvlFormatterTable::TCellLook& look = t.Looks[i];
-      TvlCellSide* sides[4] = {&look.Borders.Left, &look.Borders.Top, &look.Borders.Right, &look.Borders.Bottom};
-      for (int s = 0; s < 4; ++s) {
-        sides[s]->Drawn = cell.Sides[s].Drawn;
-        sides[s]->Width = cell.Sides[s].Width;
-        sides[s]->Color = cell.Sides[s].Color;
-        sides[s]->Style = cell.Sides[s].Style;
-      }
-      const TvlGridCell& anchor =
-          Grid.Cells[static_cast<size_t>(region.Row0) * Grid.Cols() + static_cast<size_t>(region.Col0)];
-      look.Shaded = anchor.Shaded;
-      look.Shade = anchor.Shade;
-      look.Merge = static_cast<uint8_t>((c > region.Col0 ? cmLeft : 0) | (r > region.Row0 ? cmUp : 0));
-      const TvlDoubleRect rb = Grid.RegionBox(region);
-      look.Box = TvlFormatterRect(rb.Left, rb.Top, rb.Right, rb.Bottom);
-    }
-  return table;
-}
-
-}  // namespace
-
-bool vlfmt::LayoutPageTables(TvlFormatterPage& Page) {
-  if (Page.FormattingMode() != fmFormatted || Page.Glyphs.Glyphs().empty() || !Page.Glyphs.Complete()) return false;
-  const TvlPageGeometry& pg = LayoutGlobals().Page;
-  const std::vector<TvlPageGlyph>& glyphs = Page.Glyphs.Glyphs();
-  const double H = pg.Height;
-  std::vector<TvlGlyphPlace> place(glyphs.size());
-
-  // Ruled grids, and the glyphs in their cells.
-  const TvlRuleSet rules = ExtractRules(Page.Paths, {0, 0, pg.Width, pg.Height});
-  std::vector<TvlGrid> grids;
-  if (!Page.Paths.empty()) {
-    std::vector<TvlGrid> found = FindGrids(rules);
-    std::vector<TvlGridText> stats(found.size());
-    std::vector<std::vector<std::pair<int, long>>> baselines(found.size());  // (region, baseline)
-    std::vector<TvlGlyphPlace> at(glyphs.size());
-    for (size_t i = 0; i < glyphs.size() && !found.empty(); ++i) {
-      const TvlPageGlyph& g = glyphs[i];
-      double x, y, B, h;
-      GlyphPoint(g, H, x, y, B, h);
-      for (size_t k = 0; k < found.size(); ++k) {
-        const TvlGrid& grid = found[k];
-        const int cell = grid.CellAt(x, y);
-        if (cell < 0) continue;
-        const int region = grid.Cells[static_cast<size_t>(cell)].Region;
-        at[i] = {static_cast<int>(k), region};
-        if (g.Ch == u' ') break;
-        TvlGridText& s = stats[k];
-        ++s.Glyphs;
-        baselines[k].emplace_back(region, std::lround(B));
-        // A rule between two blocks through the middle of the glyph.
-        const int c = cell % grid.Cols(), r = cell / grid.Cols();
-        for (int b : {c, c + 1}) {
-          if (b <= 0 || b >= grid.Cols()) continue;
-          const double bx = grid.Xs[b];
-          if (bx > g.X + 0.25 * g.Width && bx < g.X + 0.75 * g.Width &&
-              grid.Cells[static_cast<size_t>(r) * grid.Cols() + b - 1].Region !=
-                  grid.Cells[static_cast<size_t>(r) * grid.Cols() + b].Region)
-            ++s.Straddling;
-        }
-        break;
-      }
-    }
-    std::vector<int> index(found.size(), -1);
-    for (size_t k = 0; k < found.size(); ++k) {
-      TvlGridText& s = stats[k];
-      s.Rows = found[k].Rows();
-      s.Cols = found[k].Cols();
-      s.Regions = found[k].Regions.size();
-      auto& bl = baselines[k];
-      std::sort(bl.begin(), bl.end());
-      bl.erase(std::unique(bl.begin(), bl.end()), bl.end());
-      for (size_t i = 0; i < bl.size();) {
-        size_t j = i;
-        while (j < bl.size() && bl[j].first == bl[i].first) ++j;
-        ++s.TextCells;
-        s.Lines += j - i;
-        s.MaxLines = std::max(s.MaxLines, j - i);
-        i = j;
-      }
-      if (!AcceptGrid(s)) continue;
-      index[k] = static_cast<int>(grids.size());
-      grids.push_back(std::move(found[k]));
-    }
-    for (size_t i = 0; i < glyphs.size(); ++i)
-      if (at[i].Grid >= 0 && index[static_cast<size_t>(at[i].Grid)] >= 0)
-        place[i] = {index[static_cast<size_t>(at[i].Grid)], at[i].Region};
-  }
-  const size_t ruled = grids.size();
-
-  // Tables without rules among the rest of the text.
-  {
-    std::vector<TvlGlyphBox> boxes;
-    std::vector<size_t> which;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-      if (place[i].Grid >= 0) continue;
-      const TvlPageGlyph& g = glyphs[i];
-      double x, y, B, h;
-      GlyphPoint(g, H, x, y, B, h);
-      boxes.push_back({g.X, g.X + g.Width, B, h, static_cast<double>(Page.Glyphs.FontOf(g).Size), g.Ch});
-      which.push_back(i);
-    }
-    std::vector<uint8_t> taken(rules.H.size() + rules.V.size(), 0);
-    for (size_t k = 0; k < ruled; ++k) {
-      for (uint32_t r : grids[k].HRules) taken[r] = 1;
-      for (uint32_t r : grids[k].VRules) taken[rules.H.size() + r] = 1;
-    }
-    std::vector<TvlGrid> text = FindTextGrids(boxes, &rules, &taken);
-    for (TvlGrid& grid : text) grids.push_back(std::move(grid));
-    for (size_t k = ruled; k < grids.size(); ++k)
-      for (size_t n = 0; n < which.size(); ++n) {
-        const size_t i = which[n];
-        if (place[i].Grid >= 0) continue;
-        double x, y, B, h;
-        GlyphPoint(glyphs[i], H, x, y, B, h);
-        const int cell = grids[k].CellAt(x, y);
-        if (cell >= 0) place[i] = {static_cast<int>(k), grids[k].Cells[static_cast<size_t>(cell)].Region};
-      }
-  }
-  if (grids.empty()) return false;
-
-  // The cells' text, each block collected on its own; the rest of the
-  // page's text collected again without them.
-  std::vector<std::vector<std::vector<size_t>>> regionGlyphs(grids.size());
-  for (size_t k = 0; k < grids.size(); ++k) regionGlyphs[k].resize(grids[k].Regions.size());
-  std::vector<size_t> rest;
-  for (size_t i = 0; i < glyphs.size(); ++i) {
-    const TvlGlyphPlace& p = place[i];
-    if (p.Grid >= 0)
-      regionGlyphs[static_cast<size_t>(p.Grid)][static_cast<size_t>(p.Region)].push_back(i);
-    else
-      rest.push_back(i);
-  }
-  TvlGlyphCollector collector;
-  std::vector<double> inkRight;
-  // Collects the glyphs Which into Into's lines. In a cell, a line ends
-  // where its last glyph that is not a space ends: a space can be drawn as
-  // wide as the gap to the next cell.
-  auto replay = [&](TvlFormatterPage& Into, const std::vector<size_t>& Which, bool Cell) {
-    collector.StartPage(&Into, H);
-    inkRight.clear();
-    for (size_t i : Which) {
-      const TvlPageGlyph& g = glyphs[i];
-      if (!collector.Collect(Page.Glyphs.FontOf(g), g.Rect, g.X, g.Y, g.Width, g.ContinuesString, g.ContinuesShow,
-                             g.Ch, g.CharSpacing) ||
-          !Cell || g.Ch == u' ' || collector.CurrentLine < 0)
-        continue;
-      const size_t line = static_cast<size_t>(collector.CurrentLine);
-      if (inkRight.size() <= line) inkRight.resize(line + 1, -1e300);
-      inkRight[line] = std::max(inkRight[line], g.X + g.Width);
-    }
-    if (!Cell) return;
-    for (size_t l = 0; l < Into.Lines.size(); ++l) {
-      TLine& line = *Into.Lines[l];
-      while (!line.Texts.empty()) {
-        WideString& t = line.Texts.back()->Text;
-        while (!t.empty() && t.back() == u' ') t.pop_back();
-        if (!t.empty()) break;
-        line.Texts.pop_back();
-      }
-      if (l < inkRight.size() && inkRight[l] > -1e299 && inkRight[l] < line.Right()) line.SetRight(inkRight[l]);
-    }
-  };
-  auto byPosition = [](const std::unique_ptr<TLine>& a, const std::unique_ptr<TLine>& b) {
-    if (a->Top != b->Top) return a->Top < b->Top;
-    return a->Left < b->Left;
-  };
-
-  // Cells' runs belong to the page's links like the page's own.
-  TvlFormatterPage scratch(Page.Doc);
-  scratch.Links = Page.Links;
-  std::vector<std::unique_ptr<TvlFormatterTable>> tables;
-  std::vector<uint32_t> takenPieces(rules.Pieces.size(), 0);
-  std::vector<bool> shadeTaken(rules.Shades.size(), false);
-  for (size_t k = 0; k < grids.size(); ++k) {
-    const TvlGrid& grid = grids[k];
-    std::unique_ptr<TvlFormatterTable> table = GridTable(grid, Page.Doc, pg.LeftMargin);
-    for (size_t reg = 0; reg < grid.Regions.size(); ++reg) {
-      const std::vector<size_t>& which = regionGlyphs[k][reg];
-      if (which.empty()) continue;
-      replay(scratch, which, true);
-      std::stable_sort(scratch.Lines.begin(), scratch.Lines.end(), byPosition);
-      TvlFormatterTable::TCell& cell = table->Rows[static_cast<size_t>(grid.Regions[reg].Row0)]
-                                                  [static_cast<size_t>(grid.Regions[reg].Col0)];
-      for (auto& l : scratch.Lines) {
-        l->RemoveDuplicates();
-        if (l->Texts.empty() || AskElement(&Page, l.get()) == acDelete) continue;
-        cell.push_back(l.get());
-        table->OwnLines.push_back(std::move(l));
-      }
-      scratch.Lines.clear();
-    }
-    // The pieces of paths the table is made of.
-    for (uint32_t r : grid.HRules)
-      if (!rules.H[r].Soft) ++takenPieces[rules.H[r].Path];
-    for (uint32_t r : grid.VRules)
-      if (!rules.V[r].Soft) ++takenPieces[rules.V[r].Path];
-    for (uint32_t s : grid.Shades)
-      if (!shadeTaken[s]) shadeTaken[s] = true, ++takenPieces[rules.Shades[s].Path];
-    tables.push_back(std::move(table));
-  }
-  Page.UsedAsRule.resize(Page.Paths.size(), 0);
-  for (size_t p = 0; p < rules.Pieces.size(); ++p)
-    if (rules.Pieces[p] > 0 && takenPieces[p] >= rules.Pieces[p]) Page.UsedAsRule[p] = 1;
-  std::stable_sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a->Rect.Top < b->Rect.Top; });
-
-  // The rest of the page, in slices above, between and below the tables
-  // (tables in order of their top edge); a line beside a table goes below it.
-  Page.Lines.clear();
-  replay(Page, rest, false);
-  std::vector<std::unique_ptr<TLine>> lines = std::move(Page.Lines);
-  Page.Lines.clear();
-  std::vector<std::vector<std::unique_ptr<TLine>>> slices(tables.size() + 1);
-  for (auto& l : lines) {
-    const double mid = l->Top - l->Height() / 2;
-    size_t s = 0;
-    while (s < tables.size() && mid >= tables[s]->Rect.Top) ++s;
-    slices[s].push_back(std::move(l));
-  }
-  // Each slice's first line top and last line bottom (ink), for the space
-  // around the tables.
-  std::vector<std::pair<double, double>> extent(slices.size(), {0, 0});
-  for (size_t s = 0; s < slices.size(); ++s) {
-    double top = 1e300, bottom = -1e300;
-    for (const auto& l : slices[s]) {
-      top = std::min(top, l->Top - 0.8 * l->Height());
-      bottom = std::max(bottom, l->Top + 0.25 * l->Height());
-    }
-    if (!slices[s].empty()) extent[s] = {top, bottom};
-  }
-  std::vector<std::unique_ptr<TvlFormatterHSection>> sections;
-  std::vector<std::unique_ptr<TLine>> blocks;
-  std::vector<size_t> tableSection(tables.size());
-  for (size_t s = 0; s < slices.size(); ++s) {
-    if (!slices[s].empty()) {
-      Page.Lines = std::move(slices[s]);
-      Page.SortLines();
-      // Only the page's first line opens the page; below a table the text
-      // follows the table.
-      if (s > 0)
-        for (auto& l : Page.Lines) l->First = false;
-      Page.MergeBlocks();
-      Page.AttachSignPieces();
-      Page.OfferBlocks();
-      if (!Page.Blocks.empty()) {
-        Page.BuildSections();
-        // The slice's last block is the page's last only below the last
-        // table: above a table its section reaches down to it.
-        if (s < tables.size() && !Page.Sections.empty()) {
-          const TLine& b = *Page.Blocks.back();
-          Page.Sections.back()->Rect.Extend(b.Top + b.Height(), b.Right(), b.Top, b.Left);
-        }
-        for (auto& sec : Page.Sections) sections.push_back(std::move(sec));
-        for (auto& bl : Page.Blocks) blocks.push_back(std::move(bl));
-      }
-      Page.Sections.clear();
-      Page.Blocks.clear();
-      Page.Lines.clear();
-    }
-    if (s < tables.size()) {
-      auto sec = std::make_unique<TvlFormatterHSection>(Page.Doc);
-      sec->IsTable = true;
-      sec->Rect = tables[s]->Rect;
-      for (const auto& l : tables[s]->OwnLines)
-        if (!l->Texts.empty()) {
-          sec->Font = l->Texts.front()->Font;
-          break;
-        }
-      sec->Table = std::move(tables[s]);
-      tableSection[s] = sections.size();
-      sections.push_back(std::move(sec));
-    }
-  }
-
-  // The space around each table: the distance to the text above and below
-  // it, less the filler paragraphs the page writes between sections.
-  auto pageFillers = [&](double Gap) {
-    std::vector<std::unique_ptr<TvlFormatterParagraph>> fillers;
-    MakeFillerParagraphs(fillers, Page.Doc, Gap);
-    double h = 0;
-    if (fillers.size() > 1)
-      for (const auto& f : fillers) h += f->LineSpacing;
-    return h;
-  };
-  for (size_t t = 0; t < tableSection.size(); ++t) {
-    const size_t i = tableSection[t];
-    TvlFormatterHSection& sec = *sections[i];
-    auto& table = static_cast<TvlFormatterTable&>(*sec.Table);
-    const TvlFormatterHSection* prev = i > 0 ? sections[i - 1].get() : nullptr;
-    const TvlFormatterHSection* next = i + 1 < sections.size() ? sections[i + 1].get() : nullptr;
-    double above = table.Rect.Top - pg.TopMargin;
-    if (prev) {
-      above = table.Rect.Top - (prev->IsTable && prev->Table ? prev->Rect.Bottom : extent[t].second);
-      if (sec.Rect.Top != 0 && prev->Rect.Bottom != 0) above -= pageFillers(sec.Rect.Top - prev->Rect.Bottom - 14);
-    }
-    table.SpaceBefore = std::max(0.0, above);
-    if (next && !(next->IsTable && next->Table)) {
-      double below = extent[t + 1].first - table.Rect.Bottom;
-      if (next->Rect.Top != 0 && sec.Rect.Bottom != 0) below -= pageFillers(next->Rect.Top - sec.Rect.Bottom - 14);
-      table.SpaceAfter = std::max(0.0, below);
-    }
-  }
-  Page.Sections = std::move(sections);
-  Page.Blocks = std::move(blocks);
-  return true;
 }

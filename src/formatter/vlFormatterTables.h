@@ -60,22 +60,4 @@ namespace vlfmt {
 // was placed (the section stays as it was).
 bool MakeSectionTable(TvlFormatterHSection& Section);
 
-// Finds the page's tables made of rules or of text set in columns; when
-// there are any, collects the text of their cells on its own, lays the
-// rest of the page out in slices above, between and below them, and leaves
-// the page's Sections (tables among them) and Blocks made. False, with
-// nothing changed, for a page without such tables.
-bool LayoutPageTables(TvlFormatterPage& Page);
-
-// Grid acceptance, exposed for tests: a grid of Rows x Cols cells whose
-// cells hold text in TextCells of Regions blocks, at most MaxLines lines in
-// one block, with Straddling of Glyphs glyphs lying across a rule.
-struct TvlGridText {
-  int Rows = 0, Cols = 0;
-  size_t Regions = 0, TextCells = 0;
-  size_t MaxLines = 0, Lines = 0;
-  size_t Glyphs = 0, Straddling = 0;
-};
-bool AcceptGrid(const TvlGridText& Text);
-
 }  // namespace vlfmt

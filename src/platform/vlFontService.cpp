@@ -286,7 +286,10 @@ TvlFontService& TvlFontService::Instance() {
   return service;
 }
 
-void TvlFontService::Reset() { FImpl->Clear(); }
+void TvlFontService::Reset() {
+  FImpl->Clear();
+  FGeneration.fetch_add(1, std::memory_order_relaxed);
+}
 
 const std::vector<AnsiString>& TvlFontService::FamilyNames() {
   FImpl->BuildNames();

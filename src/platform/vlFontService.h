@@ -12,6 +12,8 @@
 // of every glyph.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -67,9 +69,13 @@ public:
 
   // Forgets every cached face and measurement (after a configuration change).
   void Reset();
+  // Changes with every Reset: caches of measurements made through the
+  // service compare it to know when to start over.
+  uint64_t Generation() const { return FGeneration.load(std::memory_order_relaxed); }
 
 private:
   TvlFontService();
+  std::atomic<uint64_t> FGeneration{0};
   struct Impl;
   std::unique_ptr<Impl> FImpl;
 };

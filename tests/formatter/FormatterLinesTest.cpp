@@ -65,10 +65,10 @@ TEST(FormatterLines, MarkerTests) {
   TFont plain = MakeFont("Times New Roman", 11);
   for (auto& c : cases) {
     EXPECT_EQ(ListNumberTest(c.Text), c.ListNumber) << vl::WideToUtf8(c.Text);
-    EXPECT_EQ(ColumnListTest(u"", c.Text, plain), c.Column) << vl::WideToUtf8(c.Text);
+    EXPECT_EQ(ColumnListTest(c.Text, plain), c.Column) << vl::WideToUtf8(c.Text);
   }
   TFont symbol = MakeFont("Symbol", 11);
-  EXPECT_EQ(ColumnListTest(u"", u"x", symbol), 1);
+  EXPECT_EQ(ColumnListTest(u"x", symbol), 1);
 }
 
 TEST(FormatterLines, FindColumnAmongRanges) {

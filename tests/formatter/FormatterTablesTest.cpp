@@ -224,8 +224,10 @@ TEST(FormatterTables, TableTestOfBands) {
 
 TEST(FormatterTables, BandBecomesRowsOfCells) {
   LayoutGlobals().Reset();
-  LayoutGlobals().Page.LeftMargin = 72;
+  TvlLayoutContext ctx;
+  ctx.Geometry.LeftMargin = 72;
   Band b;
+  b.Section.SetContext(&ctx);
   std::vector<std::unique_ptr<TLine>> left, right;
   left.push_back(MakeLine(72, 110, {{u"Apples", 1}}));
   left.push_back(MakeLine(72, 140, {{u"Pears", 3}}));
@@ -571,9 +573,11 @@ TEST(FormatterTables, HostActionsAndTabsMode) {
 
 TEST(FormatterTables, VerticalAlignmentAndBoundariesOfABandTable) {
   LayoutGlobals().Reset();
-  LayoutGlobals().Page.LeftMargin = 72;
+  TvlLayoutContext ctx;
+  ctx.Geometry.LeftMargin = 72;
   std::vector<std::unique_ptr<TLine>> lines;
   TvlFormatterTable t;
+  t.SetContext(&ctx);
   t.ColumnCount = 2;
   t.Left = 72;
   t.Top = 100;

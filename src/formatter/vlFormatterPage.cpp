@@ -1,0 +1,137 @@
+// The page's layout from its collected glyphs to the writer, pass by pass:
+// tables first, then the same flow passes for every stretch of text around
+// them, the running head and foot once, placing, and rendering.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "formatter/vlFormatter.h"
+#include "formatter/vlFormatterElements.h"
+#include "formatter/vlFormatterLines.h"
+#include "formatter/vlFormatterTableRegions.h"
+#include "formatter/vlFormatterTables.h"
+
+using namespace vlfmt;
+using TLine = TvlFormatterTextLine;
+
+TvlFormatterPage::TvlFormatterPage(TvlDocumentWriter* ADoc) : TvlFormatterElement(ekPage, ADoc) {
+  OwnContext.Page = this;
+  SetContext(&OwnContext);
+}
+
+void TvlFormatterPage::Layout() {
+  if (Settings) OwnContext.Geometry = TvlPageGeometry::From(*Settings);
+  OwnContext.Mode = FormattingMode();
+  SortLines();
+  // The page's whole text, tables' included, decides which images it runs into.
+  MarkImagesOverlappingText();
+  std::vector<TvlFlowSlice> slices = SliceAroundTables();
+  for (size_t s = 0; s < slices.size(); ++s) MakeBlocks(slices[s], s == 0);
+  SplitRunningLines(slices);
+  MakeSections(slices);
+  for (auto& s : Sections) s->Layout();
+  PlaceParagraphs();
+  if (Context().Formatter) Context().Formatter->PageLaidOut(*this);
+  if (Doc) Render(*Doc);
+}
+
+std::vector<TvlFormatterPage::TvlFlowSlice> TvlFormatterPage::SliceAroundTables() {
+  std::vector<TvlFlowSlice> slices(1);
+  TvlTableRegions regions;
+  if (!FindTableRegions(Context(), *this, regions)) {
+    slices[0].Lines = std::move(Lines);
+    Lines.clear();
+    return slices;
+  }
+  UsedAsRule = std::move(regions.UsedAsRule);
+  // The rest of the page collected again without the tables' text; a line
+  // beside a table goes below it.
+  Lines.clear();
+  CollectGlyphs(regions.Collector, *this, *this, regions.Rest);
+  const auto& tables = regions.Tables;
+  slices.resize(tables.size() + 1);
+  for (auto& l : Lines) {
+    const double mid = l->Top - l->Height() / 2;
+    size_t s = 0;
+    while (s < tables.size() && mid >= tables[s]->Rect.Top) ++s;
+    slices[s].Lines.push_back(std::move(l));
+  }
+  Lines.clear();
+  for (size_t t = 0; t < tables.size(); ++t) {
+    Context().Note("table " + std::to_string(t + 1) + ": " + std::to_string(tables[t]->RowCount) + " x " +
+                   std::to_string(tables[t]->ColumnCount) + ", a section of its own");
+    slices[t].Table = std::move(regions.Tables[t]);
+  }
+  return slices;
+}
+
+void TvlFormatterPage::MakeBlocks(TvlFlowSlice& Slice, bool PageTop) {
+  Lines = std::move(Slice.Lines);
+  SortLines();
+  // Only the page's first line opens the page; below a table the text
+  // follows the table.
+  if (!PageTop)
+    for (auto& l : Lines) l->First = false;
+  MergeBlocks();
+  AttachSignPieces();
+  OfferBlocks();
+  Slice.Blocks = std::move(Blocks);
+  Blocks.clear();
+  Lines.clear();
+}
+
+void TvlFormatterPage::MakeSections(std::vector<TvlFlowSlice>& Slices) {
+  Sections.clear();
+  const bool tables = Slices.size() > 1;
+  for (TvlFlowSlice& slice : Slices) {
+    // A page without tables has a section even when it has no text.
+    if (!tables || !slice.Blocks.empty()) {
+      const size_t first = Sections.size();
+      BuildSections(slice.Blocks, Sections);
+      // Above a table the slice's section reaches down to its last block.
+      if (slice.Table && Sections.size() > first && !slice.Blocks.empty()) {
+        const TLine& b = *slice.Blocks.back();
+        Sections.back()->Rect.Extend(b.Top + b.Height(), b.Right(), b.Top, b.Left);
+      }
+    }
+    for (auto& b : slice.Blocks) Blocks.push_back(std::move(b));
+    if (!slice.Table) continue;
+    auto sec = std::make_unique<TvlFormatterHSection>(Doc);
+    sec->SetContext(&Context());
+    sec->IsTable = true;
+    sec->Rect = slice.Table->Rect;
+    for (const auto& l : static_cast<TvlFormatterTable&>(*slice.Table).OwnLines)
+      if (!l->Texts.empty()) {
+        sec->Font = l->Texts.front()->Font;
+        break;
+      }
+    slice.Table->SetContext(&Context());
+    sec->Table = std::move(slice.Table);
+    Sections.push_back(std::move(sec));
+  }
+}
+
+void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
+  const TvlPageGeometry& g = Context().Geometry;
+  // The running head and foot, then the page's drawing (behind the text,
+  // in the header's layer, after the head so that its one-point anchor does
+  // not push the head down).
+  PlaceBookmarks();
+  RenderRunning(Writer);
+  WriteShapes(Context(), Writer, Paths, UsedAsRule);
+  // Turned text boxes are anchored ahead of the body: a reader puts a box
+  // on the page of its anchor, and the end of a long page's body can fall
+  // on the next page.
+  Drawing.WriteTurnedText(Writer);
+  // Pictures stand relative to the text area, anchored to the paragraph
+  // that follows them: the page's first.
+  RenderImages(Writer);
+  for (size_t k = 0; k < Sections.size(); ++k) {
+    TvlFormatterHSection& s = *Sections[k];
+    // Text after a band flows in one column again.
+    if (k >= 1 && Sections[k - 1]->IsBand() && !s.IsBand())
+      Writer.BeginSection(1, 100, TvlColumnSpecs{TvlColumnSpec{0, g.Width - g.LeftMargin - g.RightMargin}});
+    s.Render(Writer);
+  }
+  Drawing.WriteFlowLines(Writer, INFINITY, g.LeftMargin);
+}

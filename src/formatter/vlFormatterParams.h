@@ -1,0 +1,100 @@
+// Every tolerance of the page layout in one place, grouped by the pass that
+// uses it. Units: "pt" points on the page; "em" a share of the font size;
+// "lh" a share of a line's height; "sp" a share of the font's space width;
+// "n" a count. A default says why it has its value.
+#pragma once
+
+#include <cstddef>
+
+namespace vlfmt {
+
+// Where ink stands around a baseline. Three models answer three questions
+// and are kept apart on purpose.
+struct TvlInkParams {
+  // The reader's line cell (lh): what a line occupies in the flow.
+  double CellAbove = 0.8, CellBelow = 0.2;
+  // Capitals and descenders (em): where a cell's text visibly starts and
+  // ends, for its vertical alignment.
+  double CapHeight = 0.75, Descender = 0.22;
+  // A turned glyph's whole box (em): accents above, descenders below.
+  double TurnedAscent = 0.95, TurnedDescent = 0.3;
+  // Lines whose baselines differ by less than this (lh) are one visual line.
+  double SameLine = 0.3;
+  // A glyph's point that decides its table cell: this much of its height
+  // above the baseline (lh), clear of a rule under the text.
+  double GlyphPointRise = 0.3;
+};
+
+// Turning lines into blocks, bands and sections.
+struct TvlBlockParams {
+  // Pieces closer than this (pt) on one band stand side by side.
+  double SideBySide = 2;
+  // A ®, © or ™ piece joins text within this distance (pt).
+  double SignSideBySide = 3;
+  // A sign is a superscript of text at least this much taller (share of height).
+  double SignHeightShare = 0.75;
+  // A band row whose distance grows by more than this (pt) over the row
+  // before ends a table band.
+  double BandRowJump = 5;
+  // A band row that rises this much (pt) above its first piece is refused.
+  double BandRise = 10;
+};
+
+// Running heads and feet.
+struct TvlRunningParams {
+  // Lines looked at from the top and the foot of the page (n).
+  size_t MostLines = 3;
+  // The zone at the top and at the foot, a share of the page height.
+  double ZoneShare = 1.0 / 8;
+  // Baselines of a running line on two pages differ by at most this (pt).
+  double SameBaseline = 4;
+  // Shorter keys (characters) must match whole.
+  size_t PartialKey = 4;
+};
+
+// Paragraph writing and page placement.
+struct TvlPlaceParams {
+  // Room kept free at a page's foot (pt), so a line the reader sets a little
+  // wider than the source does not push the page's end to a page of its own.
+  double PageSlack = 24;
+  // A gap over this (sp) after a run in another font is a word space.
+  double RunJoinGap = 0.3;
+  // A run within this (sp) of the one before continues its text.
+  double RunFollowGap = 3;
+  // Upward text joins the flow beside paragraphs at least this wide (share
+  // of the text width).
+  double FlowLineWidth = 0.9;
+};
+
+// Tables found from rules, shading and text set in columns.
+struct TvlTableParams {
+  // A grid is accepted with at most this many lines in one block (n) and
+  // at most LinesPerCell lines per block on average.
+  size_t MaxBlockLines = 30;
+  size_t LinesPerCell = 8;
+  // At most this many glyphs in ten may lie across a rule (n).
+  size_t StraddlePerTen = 1;
+  // At least this many blocks in ten hold text (n).
+  size_t TextCellsPerTen = 3;
+  // Lines set at this share of their size apart (em) in an automatic row.
+  double AutoLineShare = 1.2;
+  // Cell lines apart by at most this (lh) on their baseline pitch may wrap.
+  double WrapPitch = 2;
+  // Cell text stands centred when its space above and below differ by at
+  // most this (pt) or this share of the cell's height.
+  double CenterSlack = 2, CenterSlackShare = 0.2;
+  // Flush edges of pieces agree within this (pt).
+  double FlushEdge = 1.5;
+};
+
+struct TvlLayoutParams {
+  TvlInkParams Ink;
+  TvlBlockParams Blocks;
+  TvlRunningParams Running;
+  TvlPlaceParams Place;
+  TvlTableParams Tables;
+};
+
+const TvlLayoutParams& DefaultLayoutParams();
+
+}  // namespace vlfmt
