@@ -34,6 +34,10 @@ constexpr const char* kUsage =
     "      --tabs           keep each page as one flow, side-by-side text\n"
     "                       separated by tabs\n"
     "  -o, --output-dir DIR write the outputs into DIR (made when missing)\n"
+    "      --dump-layout DIR\n"
+    "                       also write each page's layout (sections, tables,\n"
+    "                       paragraphs, lines, runs and the reasons for them)\n"
+    "                       as DIR/NAME-pN.json\n"
     "  -j, --jobs N         convert up to N files at a time (default: one per\n"
     "                       processor core)\n"
     "  -q, --quiet          no progress or notes, only errors\n"
@@ -102,6 +106,9 @@ Options Parse(int argc, char** argv) {
     } else if (OptionValue(argc, argv, i, "-o", "--output-dir", value)) {
       if (value.empty()) UsageError("option '-o' needs a directory");
       o.OutDir = value;
+    } else if (OptionValue(argc, argv, i, nullptr, "--dump-layout", value)) {
+      if (value.empty()) UsageError("option '--dump-layout' needs a directory");
+      o.DumpDir = value;
     } else if (OptionValue(argc, argv, i, "-j", "--jobs", value)) {
       char* end = nullptr;
       long n = std::strtol(value.c_str(), &end, 10);

@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "entry/vlPDFConverter.h"
+#include "formatter/vlFormatter.h"
+#include "formatter/vlFormatterDump.h"
 #include "pdf/core/PDModelException.h"
 
 namespace pdf2rtf {
@@ -218,6 +220,35 @@ std::string NothingWritten(const Options& o, const TvlEndJobEventArgs& job) {
   return "no page could be read, nothing written";
 }
 
+// Hands every formatter it makes a trace, and writes each page's layout as
+// DIR/NAME-pN.json before the page is rendered.
+class DumpingFactory : public TvlConverterFactory {
+public:
+  DumpingFactory(std::string Dir, std::string Name) : FDir(std::move(Dir)), FName(std::move(Name)) {}
+  std::unique_ptr<TvlDocumentWriter> CreateFormatter(TvlDocumentWriter* Writer) override {
+    std::unique_ptr<TvlDocumentWriter> f = TvlConverterFactory::CreateFormatter(Writer);
+    if (auto* formatter = dynamic_cast<TvlFormatter*>(f.get())) {
+      formatter->SetLayoutTrace(&FTrace);
+      formatter->SetOnPageLaidOut([this](const TvlFormatterPage& Page) { Write(Page); });
+    }
+    return f;
+  }
+  const std::string& Error() const { return FError; }
+
+private:
+  std::string FDir, FName, FError;
+  vlfmt::TvlLayoutTrace FTrace;
+
+  void Write(const TvlFormatterPage& Page) {
+    const std::string json = vlfmt::LayoutJson(Page, FTrace.Reasons);
+    FTrace.Reasons.clear();
+    const std::string path = FDir + "/" + FName + "-p" + std::to_string(Page.Number) + ".json";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(json.data(), 1, json.size(), f) != json.size()) FError = Errno("cannot write " + path);
+    if (f) std::fclose(f);
+  }
+};
+
 }  // namespace
 
 void ProgressLine::Show(long Done, long Total, const std::string& Caption) {
@@ -321,6 +352,13 @@ Outcome Convert(const Options& O, const Job& J, bool Interactive,
   AnsiString given;  // the password handed to the reader, if it asked
   try {
     TvlPDFConverter converter(nullptr);
+    DumpingFactory* dumping = nullptr;
+    if (!O.DumpDir.empty()) {
+      ::mkdir(O.DumpDir.c_str(), 0777);
+      auto factory = std::make_unique<DumpingFactory>(O.DumpDir, J.Input == "-" ? std::string("stdin") : BaseName(DefaultOutput(J.Input)).substr(0, BaseName(DefaultOutput(J.Input)).size() - 4));
+      dumping = factory.get();
+      converter.SetFactory(std::move(factory));
+    }
     converter.SetInputFileName(input);
     converter.SetOutputFileName(rtf.Path());
     converter.OutputSettings().PageRange = O.Pages;
@@ -346,6 +384,7 @@ Outcome Convert(const Options& O, const Job& J, bool Interactive,
       jobEnded = true;
     });
     converter.Convert();
+    if (dumping && !dumping->Error().empty()) error = dumping->Error();
   } catch (const ExPasswordRequired& e) {
     // The reader says the same whether a password was missing or wrong.
     error = given.empty() ? e.Message() + " (give it with --password)" : "wrong password";

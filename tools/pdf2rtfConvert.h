@@ -15,6 +15,7 @@ struct Options {
   bool HavePassword = false;
   bool Tabs = false;
   std::string OutDir;
+  std::string DumpDir;  // --dump-layout: one JSON file per page laid out
   bool Quiet = false;
   bool Verbose = false;
   int Workers = 0;  // -j; 0: one per core

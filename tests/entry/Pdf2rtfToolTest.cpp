@@ -288,6 +288,6 @@ TEST(Pdf2rtfTool, HelpManualAndReadmeAgree) {
       EXPECT_NE(readme.find(plain(text)), std::string::npos) << "status " << text << ": not in the README";
     }
   }
-  EXPECT_EQ(options, 15);
+  EXPECT_EQ(options, 16);
   EXPECT_EQ(statuses, 3);
 }
