@@ -1,0 +1,110 @@
+// The layout dump: a page's element tree and the layout's reasons, as the
+// command line's --dump-layout writes them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formatter/FormatterTestSupport.h"
+#include "formatter/vlFormatterDump.h"
+
+using namespace fmtest;
+
+namespace {
+
+const TFont kBody = MakeFont("Arial", 10);
+
+struct Dumped {
+  std::vector<std::string> Pages;
+};
+
+// Lays the script's page out and returns the JSON of each page.
+Dumped Dump(const GlyphScript& Script) {
+  RecordingWriter rec;
+  TvlFormatter f(&rec);
+  vlfmt::TvlLayoutTrace trace;
+  Dumped out;
+  f.SetLayoutTrace(&trace);
+  f.SetOnPageLaidOut([&](const TvlFormatterPage& Page) {
+    out.Pages.push_back(vlfmt::LayoutJson(Page, trace.Reasons));
+    trace.Reasons.clear();
+  });
+  Script.RunPage(f);
+  f.EndDoc();
+  return out;
+}
+
+void Rules(GlyphScript& S, const std::vector<double>& Xs, const std::vector<double>& Ys) {
+  auto line = [&](double X1, double Y1, double X2, double Y2) {
+    TvlDrawnPath p;
+    p.Stroked = true;
+    p.LineWidth = 0.5;
+    p.StrokeColor = clBlack;
+    p.Verbs = {pvMoveTo, pvLineTo};
+    p.Points = {{X1, Y1}, {X2, Y2}};
+    p.Bounds = {std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
+    p.ClipBounds = {0, 0, 612, 792};
+    S.Paths.push_back(p);
+  };
+  for (double y : Ys) line(Xs.front(), y, Xs.back(), y);
+  for (double x : Xs) line(x, Ys.front(), x, Ys.back());
+}
+
+}  // namespace
+
+TEST(FormatterDump, ParagraphsLinesAndRunsOfAPage) {
+  GlyphScript s;
+  s.Words(72, 120, "Field notes", kBody);
+  s.Words(72, 150, "The wind vane on the roof of the old station house was replaced by", kBody, 576);
+  s.Words(72, 162, "in April and reads true.", kBody);
+  const Dumped d = Dump(s);
+  ASSERT_EQ(d.Pages.size(), 1u);
+  const std::string& j = d.Pages[0];
+  EXPECT_EQ(j.rfind("{\"page\":1,\"width\":612,\"height\":792,", 0), 0u) << j;
+  EXPECT_NE(j.find("\"kind\":\"flow\""), std::string::npos) << j;
+  // The two lines of the second paragraph, each with its baseline and run.
+  EXPECT_NE(j.find("\"baseline\":150,"), std::string::npos) << j;
+  EXPECT_NE(j.find("\"runs\":[{\"text\":\"The wind vane on the roof of the old station house was replaced by\",\"left\":72,"), std::string::npos) << j;
+  EXPECT_NE(j.find("\"text\":\"in April and reads true.\""), std::string::npos) << j;
+  EXPECT_NE(j.find("\"align\":\"left\",\"lineSpacing\":11.25,\"spaceBefore\":"), std::string::npos) << j;
+  EXPECT_NE(j.find("\"font\":\"Arial\",\"size\":10"), std::string::npos) << j;
+}
+
+TEST(FormatterDump, TablesFoundAndRefusedSayWhy) {
+  GlyphScript s;
+  // A ruled table of three rows and two columns.
+  Rules(s, {72, 200, 330}, {100, 118, 136, 154});
+  const char* cells[3][2] = {{"Station", "Rain"}, {"Millbridge", "52.7"}, {"Orchard", "48.1"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c) s.Words(c == 0 ? 76 : 204, 112 + 18 * r, cells[r][c], kBody);
+  // A box divided in two around two notes: one row of boxes is a frame.
+  Rules(s, {72, 306, 540}, {300, 340});
+  s.Words(80, 320, "A boxed note stands here.", kBody);
+  s.Words(314, 320, "Another note beside it.", kBody);
+  const Dumped d = Dump(s);
+  ASSERT_EQ(d.Pages.size(), 1u);
+  const std::string& j = d.Pages[0];
+  EXPECT_NE(j.find("\"ruled grid: 3 x 2, text in 6 of 6 blocks\""), std::string::npos) << j;
+  EXPECT_NE(j.find("\"kind\":\"table\""), std::string::npos) << j;
+  EXPECT_NE(j.find("\"rows\":3,\"cols\":2"), std::string::npos) << j;
+  EXPECT_NE(j.find("\"text\":\"Millbridge\""), std::string::npos) << j;
+  EXPECT_NE(j.find("\"grid refused: 1 x 2 cells\""), std::string::npos) << j;
+}
+
+TEST(FormatterDump, PagesWithTablesHaveTheirRunningHead) {
+  RecordingWriter rec;
+  TvlFormatter f(&rec);
+  for (int page = 0; page < 2; ++page) {
+    GlyphScript s;
+    s.Words(72, 60, "Weather station report", kBody);
+    Rules(s, {72, 200, 330}, {100, 118, 136, 154});
+    const char* cells[3][2] = {{"Station", "Rain"}, {"Millbridge", "52.7"}, {"Orchard", "48.1"}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 2; ++c) s.Words(c == 0 ? 76 : 204, 112 + 18 * r, cells[r][c], kBody);
+    s.RunPage(f, page == 0);
+  }
+  f.EndDoc();
+  int heads = 0;
+  for (const Para& p : rec.Paras) heads += p.Where == "header" && p.Text == "Weather station report";
+  EXPECT_EQ(heads, 1) << rec.Joined();
+}
