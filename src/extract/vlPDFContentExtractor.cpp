@@ -26,7 +26,6 @@ namespace {
 // share of the font size on (a space is a quarter to a third of an em, kerns
 // stay well below); beyond the upper share the gap is left to the layout,
 // which treats it as a separation of columns or cells.
-constexpr double kWordGap = 0.18;
 constexpr double kMaxWordGap = 3.0;
 // Caps on what the drawn paths of one page may hold: real pages have a few
 // thousand rules; a path of millions of segments must not take the memory.
@@ -551,7 +550,7 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
                           std::u16string_view(u".,;:!?)]}\u2019\u201D'\"").find(static_cast<char16_t>(ch)) ==
                               std::u16string_view::npos;
   if (HasLast && ch != ' ' && LastCh != ' ' && gap < kMaxWordGap * size &&
-      (((sameLine || nearLine) && gap > kWordGap * size) || scriptEnds)) {
+      (((sameLine || nearLine) && gap > kWordGapShare * size) || scriptEnds)) {
     Writer->TextOut(glyphFont, TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, glyphRect.Top},
                     LastEnd, py, gap, ContinuesString, ContinuesShow, u' ', State.CharSpacing);
   }

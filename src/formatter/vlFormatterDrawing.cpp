@@ -10,12 +10,10 @@ namespace vlfmt {
 
 namespace {
 
-// Shares of the font size: the cell above and below the baseline, a gap
-// along the baseline that is a word space, one that ends the line, and how
-// far off its baseline a glyph may sit.
-constexpr double kAscent = 0.95;
-constexpr double kDescent = 0.3;
-constexpr double kWordGap = 0.18;
+// Shares of the font size: a gap that ends the line, and how far off its
+// baseline a glyph may sit (the word gap is the extractor's, kWordGapShare;
+// the box around a turned glyph is the layout parameters' TurnedAscent and
+// TurnedDescent).
 constexpr double kLineGap = 3.0;
 constexpr double kBaselineTolerance = 0.3;
 
@@ -88,9 +86,9 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
       // font) by one line cell, standing where the glyphs stood.
       const double length = lineEnd - line->Along;
       const double room = length * 0.12 + size;
-      const double h = (kAscent + kDescent) * size * 1.6;
+      const double h = (DefaultLayoutParams().Ink.TurnedAscent + DefaultLayoutParams().Ink.TurnedDescent) * size * 1.6;
       const double mid = line->Along + (length + room) / 2;
-      const double midAcross = lineAcross - (kAscent - kDescent) * size / 2;
+      const double midAcross = lineAcross - (DefaultLayoutParams().Ink.TurnedAscent - DefaultLayoutParams().Ink.TurnedDescent) * size / 2;
       const double cx = mid * f.ux + midAcross * f.vx, cy = mid * f.uy + midAcross * f.vy;
       const long quarter = std::lround(items[start].bucket / 90.0) % 4;
       const double w = quarter % 2 == 1 ? h : length + room;
@@ -119,7 +117,7 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
         lineAcross = items[k].across;
         size = s;
         first = &g;
-      } else if (items[k].along - lineEnd > kWordGap * size && g.Ch != u' ' && !line->Text.empty() &&
+      } else if (items[k].along - lineEnd > kWordGapShare * size && g.Ch != u' ' && !line->Text.empty() &&
                  line->Text.back() != u' ') {
         line->Text.push_back(u' ');
       }
@@ -186,7 +184,7 @@ void WriteUpwardLine(TvlDocumentWriter& Writer, const TvlTurnedLine& Line, doubl
   PlainParagraphFormat(tf);
   // The turned characters stand on the line, their tops to the left: the
   // line starts an ascent left of the glyphs' origin.
-  tf.SetLeftIndent(Line.X - kAscent * Line.Size - LeftMargin);
+  tf.SetLeftIndent(Line.X - DefaultLayoutParams().Ink.TurnedAscent * Line.Size - LeftMargin);
   tf.SetUseLineSpacing(true);
   tf.SetLineSpacingAtLeast(false);
   tf.SetLineSpacing(1);

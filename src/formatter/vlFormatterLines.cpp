@@ -372,7 +372,7 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
   }
   // A space the producer did not draw (a gap the extractor filled: no ink
   // box) stands for the gap before the next glyph.
-  const bool synthetic = Ch == u' ' && GlyphRect.Right == GlyphRect.Left;
+  const bool synthetic = IsSyntheticSpace(Ch, GlyphRect);
   const bool afterSynthetic = FSynthetic && !R.Text.empty() && R.Text.back() == u' ';
   FSynthetic = false;
   const bool maySpace = MaySpace && R.Right != 0 && !ContinuesShow && !IsArialUnicode(Font);

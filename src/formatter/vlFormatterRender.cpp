@@ -267,7 +267,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
     // and a fifth below; fillers step the flow down by their height.
     const TLine* first = P.Lines.empty() ? nullptr : P.Lines.front();
     const TLine* last = P.Lines.empty() ? nullptr : P.Lines.back();
-    const double above = P.IsFiller || !first ? flowY : first->Top - 0.8 * first->Height();
+    const double above = P.IsFiller || !first ? flowY : first->Top - ctx.P().Ink.CellAbove * first->Height();
     if (flowLines && !bulletOpen && !numberOpen)
       lift += static_cast<double>(page->Drawing.WriteFlowLines(Writer, above, g.LeftMargin));
     // The upward lines stand a point each in the flow: the space before the
@@ -275,7 +275,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
     const double take = std::min(lift, std::max(0.0, P.SpaceBefore));
     P.SpaceBefore -= take;
     lift -= take;
-    flowY = P.IsFiller || !last ? flowY + P.LineSpacing : last->Top + 0.2 * last->Height();
+    flowY = P.IsFiller || !last ? flowY + P.LineSpacing : last->Top + ctx.P().Ink.CellBelow * last->Height();
     const int K = P.ListKind();
     TvlFormatterTextLine* line = !P.Lines.empty() && !P.Lines[0]->Texts.empty() ? P.Lines[0] : nullptr;
     TvlFormatterText* run = line ? line->Texts[0].get() : nullptr;

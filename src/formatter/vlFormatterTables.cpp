@@ -224,16 +224,18 @@ void TvlFormatterTable::Layout() {
         if (cell.empty() || i >= Looks.size()) continue;
         // The ink: capitals reach about three quarters of the size above
         // the baseline, descenders a fifth below it.
+        const TvlInkParams& ink = Context().P().Ink;
+        const TvlTableParams& tp = Context().P().Tables;
         double top = 1e300, bottom = -1e300, size = 1;
         for (const TLine* l : cell) {
           const double em = FirstRun(*l) && FirstRun(*l)->Font.Size > 1 ? FirstRun(*l)->Font.Size : l->Height();
           size = std::max(size, em);
-          top = std::min(top, l->Top - 0.75 * em);
-          bottom = std::max(bottom, l->Top + 0.22 * em);
+          top = std::min(top, l->Top - ink.CapHeight * em);
+          bottom = std::max(bottom, l->Top + ink.Descender * em);
         }
         const TvlFormatterRect& box = Looks[i].Box;
         const double above = top - box.Top, below = box.Bottom - bottom;
-        const double slack = std::max(2.0, 0.2 * (box.Bottom - box.Top));
+        const double slack = std::max(tp.CenterSlack, tp.CenterSlackShare * (box.Bottom - box.Top));
         // Lines that fill their cell read from the top.
         CellVAlign[i] = std::fabs(above - below) <= slack ? (cell.size() > 1 && above < size ? vaTop : vaCenter)
                         : above < below                   ? vaTop

@@ -74,6 +74,15 @@ struct TvlCellBorders {
 // for a cell inside a block that spans rows and columns).
 enum : uint8_t { cmNone = 0, cmLeft = 1, cmUp = 2 };
 
+// Glyphs further apart than this share of the font size along one baseline
+// are words apart: the content extractor puts a space between them, and
+// turned text is cut into words by the same measure.
+inline constexpr double kWordGapShare = 0.18;
+// The space TextOut receives for a word gap the producer did not draw.
+inline bool IsSyntheticSpace(WideChar Ch, const TvlDoubleRect& GlyphRect) {
+  return Ch == u' ' && GlyphRect.Right == GlyphRect.Left;
+}
+
 class TvlDocumentWriter : public TvlComponent {
 public:
   explicit TvlDocumentWriter(TComponent* AOwner = nullptr);
@@ -145,7 +154,9 @@ public:
   // Angle (our extension) is the direction of the glyph's baseline on the
   // page in degrees, anticlockwise from the x axis: 0 for upright text, 90
   // for text that reads upward. Width is then the advance along that
-  // baseline, and GlyphRect the box of the turned glyph.
+  // baseline, and GlyphRect the box of the turned glyph. A word space the
+  // producer did not draw comes as a blank with an empty box
+  // (IsSyntheticSpace), Width the gap it stands for.
   virtual void TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
                        bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing,
                        double Angle = 0) {
