@@ -24,12 +24,12 @@ namespace {
 
 // The lines from Start on that sit side by side one after the other without
 // colliding; returns the index of the last one looked at.
-size_t TakeBlock(const std::vector<TLine*>& L, size_t Start, std::vector<size_t>& Block) {
+size_t TakeBlock(const std::vector<TLine*>& L, size_t Start, std::vector<size_t>& Block, double Tol) {
   Block.assign(1, Start);
   std::vector<TLine*> collected{L[Start]};
   size_t j = Start;
   while (j + 1 < L.size() && Block.size() < kMaxRowPieces) {
-    if (!SideBySide(*L[j], *L[j + 1], 2) || Collides(*L[j + 1], collected)) break;
+    if (!SideBySide(*L[j], *L[j + 1], Tol) || Collides(*L[j + 1], collected)) break;
     Block.push_back(j + 1);
     collected.push_back(L[j + 1]);
     ++j;
@@ -105,6 +105,7 @@ std::unique_ptr<TvlFormatterTextLine> vlfmt::MergeLines(const std::vector<TvlFor
 
 void TvlFormatterPage::MergeBlocks() {
   const bool tabs = FormattingMode() == fmFormattedWithTabs;
+  const double tol = Context().P().Blocks.SideBySide;
   std::vector<TLine*> L;
   L.reserve(Lines.size());
   for (auto& l : Lines) L.push_back(l.get());
@@ -126,8 +127,8 @@ void TvlFormatterPage::MergeBlocks() {
   std::vector<size_t> blk, next;
   size_t i = 0;
   while (i < n) {
-    if (i + 1 < n && SideBySide(*L[i], *L[i + 1], 2)) {
-      size_t e = TakeBlock(L, i, blk);
+    if (i + 1 < n && SideBySide(*L[i], *L[i + 1], tol)) {
+      size_t e = TakeBlock(L, i, blk, tol);
       if (blk.size() == 1) {
         Blocks.push_back(std::move(owned[blk[0]]));
         keptSeparate = false;
@@ -140,7 +141,7 @@ void TvlFormatterPage::MergeBlocks() {
         // No following block counts as one that does not line up.
         bool linesUp = false;
         if (e + 1 < n) {
-          TakeBlock(L, e + 1, next);
+          TakeBlock(L, e + 1, next, tol);
           linesUp = LinesUp(L, blk, next);
         }
         merge = (!linesUp && !keptSeparate) || listLine;
@@ -162,6 +163,7 @@ void TvlFormatterPage::MergeBlocks() {
 }
 
 void TvlFormatterPage::AttachSignPieces() {
+  const TvlBlockParams& P = Context().P().Blocks;
   auto isSign = [](const TLine& l) {
     if (l.Texts.empty()) return false;
     WideString t = Trim(l.Texts[0]->Text);
@@ -171,23 +173,23 @@ void TvlFormatterPage::AttachSignPieces() {
   while (i + 1 < Blocks.size()) {
     TLine* s = Blocks[i].get();
     bool signRemoved = false;
-    if (isSign(*s) && SideBySide(*s, *Blocks[i + 1], 3)) {
+    if (isSign(*s) && SideBySide(*s, *Blocks[i + 1], P.SignSideBySide)) {
       const double Hs = s->Height(), Ts = s->Top - s->Height(), Bs = s->Top;
       for (size_t j = i + 1; j < Blocks.size(); ++j) {
         TLine* c = Blocks[j].get();
         const double Hc = c->Height(), Tc = c->Top - c->Height(), Bc = c->Top;
-        if (Hc < 0.75 * Hs && Tc > Ts && Tc < Bs) {
+        if (Hc < P.SignHeightShare * Hs && Tc > Ts && Tc < Bs) {
           InsertPiece(*s, *c);
           Blocks.erase(Blocks.begin() + j);
           break;
         }
-        if (0.75 * Hc > Hs && Tc < Ts && Bc > Ts) {
+        if (P.SignHeightShare * Hc > Hs && Tc < Ts && Bc > Ts) {
           InsertPiece(*c, *s);
           Blocks.erase(Blocks.begin() + i);
           signRemoved = true;
           break;
         }
-        if (!SideBySide(*s, *c, 3)) break;
+        if (!SideBySide(*s, *c, P.SignSideBySide)) break;
       }
     }
     if (!signRemoved) ++i;
@@ -360,12 +362,13 @@ struct TvlBand {
 size_t TvlFormatterPage::DetectBand(const std::vector<std::unique_ptr<TLine>>& Blocks, TvlFormatterHSection& Sec,
                                     size_t F, size_t* FirstRunEnd) {
   const size_t n = Blocks.size();
+  const TvlBlockParams& P = Context().P().Blocks;
   TvlBand band{Blocks, Sec, {}, 0, 0};
 
   // First run: the blocks side by side one after the other.
   size_t s = F;
   bool endedInRange = false;
-  while (s + 1 < n && s - F + 1 < kMaxRowPieces && SideBySide(*Blocks[s], *Blocks[s + 1], 2)) {
+  while (s + 1 < n && s - F + 1 < kMaxRowPieces && SideBySide(*Blocks[s], *Blocks[s + 1], P.SideBySide)) {
     TLine& b = *Blocks[s];
     TvlFormatterRect box = band.BoxOf(b);
     int c = FindColumn(band.Ranges, box.Left, box.Right);
@@ -398,7 +401,7 @@ size_t TvlFormatterPage::DetectBand(const std::vector<std::unique_ptr<TLine>>& B
     size_t j = result + 1;
     row.assign(1, j);
     collected.assign(1, Blocks[j].get());
-    while (j + 1 < n && row.size() < kMaxRowPieces && SideBySide(*Blocks[j], *Blocks[j + 1], 2) &&
+    while (j + 1 < n && row.size() < kMaxRowPieces && SideBySide(*Blocks[j], *Blocks[j + 1], P.SideBySide) &&
            !Collides(*Blocks[j + 1], collected)) {
       ++j;
       row.push_back(j);
@@ -427,7 +430,7 @@ size_t TvlFormatterPage::DetectBand(const std::vector<std::unique_ptr<TLine>>& B
         break;
       }
       double dist = b.Top - rowBottom;
-      if (rowD > 0 && dist - rowD > 5 && vlfmt::IsTableSection(Sec)) {
+      if (rowD > 0 && dist - rowD > P.BandRowJump && vlfmt::IsTableSection(Sec)) {
         refused = true;
         break;
       }
@@ -445,7 +448,7 @@ size_t TvlFormatterPage::DetectBand(const std::vector<std::unique_ptr<TLine>>& B
       if (twoInOne && rowBottom > band.Bottom) {
         double rise = rowBottom - band.Bottom;
         double fromFirst = rowBottom - Blocks[row[0]]->Top;
-        if (rise - fromFirst > 10) refused = true;
+        if (rise - fromFirst > P.BandRise) refused = true;
       }
     }
     if (refused) {
@@ -501,7 +504,7 @@ void TvlFormatterPage::BuildSections(std::vector<std::unique_ptr<TLine>>& Blocks
   }
   size_t i = 0;
   while (i + 2 <= n) {
-    if (SideBySide(*Blocks[i], *Blocks[i + 1], 2)) {
+    if (SideBySide(*Blocks[i], *Blocks[i + 1], ctx.P().Blocks.SideBySide)) {
       auto sec = std::make_unique<TvlFormatterHSection>(Doc);
       sec->SetContext(&ctx);
       sec->AddColumn();

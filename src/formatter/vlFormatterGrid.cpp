@@ -37,18 +37,8 @@ void TvlGlyphRecord::Clear() {
 
 namespace {
 
-// A filled rectangle no thicker than this, and at least twice as long, is a
-// rule drawn as a fill.
-constexpr double kThinRule = 3.0;
-// Straight pieces that stray this little from an axis run along it.
-constexpr double kAxisSlack = 0.5;
-// Rule positions this close are one line; pieces of a line this far apart
-// are one piece; lines that reach this close to each other meet.
-constexpr double kPosTol = 1.0;
-constexpr double kGapTol = 2.0;
-constexpr double kMeetTol = 2.0;
-// Boundaries of a grid this close are one boundary.
-constexpr double kBoundaryTol = 2.0;
+// The grid search's tolerances (TvlGridParams).
+const TvlGridParams& Tol() { return DefaultLayoutParams().Grid; }
 
 bool NearWhite(TColor Color) {
   const TColor c = ColorToRGB(Color);
@@ -125,12 +115,12 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
           r.Color = pen.Color;
           r.Style = pen.Style;
           r.Path = path;
-          if (dy <= kAxisSlack && dx > dy) {
+          if (dy <= Tol().AxisSlack && dx > dy) {
             r.Pos = (a.Y + b.Y) / 2;
             r.From = std::min(a.X, b.X);
             r.To = std::max(a.X, b.X);
             out.H.push_back(r);
-          } else if (dx <= kAxisSlack) {
+          } else if (dx <= Tol().AxisSlack) {
             r.Pos = (a.X + b.X) / 2;
             r.From = std::min(a.Y, b.Y);
             r.To = std::max(a.Y, b.Y);
@@ -170,7 +160,7 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
           break;
         }
         const double thin = std::min(w, h), long_ = std::max(w, h);
-        if (thin <= kThinRule && long_ >= 2 * thin) {
+        if (thin <= Tol().ThinRule && long_ >= 2 * thin) {
           TvlRule r;
           r.Width = thin;
           r.Color = brush.Color;
@@ -252,7 +242,7 @@ private:
   std::vector<size_t> P;
 };
 
-// Collinear pieces joined into lines: positions within kPosTol, pieces
+// Collinear pieces joined into lines: positions within SamePosition, pieces
 // that touch or nearly touch along the line.
 std::vector<TvlLine> JoinRules(const std::vector<TvlRule>& Rules) {
   std::vector<uint32_t> order(Rules.size());
@@ -262,7 +252,7 @@ std::vector<TvlLine> JoinRules(const std::vector<TvlRule>& Rules) {
   size_t i = 0;
   while (i < order.size()) {
     size_t j = i + 1;
-    while (j < order.size() && Rules[order[j]].Pos - Rules[order[i]].Pos <= kPosTol) ++j;
+    while (j < order.size() && Rules[order[j]].Pos - Rules[order[i]].Pos <= Tol().SamePosition) ++j;
     std::vector<uint32_t> group(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
     std::sort(group.begin(), group.end(), [&](uint32_t a, uint32_t b) { return Rules[a].From < Rules[b].From; });
     TvlLine* cur = nullptr;
@@ -272,7 +262,7 @@ std::vector<TvlLine> JoinRules(const std::vector<TvlRule>& Rules) {
     };
     for (uint32_t r : group) {
       const TvlRule& rule = Rules[r];
-      if (!cur || rule.From > cur->To + kGapTol) {
+      if (!cur || rule.From > cur->To + Tol().PieceGap) {
         finish();
         lines.push_back({rule.Pos, rule.From, rule.To, {}, false});
         cur = &lines.back();
@@ -291,7 +281,7 @@ std::vector<TvlLine> JoinRules(const std::vector<TvlRule>& Rules) {
   return lines;
 }
 
-// Positions closer than kBoundaryTol taken as one (their mean).
+// Positions closer than SameBoundary taken as one (their mean).
 std::vector<double> Boundaries(std::vector<double> Pos) {
   std::sort(Pos.begin(), Pos.end());
   std::vector<double> out;
@@ -299,7 +289,7 @@ std::vector<double> Boundaries(std::vector<double> Pos) {
   while (i < Pos.size()) {
     size_t j = i + 1;
     double sum = Pos[i];
-    while (j < Pos.size() && Pos[j] - Pos[i] <= kBoundaryTol) sum += Pos[j++];
+    while (j < Pos.size() && Pos[j] - Pos[i] <= Tol().SameBoundary) sum += Pos[j++];
     out.push_back(sum / static_cast<double>(j - i));
     i = j;
   }
@@ -311,16 +301,16 @@ std::vector<double> Boundaries(std::vector<double> Pos) {
 struct TvlBoundaryLines {
   std::vector<const TvlLine*> Lines;  // sorted by From
 
-  // A line covering At (within kMeetTol), or null.
+  // A line covering At (within Meet), or null.
   const TvlLine* Covering(double At) const {
-    auto it = std::upper_bound(Lines.begin(), Lines.end(), At + kMeetTol,
+    auto it = std::upper_bound(Lines.begin(), Lines.end(), At + Tol().Meet,
                                [](double v, const TvlLine* l) { return v < l->From; });
     // Lines of one boundary do not overlap (they were joined), so the one
     // starting last before At is the only candidate, but positions joined
     // into one boundary may come from lines that do: look a few back.
     for (int back = 0; back < 4 && it != Lines.begin(); ++back) {
       --it;
-      if ((*it)->To + kMeetTol >= At) return *it;
+      if ((*it)->To + Tol().Meet >= At) return *it;
     }
     return nullptr;
   }
@@ -348,7 +338,7 @@ TvlGridSide SideAt(const TvlLine* Line, const std::vector<TvlRule>& Rules, doubl
 int NearestBoundary(const std::vector<double>& B, double Pos) {
   auto it = std::lower_bound(B.begin(), B.end(), Pos);
   int best = -1;
-  double dist = kBoundaryTol + 1e-9;
+  double dist = Tol().SameBoundary + 1e-9;
   for (auto c : {it, it == B.begin() ? it : it - 1}) {
     if (c == B.end()) continue;
     const double d = std::fabs(*c - Pos);
@@ -405,12 +395,12 @@ void ShadeCells(TvlGrid& g, const TvlRuleSet& Rules) {
   const TvlDoubleRect b = g.Bounds();
   for (size_t s = 0; s < Rules.Shades.size(); ++s) {
     const TvlDoubleRect& sb = Rules.Shades[s].Box;
-    if (sb.Left < b.Left - kMeetTol || sb.Right > b.Right + kMeetTol || sb.Top < b.Top - kMeetTol ||
-        sb.Bottom > b.Bottom + kMeetTol)
+    if (sb.Left < b.Left - Tol().Meet || sb.Right > b.Right + Tol().Meet || sb.Top < b.Top - Tol().Meet ||
+        sb.Bottom > b.Bottom + Tol().Meet)
       continue;
     g.Shades.push_back(static_cast<uint32_t>(s));
-    const int c0 = std::max(0, static_cast<int>(std::lower_bound(g.Xs.begin(), g.Xs.end(), sb.Left - kMeetTol) - g.Xs.begin()) - 1);
-    const int r0 = std::max(0, static_cast<int>(std::lower_bound(g.Ys.begin(), g.Ys.end(), sb.Top - kMeetTol) - g.Ys.begin()) - 1);
+    const int c0 = std::max(0, static_cast<int>(std::lower_bound(g.Xs.begin(), g.Xs.end(), sb.Left - Tol().Meet) - g.Xs.begin()) - 1);
+    const int r0 = std::max(0, static_cast<int>(std::lower_bound(g.Ys.begin(), g.Ys.end(), sb.Top - Tol().Meet) - g.Ys.begin()) - 1);
     for (int r = r0; r < rows && g.Ys[r] < sb.Bottom; ++r)
       for (int c = c0; c < cols && g.Xs[c] < sb.Right; ++c) {
         const double w = std::min(sb.Right, g.Xs[c + 1]) - std::max(sb.Left, g.Xs[c]);
@@ -443,11 +433,11 @@ std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget) {
   size_t work = 0;
   for (size_t h = 0; h < nh; ++h) {
     const TvlLine& H = hl[h];
-    size_t a = static_cast<size_t>(std::lower_bound(vPos.begin(), vPos.end(), H.From - kMeetTol) - vPos.begin());
-    for (; a < nv && vPos[a] <= H.To + kMeetTol; ++a) {
+    size_t a = static_cast<size_t>(std::lower_bound(vPos.begin(), vPos.end(), H.From - Tol().Meet) - vPos.begin());
+    for (; a < nv && vPos[a] <= H.To + Tol().Meet; ++a) {
       if (++work > Budget) return {};
       const TvlLine& V = vl[vOrder[a]];
-      if (H.Pos >= V.From - kMeetTol && H.Pos <= V.To + kMeetTol) uf.Join(h, nh + vOrder[a]);
+      if (H.Pos >= V.From - Tol().Meet && H.Pos <= V.To + Tol().Meet) uf.Join(h, nh + vOrder[a]);
     }
   }
   std::vector<std::vector<uint32_t>> compH(nh + nv), compV(nh + nv);
@@ -555,15 +545,6 @@ bool IsFigure(const WideString& Text) {
 
 namespace {
 
-// A gap of this share of the font size or more parts two pieces of a row;
-// word spaces, even in justified lines, stay well below it.
-constexpr double kPieceGap = 0.8;
-// Between two columns, the gap that runs through every row is at least this.
-constexpr double kMinGutter = 3.0;
-// Rows further apart than this many of their font size end a table.
-constexpr double kMaxRowPitch = 2.6;
-// Space left around the text of a table without rules.
-constexpr double kTextTablePad = 2.0;
 // Pieces of rows one page may look at while looking for such tables.
 constexpr size_t kTextGridBudget = 300000;
 
@@ -587,7 +568,7 @@ std::vector<TRange> Columns(std::vector<TRange> R) {
   std::sort(R.begin(), R.end());
   std::vector<TRange> out;
   for (const TRange& r : R) {
-    if (!out.empty() && r.first < out.back().second + kMinGutter)
+    if (!out.empty() && r.first < out.back().second + Tol().MinGutter)
       out.back().second = std::max(out.back().second, r.second);
     else
       out.push_back(r);
@@ -776,7 +757,7 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
       r.Bottom = std::max(r.Bottom, g.Baseline + kDescent * em);
       ++r.Chars;
       const double gap = prev ? g.Left - prev->Right : 0;
-      if (!prev || gap >= kPieceGap * std::max(em, prev->Em > 1 ? prev->Em : em)) {
+      if (!prev || gap >= Tol().TextPieceGap * std::max(em, prev->Em > 1 ? prev->Em : em)) {
         r.Pieces.push_back({g.Left, g.Right, 1, {}});
       } else if (space || gap > 0.2 * em) {
         ++r.Pieces.back().Words;
@@ -824,7 +805,7 @@ TvlTextTable GrowTable(const std::vector<TRow>& rows, size_t s, size_t& work) {
     work += row.Pieces.size() + 1;
     if (minor(row)) continue;
     const TRow& last = rows[members.back()];
-    if (row.Baseline - last.Baseline > kMaxRowPitch * std::max(row.Em, last.Em)) break;
+    if (row.Baseline - last.Baseline > Tol().MaxRowPitch * std::max(row.Em, last.Em)) break;
     std::vector<TRange> more = ranges;
     for (const TPiece& p : row.Pieces) more.emplace_back(p.Left, p.Right);
     more = Columns(std::move(more));
@@ -923,22 +904,22 @@ TvlGrid TextGrid(const std::vector<TRow>& rows, const TvlTextTable& T, std::vect
   const size_t C = colRanges.size();
   TvlGrid g;
   g.ColumnAlign = std::move(align);
-  g.Xs.push_back(colRanges.front().first - kTextTablePad);
+  g.Xs.push_back(colRanges.front().first - Tol().TextTablePad);
   for (size_t c = 0; c + 1 < C; ++c) g.Xs.push_back((colRanges[c].second + colRanges[c + 1].first) / 2);
-  g.Xs.push_back(colRanges.back().second + kTextTablePad);
+  g.Xs.push_back(colRanges.back().second + Tol().TextTablePad);
   // Row boundaries halfway between a group's ink and the next group's.
   double prevBottom = 0;
   for (size_t m = 0; m < members.size(); ++m) {
     const TRow& row = rows[members[m]];
     if (m == 0) {
-      g.Ys.push_back(row.Top - kTextTablePad);
+      g.Ys.push_back(row.Top - Tol().TextTablePad);
     } else if (!continuation[m]) {
       const double y = std::max((prevBottom + row.Top) / 2, g.Ys.back() + 1);
       g.Ys.push_back(y);
     }
     prevBottom = row.Bottom;
   }
-  g.Ys.push_back(std::max(rows[members.back()].Bottom + kTextTablePad, g.Ys.back() + 1));
+  g.Ys.push_back(std::max(rows[members.back()].Bottom + Tol().TextTablePad, g.Ys.back() + 1));
   const size_t n = static_cast<size_t>(g.Rows()) * static_cast<size_t>(g.Cols());
   g.Cells.resize(n);
   for (size_t i = 0; i < n; ++i) {

@@ -395,13 +395,14 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
     // and all are alike. The spaces put into the first gaps are taken back
     // once three such gaps in a row show the spacing.
     const bool capitals = IsCapital(Ch) && IsCapital(before);
-    if (FTracking > 0 && capitals && std::fabs(gap - FTracking) < 0.25 * sp) {
+    const TvlCollectParams& P = Page->Context().P().Collect;
+    if (FTracking > 0 && capitals && std::fabs(gap - FTracking) < P.TrackingAlike * sp) {
       if (afterSynthetic) {
         R.Text.erase(spaceAt, 1);
         R.Width -= FSyntheticWidth;
       }
     } else if (afterSynthetic || (maySpace && X - R.Right > sp)) {
-      if (capitals && FStreak > 0 && std::fabs(gap - FStreakGap) < 0.25 * sp) {
+      if (capitals && FStreak > 0 && std::fabs(gap - FStreakGap) < P.TrackingAlike * sp) {
         ++FStreak;
       } else {
         FStreak = capitals ? 1 : 0;
@@ -415,7 +416,7 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
         spaceWidth = sp;
       }
       if (FStreak > 0) FStreakSpaces.push_back({R.Text.size() - 1, spaceWidth});
-      if (FStreak >= 3) {
+      if (FStreak >= P.TrackingStreak) {
         for (auto it = FStreakSpaces.rbegin(); it != FStreakSpaces.rend(); ++it) {
           R.Text.erase(it->first, 1);
           R.Width -= it->second;
@@ -460,13 +461,14 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
 
   if (L) {
     TvlFormatterText* R = L->LastText();
-    const TvlFontMetrics& lm = Metrics(R->Font);
+    const TvlCollectParams& P = Page->Context().P().Collect;
+    const TvlFontMetrics lm = Metrics(R->Font);
     double gap = std::fabs(X - L->Right());
-    bool bigGap = gap > 2 * lm.WWidth && std::fabs(X - L->Right() - lm.WWidth) > 2;
+    bool bigGap = gap > P.BigGapW * lm.WWidth && std::fabs(X - L->Right() - lm.WWidth) > P.OneWSlack;
     L->IsListItem = ListNumberTest(L->Texts[0]->Text) && !MarkerGluedToNumber(*L) &&
                     !(L->Count() == 1 && IsAsciiDigit(Ch) && IsSign(Trim(L->Texts[0]->Text)[0]) &&
-                      X - L->Right() < 0.5 * lm.SpaceWidth);
-    if (gap > 8 * lm.SpaceWidth) L->IsListItem = false;
+                      X - L->Right() < P.GluedSign * lm.SpaceWidth);
+    if (gap > P.ListTextGap * lm.SpaceWidth) L->IsListItem = false;
     bool numberStart = !ContinuesString && BoldNumberTest(*L, Font);
     // A run does not cross the edge of a link's area.
     const bool linkEdge = !Page->Links.empty() && Page->LinkAt(X + Width / 2, B - 1) != R->Link;
@@ -490,7 +492,8 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
 
   if (CurrentLine >= 0 && CurrentLine < static_cast<int>(Page->Lines.size())) {
     TvlFormatterTextLine& C = *Page->Lines[CurrentLine];
-    if (B > C.Top - C.Height() && B < C.Top && std::fabs(X - C.Right()) < 2 * Metrics(Font).SpaceWidth &&
+    if (B > C.Top - C.Height() && B < C.Top &&
+        std::fabs(X - C.Right()) < Page->Context().P().Collect.SuperscriptGap * Metrics(Font).SpaceWidth &&
         C.LastText()) {
       // A raised glyph close to the line's end (a superscript) stays inline.
       JoinRun(*C.LastText(), Font, GlyphRect, X, Width, Ch, false, ContinuesShow);

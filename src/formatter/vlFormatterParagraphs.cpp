@@ -23,12 +23,13 @@ TvlFormatterColumn* TvlFormatterHSection::AddColumn(int Index) {
 }
 
 void TvlFormatterColumn::JoinSideBySideLines() {
+  const double tol = Context().P().Blocks.SideBySide;
   std::vector<TLine*> joined;
   joined.reserve(Lines.size());
   for (size_t i = 0; i < Lines.size();) {
     size_t j = i + 1;
-    while (j < Lines.size() && j - i < kMaxRowPieces && std::fabs(Lines[j]->Top - Lines[i]->Top) < 2 &&
-           SideBySide(*Lines[j - 1], *Lines[j], 2) && Lines[j]->Left >= Lines[j - 1]->Right())
+    while (j < Lines.size() && j - i < kMaxRowPieces && std::fabs(Lines[j]->Top - Lines[i]->Top) < tol &&
+           SideBySide(*Lines[j - 1], *Lines[j], tol) && Lines[j]->Left >= Lines[j - 1]->Right())
       ++j;
     if (j == i + 1) {
       joined.push_back(Lines[i]);
@@ -124,16 +125,17 @@ bool HasLeaderText(const WideString& t) {
 
 // Whether Cur continues Prev as the next line of wrapped text.
 bool WrapTest(const TvlFormatterColumn& Col, const TLine& Prev, const TLine& Cur, const TLine* Ref) {
+  const TvlParagraphParams& P = Col.Context().P().Paragraphs;
   if (!((Prev.TabCount == 0 && Cur.TabCount == 0) || Prev.IsListItem)) return false;
-  if (Col.Rect.Right * 0.75 > Prev.Right()) {
+  if (Col.Rect.Right * P.ShortLineShare > Prev.Right()) {
     if (Prev.Count() == 1 && Prev.Texts[0]->Font.Style == TFontStyles{fsBold}) return false;
-    if (std::fabs(Prev.Right() - Cur.Right()) > 5) return false;
+    if (std::fabs(Prev.Right() - Cur.Right()) > P.SameRaggedEdge) return false;
   }
   WideString w = FirstWord(Cur);
   if (w.empty() || Cur.Texts.empty()) return false;
   double e = ExtentWidth(w, Cur.Texts[0]->Font);
-  if (Ref) return e + Prev.Width() - Ref->Width() > -2;
-  return e + Prev.Width() - Cur.Width() > -2;
+  if (Ref) return e + Prev.Width() - Ref->Width() > -P.WrapSlack;
+  return e + Prev.Width() - Cur.Width() > -P.WrapSlack;
 }
 
 AnsiString FitKey(const TFont& f) { return f.Name + '\x01' + std::to_string(f.Size); }
@@ -153,7 +155,7 @@ int FittedSize(const TvlLayoutContext& Ctx, const TvlFormatterText& Run, bool& R
   if (Run.Font.Name == kFallbackFontName) {
     TFont f = Run.Font;
     double extent = ExtentWidth(Run.Text, f);
-    while (extent > Run.Width && f.Size > 5) {
+    while (extent > Run.Width && f.Size > Ctx.P().Paragraphs.MinFittedSize) {
       f.Size -= 1;
       Reduced = true;
       extent = ExtentWidth(Run.Text, f);
@@ -189,6 +191,7 @@ void FitParagraphFont(const TvlLayoutContext& Ctx, TvlFormatterParagraph& P) {
 }
 
 void AlignParagraph(TvlFormatterParagraph& P, double PW) {
+  const TvlParagraphParams& K = P.Context().P().Paragraphs;
   double rightMost = 0, leftMost = 0;
   for (size_t q = 0; q < P.Lines.size(); ++q) {
     const TLine& l = *P.Lines[q];
@@ -202,20 +205,20 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
     leftMost = std::min(leftMost, l.Left);
     rightMost = std::max(rightMost, l.Right());
     const bool last = q + 1 == P.Lines.size();
-    const bool sameLeft = std::fabs(l.Left - PL) < 2;
-    const bool sameRight = std::fabs(l.Right() - PR) < 5;
-    auto centredOnPage = [&](const TLine& x) { return std::fabs(x.Left - (PW - x.Right())) < 5; };
+    const bool sameLeft = std::fabs(l.Left - PL) < K.SameEdge;
+    const bool sameRight = std::fabs(l.Right() - PR) < K.SameRaggedEdge;
+    auto centredOnPage = [&](const TLine& x) { return std::fabs(x.Left - (PW - x.Right())) < K.SameRaggedEdge; };
     if (q == 1) {
       // A first line indented from the second (a paragraph indent) with
       // both lines reaching the same right edge is justified text too.
-      const bool indentedFirst = PL - l.Left >= 2 && sameRight && !last;
+      const bool indentedFirst = PL - l.Left >= K.SameEdge && sameRight && !last;
       if ((sameLeft && (sameRight || last)) || indentedFirst)
         P.Alignment = 3;
       else if (centredOnPage(l))
         P.Alignment = 2;
       else if (sameLeft)
         P.Alignment = 0;
-      else if (std::fabs(l.Right() - PR) < 2)
+      else if (std::fabs(l.Right() - PR) < K.SameEdge)
         P.Alignment = 1;
     } else if (centredOnPage(l) && centredOnPage(p)) {
       P.Alignment = (!sameLeft || !sameRight) ? 2 : 3;
@@ -223,7 +226,7 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
       // stays justified
     } else if (sameLeft) {
       P.Alignment = 0;
-    } else if (std::fabs(l.Right() - PR) < 2) {
+    } else if (std::fabs(l.Right() - PR) < K.SameEdge) {
       P.Alignment = 1;
     }
   }
@@ -232,7 +235,7 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
   // The first line's own indent (a paragraph indent), for text set from the
   // left edge.
   const double first = P.Lines.empty() ? leftMost : P.Lines.front()->Left;
-  P.FirstIndent = (P.Alignment == 0 || P.Alignment == 3) && first - leftMost >= 1 ? first - leftMost : 0;
+  P.FirstIndent = (P.Alignment == 0 || P.Alignment == 3) && first - leftMost >= K.FirstIndent ? first - leftMost : 0;
 }
 
 bool SameFace(const TFont& A, const TFont& B) {
@@ -284,7 +287,8 @@ bool PullsUp(const TvlFormatterParagraph& P, size_t K, double leftMost, double r
   double used = l.Right() - l.Left;
   if ((P.Alignment == 0 || P.Alignment == 3) && K > 0) used += l.Left - leftMost;
   if ((P.Alignment == 0 || P.Alignment == 3) && K == 0) used += P.FirstIndent;
-  return used + ExactWidth(u" ", l.Texts.back()->Font) + ExactWidth(word, next.Texts[0]->Font) < room - 0.3;
+  return used + ExactWidth(u" ", l.Texts.back()->Font) + ExactWidth(word, next.Texts[0]->Font) <
+         room - P.Context().P().Paragraphs.PullUpSlack;
 }
 
 }  // namespace
@@ -295,6 +299,7 @@ namespace {
 // alignment, font and the lines around it; returns the last number given.
 int NumberLines(TvlFormatterColumn& C, std::vector<int>& num) {
   const int n = C.LineCount();
+  const TvlParagraphParams& K = C.Context().P().Paragraphs;
   const double W = C.Rect.Right - C.Rect.Left;
   int para = 0;
   TFont prevFont;
@@ -314,16 +319,16 @@ int NumberLines(TvlFormatterColumn& C, std::vector<int>& num) {
       l.ListKind = static_cast<uint8_t>(kind);
       if (!l.Texts.empty()) prevFont = (l.IsListItem && l.Count() > 1) ? l.Texts[1]->Font : l.Texts[0]->Font;
     } else {
-      const bool centred = std::fabs(l.Left - (W - l.Right())) < 5;
+      const bool centred = std::fabs(l.Left - (W - l.Right())) < K.SameRaggedEdge;
       // A size one point off in the same face is the same size rounded the
       // other way (see EvenOutSizes).
       const bool same = (l.Count() == 1 && SameFace(prevFont, l.Texts[0]->Font)) || l.Count() >= 2;
       bool wrap = false;
       if (q >= 1) wrap = WrapTest(C, *C.Lines[q - 1], l, q >= 2 ? C.Lines[q - 2] : nullptr);
       // A list item's text never continues left of its marker.
-      const bool leftOfItem = q >= 1 && C.Lines[q - 1]->IsListItem && l.Left < C.Lines[q - 1]->Left - 2;
+      const bool leftOfItem = q >= 1 && C.Lines[q - 1]->IsListItem && l.Left < C.Lines[q - 1]->Left - K.SameEdge;
       if (q == 0 || !same ||
-          (std::fabs(l.Left - PL) >= 2 && std::fabs(l.Right() - PR) >= 5 && !(centred && prevCentred) && !wrap) ||
+          (std::fabs(l.Left - PL) >= K.SameEdge && std::fabs(l.Right() - PR) >= K.SameRaggedEdge && !(centred && prevCentred) && !wrap) ||
           l.IsListItem || leftOfItem)
         num[q] = ++para;
       else if (q < 2 || wrap)
@@ -355,7 +360,8 @@ void SplitAtPitchChanges(TvlFormatterColumn& C, std::vector<int>& num, int para)
     for (int q : members[k]) {
       const double d = D[q], dPrev = q > 0 ? D[q - 1] : 0;
       ++count;
-      if ((count == 2 && d > 50) || (count >= 3 && std::fabs(d - dPrev) > 2)) {
+      const TvlParagraphParams& K = ctx.P().Paragraphs;
+      if ((count == 2 && d > K.FarSecondLine) || (count >= 3 && std::fabs(d - dPrev) > K.PitchChange)) {
         if (ctx.Tracing())
           ctx.Note("paragraph break before line " + std::to_string(q + 1) + ": line distance " +
                    std::to_string(std::lround(dPrev)) + " -> " + std::to_string(std::lround(d)));

@@ -11,7 +11,9 @@ namespace vlfmt {
 // Where ink stands around a baseline. Three models answer three questions
 // and are kept apart on purpose.
 struct TvlInkParams {
-  // The reader's line cell (lh): what a line occupies in the flow.
+  // The reader's line cell (lh): what a line occupies in the flow. Readers
+  // set a line of exact spacing H with its baseline CellAbove H below its
+  // top (measured in LibreOffice, whatever the font).
   double CellAbove = 0.8, CellBelow = 0.2;
   // Capitals and descenders (em): where a cell's text visibly starts and
   // ends, for its vertical alignment.
@@ -23,6 +25,48 @@ struct TvlInkParams {
   // A glyph's point that decides its table cell: this much of its height
   // above the baseline (lh), clear of a rule under the text.
   double GlyphPointRise = 0.3;
+};
+
+// Collecting glyphs into runs and lines.
+struct TvlCollectParams {
+  // A gap wider than this many "W" widths ends the line's run (a new line
+  // is started), unless it is about one W wide.
+  double BigGapW = 2;
+  double OneWSlack = 2;  // pt
+  // A list marker stays one when the text follows within this (sp).
+  double ListTextGap = 8;
+  // A sign that close (sp) to digits is part of a number, not a marker.
+  double GluedSign = 0.5;
+  // Letter-spaced capitals: gaps alike within this (sp), and this many in
+  // a row show the spacing (n).
+  double TrackingAlike = 0.25;
+  int TrackingStreak = 3;
+  // A raised glyph within this (sp) of the line's end is a superscript.
+  double SuperscriptGap = 2;
+};
+
+// Grouping a column's lines into paragraphs and aligning them.
+struct TvlParagraphParams {
+  // Left edges that agree (pt); right edges that agree for flush-right text.
+  double SameEdge = 2;
+  // Right edges of justified or wrapped lines, and the two sides of a
+  // centred line, agree within this (pt).
+  double SameRaggedEdge = 5;
+  // A line ending before this share of the column's right edge is short.
+  double ShortLineShare = 0.75;
+  // A wrapped line: the next line's first word would have overrun it by
+  // more than this (pt).
+  double WrapSlack = 2;
+  // A reader pulls a word up when it fits with this much to spare (pt).
+  double PullUpSlack = 0.3;
+  // A line distance that changes by more than this (pt) ends a paragraph,
+  // and a second line further than FarSecondLine (pt) starts a new one.
+  double PitchChange = 2;
+  double FarSecondLine = 50;
+  // A first line indented at least this much (pt) keeps its indent.
+  double FirstIndent = 1;
+  // Fallback-font text is not shrunk below this size (pt).
+  int MinFittedSize = 5;
 };
 
 // Turning lines into blocks, bands and sections.
@@ -66,6 +110,32 @@ struct TvlPlaceParams {
   double FlowLineWidth = 0.9;
 };
 
+// Grids of rules and of text set in columns.
+struct TvlGridParams {
+  // A filled rectangle no thicker than this (pt), and at least twice as
+  // long, is a rule drawn as a fill.
+  double ThinRule = 3.0;
+  // Straight pieces that stray this little (pt) from an axis run along it.
+  double AxisSlack = 0.5;
+  // Rule positions this close (pt) are one line; pieces of a line this far
+  // apart are one piece; lines that reach this close to each other meet.
+  double SamePosition = 1.0;
+  double PieceGap = 2.0;
+  double Meet = 2.0;
+  // Boundaries of a grid this close (pt) are one boundary.
+  double SameBoundary = 2.0;
+  // A gap of this (em) or more parts two pieces of a row of text; word
+  // spaces, even in justified lines, stay well below it.
+  double TextPieceGap = 0.8;
+  // Between two columns, the gap that runs through every row is at least
+  // this (pt).
+  double MinGutter = 3.0;
+  // Rows further apart than this (em) end a table of text.
+  double MaxRowPitch = 2.6;
+  // Space left around the text of a table without rules (pt).
+  double TextTablePad = 2.0;
+};
+
 // Tables found from rules, shading and text set in columns.
 struct TvlTableParams {
   // A grid is accepted with at most this many lines in one block (n) and
@@ -76,7 +146,7 @@ struct TvlTableParams {
   size_t StraddlePerTen = 1;
   // At least this many blocks in ten hold text (n).
   size_t TextCellsPerTen = 3;
-  // Lines set at this share of their size apart (em) in an automatic row.
+  // Readers set lines of automatic spacing this share of their size apart (em).
   double AutoLineShare = 1.2;
   // Cell lines apart by at most this (lh) on their baseline pitch may wrap.
   double WrapPitch = 2;
@@ -89,8 +159,11 @@ struct TvlTableParams {
 
 struct TvlLayoutParams {
   TvlInkParams Ink;
+  TvlCollectParams Collect;
+  TvlParagraphParams Paragraphs;
   TvlBlockParams Blocks;
   TvlRunningParams Running;
+  TvlGridParams Grid;
   TvlPlaceParams Place;
   TvlTableParams Tables;
 };

@@ -384,15 +384,11 @@ void TvlFormatterHSection::Render(TvlDocumentWriter& Writer) {
 
 namespace {
 
-// Readers set a line of exact spacing H with its baseline 0.8 H below the
-// line's top (measured in LibreOffice, whatever the font): a paragraph whose
-// first baseline is at B starts at B - 0.8 H.
-constexpr double kBaselineShare = 0.8;
-
 // Where a paragraph starts in the reader for its first baseline to fall on
-// the source's.
+// the source's: readers set a line of exact spacing H with its baseline at
+// the line cell's share of H below its top, whatever the font.
 double ReaderTop(const TvlFormatterParagraph& P) {
-  return P.Lines.empty() ? P.Rect.Top : P.Lines.front()->Top - kBaselineShare * P.LineSpacing;
+  return P.Lines.empty() ? P.Rect.Top : P.Lines.front()->Top - P.Context().P().Ink.CellAbove * P.LineSpacing;
 }
 
 // Gives the column's paragraphs the space before them that puts each first
@@ -412,9 +408,6 @@ double PlaceColumn(TvlFormatterColumn& C, double Y, double& FirstGap) {
   return Y;
 }
 
-// Readers set a line of automatic spacing at about 1.2 times its size.
-constexpr double kAutoLineShare = 1.2;
-
 // The height a reader gives a table: each row at least its source height,
 // taller where a cell's lines need more at automatic spacing. A cell that
 // reaches down into the rows below is left out: its text has their room.
@@ -429,11 +422,11 @@ double TableHeight(const TvlFormatterTable& T) {
       double lines = 0, lastTop = -1e300;
       for (const TvlFormatterTextLine* l : T.Rows[r][c]) {
         // Pieces on one baseline are one line.
-        if (std::fabs(l->Top - lastTop) <= 0.3 * std::max(l->Height(), 1.0)) continue;
+        if (std::fabs(l->Top - lastTop) <= T.Context().P().Ink.SameLine * std::max(l->Height(), 1.0)) continue;
         lastTop = l->Top;
         const double size = !l->Texts.empty() && l->Texts.front()->Font.Size > 1 ? l->Texts.front()->Font.Size
                                                                                    : l->Height();
-        lines += kAutoLineShare * size;
+        lines += T.Context().P().Tables.AutoLineShare * size;
       }
       need = std::max(need, lines);
     }

@@ -381,13 +381,15 @@ struct CellLine {
 };
 using CellParagraph = std::vector<CellLine>;
 
-std::vector<CellParagraph> CellParagraphs(const std::vector<TLine*>& Lines, const TvlFormatterRect& Box) {
+std::vector<CellParagraph> CellParagraphs(const std::vector<TLine*>& Lines, const TvlFormatterRect& Box,
+                                          const TvlLayoutParams& P) {
   std::vector<CellLine> visual;
   for (const TLine* l : Lines) {
     if (!visual.empty()) {
       CellLine& v = visual.back();
       const TLine& last = *v.Pieces.back();
-      if (std::fabs(l->Top - v.Top) <= 0.3 * std::max(v.Height, 1.0) || SideBySide(last, *l, 2)) {
+      if (std::fabs(l->Top - v.Top) <= P.Ink.SameLine * std::max(v.Height, 1.0) ||
+          SideBySide(last, *l, P.Blocks.SideBySide)) {
         v.Pieces.push_back(l);
         v.Left = std::min(v.Left, l->Left);
         v.Right = std::max(v.Right, l->Right());
@@ -407,7 +409,7 @@ std::vector<CellParagraph> CellParagraphs(const std::vector<TLine*>& Lines, cons
       const CellLine& p = visual[i - 1];
       const CellLine& v = visual[i];
       const TvlFormatterText* run = FirstRun(*v.Pieces.front());
-      if (run && v.Top - p.Top <= 2 * std::max({p.Height, v.Height, 1.0})) {
+      if (run && v.Top - p.Top <= P.Tables.WrapPitch * std::max({p.Height, v.Height, 1.0})) {
         const WideString& t = run->Text;
         const size_t sp = t.find(u' ');
         const WideString word = sp == WideString::npos ? t : t.substr(0, sp);
@@ -468,7 +470,7 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
       const TCellLook& look = Looks[r * cols + c];
       const TvlFormatterRect& box = look.Box;
       const double width = box.Right - box.Left;
-      for (const CellParagraph& p : CellParagraphs(cell, box)) {
+      for (const CellParagraph& p : CellParagraphs(cell, box, Context().P())) {
         const uint8_t align = c < ColumnAlign.size() ? ColumnAlign[c] : CellAlignment(p, box);
         double left = 1e300, right = -1e300;
         for (const CellLine& l : p) left = std::min(left, l.Left), right = std::max(right, l.Right);
