@@ -7,6 +7,7 @@ const char* TvlWarningEventArgs::KindText(TvlWarningKind Kind) {
     case wkDamagedContent: return "damaged content streams";
     case wkUnknownFilter: return "streams in an unknown filter kept as stored";
     case wkUnreadableImage: return "unreadable images";
+    case wkLayoutLimit: return "layout limits reached";
   }
   return "warnings";
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pdf/core/PDWarning.h"
 #include "writer/vlConvUtils.h"
 
 TvlFormatter::TvlFormatter(TvlDocumentWriter* ADoc) : TvlDocumentWriter(nullptr, ADoc), FDoc(ADoc) {
@@ -138,7 +139,13 @@ void TvlFormatter::TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, do
 
 void TvlFormatter::DrawPath(const TvlDrawnPath& Path) {
   constexpr size_t kMaxPagePaths = 50000;
-  if (!FPage || FPage->Paths.size() >= kMaxPagePaths) return;
+  if (!FPage) return;
+  if (FPage->Paths.size() >= kMaxPagePaths) {
+    if (!FPage->PathsCapped)
+      ReportWarning(wkLayoutLimit, "painted paths past the first " + std::to_string(kMaxPagePaths) + " left out");
+    FPage->PathsCapped = true;
+    return;
+  }
   FPage->Paths.push_back(Path);
   FPage->UsedAsRule.push_back(0);
 }

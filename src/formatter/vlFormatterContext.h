@@ -87,6 +87,9 @@ struct TvlLayoutContext {
   void Note(std::string Reason) const {
     if (Trace) Trace->Add(std::move(Reason));
   }
+  // A limit the layout reached and simplified around: reported as a
+  // warning of the conversion, and noted.
+  void GiveUp(const std::string& What) const;
 };
 
 // The context of a model laid out outside a conversion: default tolerances,

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "formatter/vlFormatterElements.h"
+#include "pdf/core/PDWarning.h"
 
 namespace vlfmt {
 
@@ -36,7 +37,12 @@ struct Frame {
 }  // namespace
 
 void TvlPageDrawing::AddTurnedGlyph(const TvlTurnedGlyph& Glyph) {
-  if (FTurned.size() >= kMaxTurnedGlyphs) return;
+  if (FTurned.size() >= kMaxTurnedGlyphs) {
+    if (!FTurnedCapped)
+      ReportWarning(wkLayoutLimit, "turned glyphs past the first " + std::to_string(kMaxTurnedGlyphs) + " left out");
+    FTurnedCapped = true;
+    return;
+  }
   if (!std::isfinite(Glyph.X) || !std::isfinite(Glyph.Y) || !std::isfinite(Glyph.Angle) ||
       !std::isfinite(Glyph.Advance))
     return;
@@ -399,6 +405,9 @@ void WriteShapes(const TvlLayoutContext& Ctx, TvlDocumentWriter& Writer, const s
   double none = 0;
   double& spent = Ctx.ShapeCost ? *Ctx.ShapeCost : none;
   const bool asShapes = cost <= kMaxPageShapes && spent + cost <= kMaxDocumentShapes;
+  if (!asShapes)
+    Ctx.GiveUp("drawing written as one picture: " + std::to_string(std::lround(cost)) + " shapes" +
+               (cost <= kMaxPageShapes ? " past the document's budget" : " on the page"));
   // The page's header is the layer behind the body's text: a reader puts a
   // shape of the body itself in front of the text after the page's first
   // paragraph, whatever the shape asks for.

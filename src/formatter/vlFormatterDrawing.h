@@ -103,6 +103,7 @@ public:
 
 private:
   std::vector<TvlTurnedGlyph> FTurned;
+  bool FTurnedCapped = false;
   std::vector<TvlTurnedLine> FFlow;  // by their middles, highest first
   size_t FNextFlow = 0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formatter/vlFormatterLines.h"
+#include "pdf/core/PDWarning.h"
 
 void TvlFormatterRect::Assign(const TPersistent& Source) {
   auto* r = dynamic_cast<const TvlFormatterRect*>(&Source);
@@ -32,6 +33,11 @@ TvlPageGeometry TvlPageGeometry::From(const TvlPageSettings& S) {
 TvlLayoutGlobals& LayoutGlobals() {
   thread_local TvlLayoutGlobals g;
   return g;
+}
+
+void TvlLayoutContext::GiveUp(const std::string& What) const {
+  ReportWarning(wkLayoutLimit, What);
+  Note(What);
 }
 
 const TvlLayoutContext& DefaultLayoutContext() {

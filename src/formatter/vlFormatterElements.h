@@ -307,6 +307,8 @@ public:
   // rest is drawn as shapes).
   std::vector<TvlDrawnPath> Paths;
   std::vector<uint8_t> UsedAsRule;
+  // More paths were painted than the page keeps (said once).
+  bool PathsCapped = false;
   // The running head and foot (lines repeated at the same place as on the
   // page before, or page numbers), written in the page's header and
   // footer; the blocks they were made of; whether the page before had them.

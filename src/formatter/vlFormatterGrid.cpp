@@ -417,7 +417,7 @@ void ShadeCells(TvlGrid& g, const TvlRuleSet& Rules) {
 
 }  // namespace
 
-std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget) {
+std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget, bool* Spent) {
   std::vector<TvlGrid> grids;
   const std::vector<TvlLine> hl = JoinRules(Rules.H), vl = JoinRules(Rules.V);
   if (hl.empty() || vl.empty()) return grids;
@@ -435,7 +435,10 @@ std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget) {
     const TvlLine& H = hl[h];
     size_t a = static_cast<size_t>(std::lower_bound(vPos.begin(), vPos.end(), H.From - Tol().Meet) - vPos.begin());
     for (; a < nv && vPos[a] <= H.To + Tol().Meet; ++a) {
-      if (++work > Budget) return {};
+      if (++work > Budget) {
+        if (Spent) *Spent = true;
+        return {};
+      }
       const TvlLine& V = vl[vOrder[a]];
       if (H.Pos >= V.From - Tol().Meet && H.Pos <= V.To + Tol().Meet) uf.Join(h, nh + vOrder[a]);
     }
@@ -999,7 +1002,7 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
                  std::to_string(multi) + " rows x " + std::to_string(C) + " columns");
     s = t.Members.back() + 1;
   }
-  if (work >= kTextGridBudget && Trace) Trace->Add("text tables: search budget spent");
+  if (work >= kTextGridBudget && Trace) Trace->Add("text table search: budget spent");
   return grids;
 }
 

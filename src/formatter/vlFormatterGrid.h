@@ -132,7 +132,8 @@ constexpr int kMaxGridRows = 2000;
 
 // The grids the rules form, each with at least two rows or two columns of
 // cells, in order of their top edge.
-std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget = kGridBudget);
+// Spent, when given, tells whether the search gave up at Budget.
+std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget = kGridBudget, bool* Spent = nullptr);
 
 // Text that reads as a figure: digits with the signs and separators
 // numbers are written with.

@@ -56,6 +56,8 @@ void TvlFormatterPage::MarkImagesOverlappingText() {
 void TvlFormatterPage::RenderImages(TvlDocumentWriter& Writer) {
   if (Images.empty()) return;
   if (Images.size() > kMaxPageImages) {
+    Context().GiveUp(std::to_string(Images.size() - kMaxPageImages) + " of " + std::to_string(Images.size()) +
+                     " pictures left out: a page keeps its " + std::to_string(kMaxPageImages) + " largest");
     std::vector<size_t> order(Images.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     auto area = [&](size_t i) { return Images[i]->Rect.Width() * Images[i]->Rect.Height(); };

@@ -106,7 +106,9 @@ std::unique_ptr<TvlFormatterTable> GridTable(const TvlGrid& Grid, TvlDocumentWri
 std::vector<TvlGrid> FindRuledGrids(const TvlLayoutContext& Ctx, const std::vector<TvlPageGlyph>& Glyphs,
                                     const TvlRuleSet& Rules, std::vector<TvlGlyphPlace>& Place) {
   std::vector<TvlGrid> grids;
-  std::vector<TvlGrid> found = FindGrids(Rules);
+  bool spent = false;
+  std::vector<TvlGrid> found = FindGrids(Rules, kGridBudget, &spent);
+  if (spent) Ctx.GiveUp("ruled tables not looked for: too many crossing rules");
   if (found.empty()) return grids;
   const double H = Ctx.Geometry.Height;
   std::vector<TvlGridText> stats(found.size());
@@ -191,7 +193,14 @@ void FindTextTables(const TvlLayoutContext& Ctx, const TvlGlyphRecord& Record, c
     for (uint32_t r : Grids[k].HRules) taken[r] = 1;
     for (uint32_t r : Grids[k].VRules) taken[Rules.H.size() + r] = 1;
   }
-  std::vector<TvlGrid> text = FindTextGrids(boxes, &Rules, &taken, Ctx.Trace);
+  TvlLayoutTrace trace;
+  std::vector<TvlGrid> text = FindTextGrids(boxes, &Rules, &taken, &trace);
+  for (std::string& r : trace.Reasons) {
+    if (r == "text table search: budget spent")
+      Ctx.GiveUp("tables of text not looked for below a point: too many rows set in columns");
+    else
+      Ctx.Note(std::move(r));
+  }
   for (TvlGrid& grid : text) Grids.push_back(std::move(grid));
   for (size_t k = Ruled; k < Grids.size(); ++k)
     for (size_t n = 0; n < which.size(); ++n) {
@@ -302,7 +311,7 @@ void vlfmt::CollectGlyphs(TvlGlyphCollector& Collector, const TvlFormatterPage& 
 bool vlfmt::FindTableRegions(const TvlLayoutContext& Ctx, TvlFormatterPage& Page, TvlTableRegions& Out) {
   if (Ctx.Mode != fmFormatted || Page.Glyphs.Glyphs().empty()) return false;
   if (!Page.Glyphs.Complete()) {
-    Ctx.Note("no tables looked for: more glyphs than the page record keeps");
+    Ctx.GiveUp("tables not looked for: more than " + std::to_string(TvlGlyphRecord::kMaxGlyphs) + " glyphs");
     return false;
   }
   const TvlPageGeometry& pg = Ctx.Geometry;

@@ -7,6 +7,7 @@
 
 #include "formatter/FormatterTestSupport.h"
 #include "formatter/vlFormatterDump.h"
+#include "pdf/core/PDWarning.h"
 
 using namespace fmtest;
 
@@ -107,4 +108,30 @@ TEST(FormatterDump, PagesWithTablesHaveTheirRunningHead) {
   int heads = 0;
   for (const Para& p : rec.Paras) heads += p.Where == "header" && p.Text == "Weather station report";
   EXPECT_EQ(heads, 1) << rec.Joined();
+}
+
+TEST(FormatterDump, LayoutLimitsAreWarnings) {
+  GlyphScript s;
+  s.Words(72, 60, "A chart of many marks", kBody);
+  // Marks in alternating colours, each a shape of its own: past the page's
+  // shape budget, the drawing becomes one picture.
+  for (int i = 0; i < 200; ++i) {
+    TvlDrawnPath p;
+    p.Stroked = true;
+    p.LineWidth = 1;
+    p.StrokeColor = i % 2 ? clRed : clBlue;
+    const double x = 72 + 2 * i;
+    p.Verbs = {pvMoveTo, pvLineTo};
+    p.Points = {{x, 100}, {x, 140}};
+    p.Bounds = {x, 100, x, 140};
+    p.ClipBounds = {0, 0, 612, 792};
+    s.Paths.push_back(p);
+  }
+  std::vector<std::string> warnings;
+  TvlWarningScope scope([&](TvlWarningKind Kind, const AnsiString& Detail) {
+    if (Kind == wkLayoutLimit) warnings.push_back(Detail);
+  });
+  Dump(s);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("drawing written as one picture: ", 0), 0u) << warnings[0];
 }

@@ -15,8 +15,9 @@ enum TvlWarningKind : uint8_t {
   wkDamagedContent,          // a content stream ended early: data cut or undecodable, or unreadable
   wkUnknownFilter,           // stream data in a filter that is not decoded (kept as stored)
   wkUnreadableImage,         // an image whose description cannot be drawn
+  wkLayoutLimit,             // a page's layout reached a limit: tables not looked for, items left out, drawing as a picture
 };
-constexpr int kWarningKindCount = 5;
+constexpr int kWarningKindCount = 6;
 
 using TvlWarningSink = std::function<void(TvlWarningKind Kind, const AnsiString& Detail)>;
 
