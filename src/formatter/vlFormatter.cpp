@@ -119,15 +119,18 @@ void TvlFormatter::FollowGlyph(double X, double B, double Width, double H) {
 }
 
 void TvlFormatter::TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
-                           bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing,
-                           double Angle) {
+                           bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing, double Angle) {
   if (!FPage) return;
   if (Angle != 0) {
     // Turned text is laid out on its own and leaves the margins alone.
     const double f = FFactor > 0 ? FFactor : 1;
     FPage->Drawing.AddTurnedGlyph({Font,
                                    {GlyphRect.Left / f, GlyphRect.Top / f, GlyphRect.Right / f, GlyphRect.Bottom / f},
-                                   X, FSettings.Height() - Y, Width, Angle, Ch});
+                                   X,
+                                   FSettings.Height() - Y,
+                                   Width,
+                                   Angle,
+                                   Ch});
     return;
   }
   FCollector.PageHeight = FSettings.Height();

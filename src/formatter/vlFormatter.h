@@ -62,8 +62,7 @@ public:
   void EndPage() override;
 
   void TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
-               bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing,
-               double Angle = 0) override;
+               bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing, double Angle = 0) override;
   void BeginParagraph(const AnsiString& StyleName) override;
   void EndParagraph() override;
   double WriteText(const WideString&, double, double) override { return 0; }

@@ -1,6 +1,8 @@
 // Page-level layout: sorting the collected lines, merging side-by-side
 // lines into blocks, sign pieces, the host's line events, and cutting the
 // blocks into one-column sections and multi-column bands.
+#include "formatter/vlFormatterBlocks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,7 +45,8 @@ size_t TakeBlock(const std::vector<TLine*>& L, size_t Start, std::vector<size_t>
 // block's pieces.
 bool LinesUp(const std::vector<TLine*>& L, const std::vector<size_t>& Block, const std::vector<size_t>& Next) {
   std::vector<TvlFormatterRect> ranges;
-  for (size_t i : Block) InsertRange(ranges, TvlFormatterRect(L[i]->Left, L[i]->Top - L[i]->Height(), L[i]->Right(), L[i]->Top));
+  for (size_t i : Block)
+    InsertRange(ranges, TvlFormatterRect(L[i]->Left, L[i]->Top - L[i]->Height(), L[i]->Right(), L[i]->Top));
   std::vector<bool> used(ranges.size(), false);
   for (size_t i : Next) {
     int c = FindColumn(ranges, L[i]->Left, L[i]->Right());

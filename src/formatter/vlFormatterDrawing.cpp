@@ -94,7 +94,8 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
       const double room = length * 0.12 + size;
       const double h = (DefaultLayoutParams().Ink.TurnedAscent + DefaultLayoutParams().Ink.TurnedDescent) * size * 1.6;
       const double mid = line->Along + (length + room) / 2;
-      const double midAcross = lineAcross - (DefaultLayoutParams().Ink.TurnedAscent - DefaultLayoutParams().Ink.TurnedDescent) * size / 2;
+      const double midAcross =
+          lineAcross - (DefaultLayoutParams().Ink.TurnedAscent - DefaultLayoutParams().Ink.TurnedDescent) * size / 2;
       const double cx = mid * f.ux + midAcross * f.vx, cy = mid * f.uy + midAcross * f.vy;
       const long quarter = std::lround(items[start].bucket / 90.0) % 4;
       const double w = quarter % 2 == 1 ? h : length + room;

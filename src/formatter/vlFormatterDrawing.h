@@ -15,7 +15,7 @@ namespace vlfmt {
 // One glyph drawn at an angle; positions in the formatter's unit, y down.
 struct TvlTurnedGlyph {
   TFont Font;
-  TvlDoubleRect Box;  // the turned glyph's box on the page
+  TvlDoubleRect Box;    // the turned glyph's box on the page
   double X = 0, Y = 0;  // origin
   double Advance = 0;   // along the baseline
   double Angle = 0;     // degrees anticlockwise
@@ -28,7 +28,7 @@ struct TvlTurnedLine {
   TFont Font;
   TvlDoubleRect Box;
   double Angle = 0;
-  double Along = 0;  // position of its start along the baseline direction
+  double Along = 0;     // position of its start along the baseline direction
   double X = 0, Y = 0;  // origin of its first glyph
   double Size = 0;      // its largest font size
   double Length = 0;    // along its baseline

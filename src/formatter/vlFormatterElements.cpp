@@ -114,9 +114,7 @@ int TvlFormatterParagraph::Rows() const {
   return std::max(rows, 1);
 }
 
-bool SameFont(const TFont& A, const TFont& B) {
-  return A.Name == B.Name && A.Size == B.Size && A.Style == B.Style;
-}
+bool SameFont(const TFont& A, const TFont& B) { return A.Name == B.Name && A.Size == B.Size && A.Style == B.Style; }
 
 bool SameFontAndColor(const TFont& A, const TFont& B) { return SameFont(A, B) && A.Color == B.Color; }
 

@@ -12,9 +12,9 @@
 
 #include "formatter/vlFormatterContext.h"
 #include "formatter/vlFormatterDrawing.h"
+#include "formatter/vlFormatterGrid.h"
 #include "platform/vlBase.h"
 #include "platform/vlClasses.h"
-#include "formatter/vlFormatterGrid.h"
 #include "platform/vlGraphics.h"
 #include "writer/vlDocumentWriter.h"
 
@@ -28,7 +28,8 @@ public:
   TvlFormatterRect() = default;
   TvlFormatterRect(double ALeft, double ATop, double ARight, double ABottom)
       : Left(ALeft), Top(ATop), Right(ARight), Bottom(ABottom) {}
-  TvlFormatterRect(const TvlFormatterRect& o) : TPersistent(), Left(o.Left), Top(o.Top), Right(o.Right), Bottom(o.Bottom) {}
+  TvlFormatterRect(const TvlFormatterRect& o)
+      : TPersistent(), Left(o.Left), Top(o.Top), Right(o.Right), Bottom(o.Bottom) {}
   TvlFormatterRect& operator=(const TvlFormatterRect& o) {
     Left = o.Left;
     Top = o.Top;

@@ -79,14 +79,16 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
     for (size_t v = 0; v < p.Verbs.size() && !bad; ++v) {
       switch (p.Verbs[v]) {
         case pvMoveTo:
-          if (k >= p.Points.size() || !std::isfinite(p.Points[k].X) || !std::isfinite(p.Points[k].Y)) bad = true;
-          else figures.push_back({p.Points[k++]}), closed.push_back(false);
+          if (k >= p.Points.size() || !std::isfinite(p.Points[k].X) || !std::isfinite(p.Points[k].Y))
+            bad = true;
+          else
+            figures.push_back({p.Points[k++]}), closed.push_back(false);
           break;
         case pvLineTo:
-          if (k >= p.Points.size() || figures.empty() || !std::isfinite(p.Points[k].X) ||
-              !std::isfinite(p.Points[k].Y))
+          if (k >= p.Points.size() || figures.empty() || !std::isfinite(p.Points[k].X) || !std::isfinite(p.Points[k].Y))
             bad = true;
-          else figures.back().push_back(p.Points[k++]);
+          else
+            figures.back().push_back(p.Points[k++]);
           break;
         case pvCurveTo:
           bad = true;
@@ -399,8 +401,10 @@ void ShadeCells(TvlGrid& g, const TvlRuleSet& Rules) {
         sb.Bottom > b.Bottom + Tol().Meet)
       continue;
     g.Shades.push_back(static_cast<uint32_t>(s));
-    const int c0 = std::max(0, static_cast<int>(std::lower_bound(g.Xs.begin(), g.Xs.end(), sb.Left - Tol().Meet) - g.Xs.begin()) - 1);
-    const int r0 = std::max(0, static_cast<int>(std::lower_bound(g.Ys.begin(), g.Ys.end(), sb.Top - Tol().Meet) - g.Ys.begin()) - 1);
+    const int c0 = std::max(
+        0, static_cast<int>(std::lower_bound(g.Xs.begin(), g.Xs.end(), sb.Left - Tol().Meet) - g.Xs.begin()) - 1);
+    const int r0 = std::max(
+        0, static_cast<int>(std::lower_bound(g.Ys.begin(), g.Ys.end(), sb.Top - Tol().Meet) - g.Ys.begin()) - 1);
     for (int r = r0; r < rows && g.Ys[r] < sb.Bottom; ++r)
       for (int c = c0; c < cols && g.Xs[c] < sb.Right; ++c) {
         const double w = std::min(sb.Right, g.Xs[c + 1]) - std::max(sb.Left, g.Xs[c]);
@@ -949,8 +953,7 @@ TvlGrid TextGrid(const std::vector<TRow>& rows, const TvlTextTable& T, std::vect
 }  // namespace
 
 std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlRuleSet* Rules,
-                                   const std::vector<uint8_t>* Taken, TvlLayoutTrace* Trace,
-                                   const TvlLayoutParams& P) {
+                                   const std::vector<uint8_t>* Taken, TvlLayoutTrace* Trace, const TvlLayoutParams& P) {
   std::vector<TvlGrid> grids;
   if (G.empty()) return grids;
   std::vector<TvlLine> freeH, freeV;

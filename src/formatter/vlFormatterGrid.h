@@ -26,9 +26,9 @@ namespace vlfmt {
 // kept so that a page with ruled tables can collect each cell's text on its
 // own.
 struct TvlPageGlyph {
-  TvlDoubleRect Rect;  // pixels, y down
+  TvlDoubleRect Rect;                               // pixels, y down
   double X = 0, Y = 0, Width = 0, CharSpacing = 0;  // current unit, Y up
-  uint32_t Font = 0;  // index into the record's fonts
+  uint32_t Font = 0;                                // index into the record's fonts
   WideChar Ch = 0;
   bool ContinuesString = false, ContinuesShow = false;
 };

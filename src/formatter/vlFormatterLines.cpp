@@ -251,8 +251,7 @@ int FindColumn(const std::vector<TvlFormatterRect>& Ranges, double L, double R) 
   }
   const TvlFormatterRect& last = Ranges[n - 1];
   const TvlFormatterRect& prev = Ranges[n - 2];
-  if ((last.Left <= L && L <= last.Right) || (prev.Right <= L && (last.Right >= L || last.Right >= R)))
-    return n - 1;
+  if ((last.Left <= L && L <= last.Right) || (prev.Right <= L && (last.Right >= L || last.Right >= R))) return n - 1;
   return -1;
 }
 
@@ -294,8 +293,10 @@ void InsertPiece(TvlFormatterTextLine& Line, TvlFormatterTextLine& Piece) {
     if (!placed && p) Line.AddText(std::move(p));
   }
   if (Piece.Left < Line.Left) Line.Left = Piece.Left;
-  if (Piece.Right() > Line.Right()) Line.SetRight(Piece.Right());
-  else Line.SetRight(Line.Right());
+  if (Piece.Right() > Line.Right())
+    Line.SetRight(Piece.Right());
+  else
+    Line.SetRight(Line.Right());
   Line.TabCount = Line.Texts.empty() ? 0 : Line.Texts.back()->TabIndex;
 }
 
@@ -313,7 +314,7 @@ void TvlGlyphCollector::StartPage(TvlFormatterPage* APage, double APageHeight) {
 static bool IsArialUnicode(const TFont& f) { return f.Name == kFallbackFontName; }
 
 std::unique_ptr<TvlFormatterText> TvlGlyphCollector::NewRun(const TFont& Font, const TvlDoubleRect& GlyphRect, double X,
-                                                           double B, double Width, WideChar Ch, double CharSpacing) {
+                                                            double B, double Width, WideChar Ch, double CharSpacing) {
   auto r = std::make_unique<TvlFormatterText>(Page ? Page->Doc : nullptr);
   r->Left = X;
   r->Top = B;
@@ -389,8 +390,8 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
     const double sp = Metrics(Font).SpaceWidth;
     const size_t spaceAt = R.Text.size() - 1;
     const double gap = X - R.Right + (afterSynthetic ? FSyntheticWidth : 0);
-    const WideChar before = afterSynthetic ? (R.Text.size() > 1 ? R.Text[R.Text.size() - 2] : 0)
-                                           : (R.Text.empty() ? 0 : R.Text.back());
+    const WideChar before =
+        afterSynthetic ? (R.Text.size() > 1 ? R.Text[R.Text.size() - 2] : 0) : (R.Text.empty() ? 0 : R.Text.back());
     // Letter-spaced capitals: every gap between them is wider than a space
     // and all are alike. The spaces put into the first gaps are taken back
     // once three such gaps in a row show the spacing.
@@ -446,8 +447,7 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
 bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
                                 bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing) {
   if (!Page) return false;
-  if (!(X >= 0) || !(Y <= PageHeight) || !std::isfinite(Y) || !std::isfinite(X) || !std::isfinite(Width))
-    return false;
+  if (!(X >= 0) || !(Y <= PageHeight) || !std::isfinite(Y) || !std::isfinite(X) || !std::isfinite(Width)) return false;
   const double B = PageHeight - Y;
   const double top = std::nearbyint(B);
 

@@ -54,36 +54,6 @@ int FindColumn(const std::vector<TvlFormatterRect>& Ranges, double L, double R);
 // Inserts Range keeping the list sorted by Left; returns its index.
 int InsertRange(std::vector<TvlFormatterRect>& Ranges, const TvlFormatterRect& Range);
 
-// What the host wants done with an element (OnElementDetected); acRetain
-// when no handler is assigned.
-TvlAction AskElement(const TvlLayoutContext& Ctx, TObject* Sender, TvlFormatterElement* Element);
-
-// Opens and closes a page's links around the runs of one paragraph.
-class TvlRunLinks {
-public:
-  // Page may be null: no links.
-  TvlRunLinks(TvlDocumentWriter& Writer, const TvlFormatterPage* Page);
-  // Before writing R: ends the open link when R leaves it, begins R's own.
-  void Run(const TvlFormatterText& R);
-  void End();
-
-private:
-  TvlDocumentWriter& FWriter;
-  const TvlFormatterPage* FPage = nullptr;
-  int FOpen = -1;
-};
-
-// Whether a multi-column section reads as a table (vlFormatterTables).
-bool IsTableSection(const TvlFormatterHSection& Section);
-// The size at which the run's text fits its recorded width; Reduced tells
-// whether that is smaller than the run's own (the fitting cache is used).
-int FitRunSize(const TvlLayoutContext& Ctx, const TvlFormatterText& Run, bool& Reduced);
-
-// One line made of the runs of Lines in Left order, tab-separated (a merged
-// block); the lines are left empty and marked Absorbed.
-std::unique_ptr<TvlFormatterTextLine> MergeLines(const std::vector<TvlFormatterTextLine*>& Lines,
-                                                 TvlDocumentWriter* Doc, bool ListLine);
-
 // Inserts the runs of Piece into Line at Piece's position.
 void InsertPiece(TvlFormatterTextLine& Line, TvlFormatterTextLine& Piece);
 

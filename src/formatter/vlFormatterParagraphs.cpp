@@ -1,9 +1,12 @@
 // Sections and columns: column geometry of a band, the grouping of a
 // column's lines into paragraphs, spacing, alignment, indents and font fit.
+#include "formatter/vlFormatterParagraphs.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "formatter/vlFormatter.h"
+#include "formatter/vlFormatterBlocks.h"
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
 #include "formatter/vlFormatterTables.h"
@@ -34,9 +37,8 @@ void TvlFormatterColumn::JoinSideBySideLines() {
     if (j == i + 1) {
       joined.push_back(Lines[i]);
     } else {
-      OwnLines.push_back(MergeLines(std::vector<TLine*>(Lines.begin() + static_cast<long>(i),
-                                                        Lines.begin() + static_cast<long>(j)),
-                                    Doc, false));
+      OwnLines.push_back(MergeLines(
+          std::vector<TLine*>(Lines.begin() + static_cast<long>(i), Lines.begin() + static_cast<long>(j)), Doc, false));
       joined.push_back(OwnLines.back().get());
     }
     i = j;
@@ -169,8 +171,7 @@ int FittedSize(const TvlLayoutContext& Ctx, const TvlFormatterText& Run, bool& R
 void FitParagraphFont(const TvlLayoutContext& Ctx, TvlFormatterParagraph& P) {
   if (P.Lines.empty() || P.Lines[0]->Texts.empty()) return;
   TLine& first = *P.Lines[0];
-  const TvlFormatterText& checked =
-      (first.IsListItem && first.Count() > 1) ? *first.Texts[1] : *first.Texts[0];
+  const TvlFormatterText& checked = (first.IsListItem && first.Count() > 1) ? *first.Texts[1] : *first.Texts[0];
   bool reduced = false;
   int fitted = FittedSize(Ctx, checked, reduced);
   if (!reduced) return;
@@ -260,9 +261,8 @@ void EvenOutSizes(TvlFormatterParagraph& P) {
       }
     }
   if (sizes.size() < 2) return;
-  const TFont main = *std::max_element(sizes.begin(), sizes.end(), [](auto& a, auto& b) {
-                        return a.second < b.second;
-                      })->first;
+  const TFont main =
+      *std::max_element(sizes.begin(), sizes.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
   for (TLine* l : P.Lines)
     for (auto& r : l->Texts)
       if (r->Font.Name == main.Name && r->Font.Style == main.Style && std::abs(r->Font.Size - main.Size) == 1)
@@ -328,7 +328,8 @@ int NumberLines(TvlFormatterColumn& C, std::vector<int>& num) {
       // A list item's text never continues left of its marker.
       const bool leftOfItem = q >= 1 && C.Lines[q - 1]->IsListItem && l.Left < C.Lines[q - 1]->Left - K.SameEdge;
       if (q == 0 || !same ||
-          (std::fabs(l.Left - PL) >= K.SameEdge && std::fabs(l.Right() - PR) >= K.SameRaggedEdge && !(centred && prevCentred) && !wrap) ||
+          (std::fabs(l.Left - PL) >= K.SameEdge && std::fabs(l.Right() - PR) >= K.SameRaggedEdge &&
+           !(centred && prevCentred) && !wrap) ||
           l.IsListItem || leftOfItem)
         num[q] = ++para;
       else if (q < 2 || wrap)

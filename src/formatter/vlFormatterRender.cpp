@@ -1,5 +1,7 @@
 // Writing a laid-out page on a document writer: sections with their column
 // layout, columns with list membership, paragraphs with their runs.
+#include "formatter/vlFormatterRender.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,11 +83,13 @@ TvlFit FitRun(const WideString& Text, const TvlFormatterText& Run, double From, 
   TvlFit fit;
   const double ratio = (To - From) / natural;
   const bool spaced = Run.CharSpacing > 0.05 * size;
-  if (!spaced && std::fabs(ratio - 1) > 0.02) fit.Scale = static_cast<int>(std::lround(std::clamp(ratio, 0.67, 1.5) * 100));
+  if (!spaced && std::fabs(ratio - 1) > 0.02)
+    fit.Scale = static_cast<int>(std::lround(std::clamp(ratio, 0.67, 1.5) * 100));
   // Spacing beyond a tenth of the size would split words for a reader of
   // the text; letter-spaced text may have more.
   const double most = (spaced ? 0.6 : 0.1) * size * static_cast<double>(chars);
-  const double extra = std::clamp(To - From - natural * fit.Scale / 100.0, -0.1 * size * static_cast<double>(chars), most);
+  const double extra =
+      std::clamp(To - From - natural * fit.Scale / 100.0, -0.1 * size * static_cast<double>(chars), most);
   const long twips = static_cast<long>(std::floor(extra * 20));
   const long n = static_cast<long>(chars);
   fit.Spacing = twips >= 0 ? twips / n : -((-twips + n - 1) / n);
@@ -104,8 +108,8 @@ void WriteFitted(TvlDocumentWriter& Writer, const WideString& Text, const TvlFit
   size_t split = WideString::npos;
   for (size_t i = 0; i < Text.size(); ++i)
     if (Text[i] == u' ' && i + 1 < Text.size() &&
-        (split == WideString::npos || (i + 1 > lead ? i + 1 - lead : lead - i - 1) <
-                                          (split > lead ? split - lead : lead - split)))
+        (split == WideString::npos ||
+         (i + 1 > lead ? i + 1 - lead : lead - i - 1) < (split > lead ? split - lead : lead - split)))
       split = i + 1;
   if (Fit.Lead == 0 || split == WideString::npos) {
     Writer.WriteScaledText(Text, Fit.Spacing / 20.0, Tab, Fit.Scale);
@@ -141,8 +145,8 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       const TvlFormatterText& run = *line->Texts[i];
       TvlPiece piece{&run, run.Text, 0, run.Left, run.Right};
       // After a list label the text starts at the hanging indent.
-      const bool afterLabel = FirstIndent < 0 && line == Lines.front() && i > 0 && pieces.back().Text.empty() &&
-                              pieces.size() == 1;
+      const bool afterLabel =
+          FirstIndent < 0 && line == Lines.front() && i > 0 && pieces.back().Text.empty() && pieces.size() == 1;
       if (afterLabel) {
         pieces.back().To = pieces.back().From;
       } else if (i > 0 && run.TabIndex != 0) {
@@ -154,8 +158,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
         // the text; a tab there would jump wherever the reader's line ends.
         const bool follows = std::nearbyint(p.Left + p.Width) == std::nearbyint(run.Left) || gap < 3 * space;
         if (follows) {
-          if (gap > 0.3 * space && !EndsWithSpace(prev.Text) && !StartsWithSpace(piece.Text))
-            prev.Text.push_back(u' ');
+          if (gap > 0.3 * space && !EndsWithSpace(prev.Text) && !StartsWithSpace(piece.Text)) prev.Text.push_back(u' ');
           prev.To = run.Left;
         } else if (!(line->IsListItem && run.TabIndex == 2)) {
           piece.Tab = run.Left - ColumnRect.Left + 2;
@@ -257,7 +260,9 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
   TvlFormatterPage* page = ctx.Page;
   // Upward text joins the flow between paragraphs of the page's width,
   // outside lists, where it cannot change a column or a list item.
-  const bool flowLines = page && page->Head.get() != this && page->Foot.get() != this && Rect.Right - Rect.Left >= ctx.P().Place.FlowLineWidth * (g.Width - g.LeftMargin - g.RightMargin);
+  const bool flowLines =
+      page && page->Head.get() != this && page->Foot.get() != this &&
+      Rect.Right - Rect.Left >= ctx.P().Place.FlowLineWidth * (g.Width - g.LeftMargin - g.RightMargin);
   double flowY = Rect.Top;
   double lift = 0;  // height of upward lines not yet taken from the spaces before paragraphs
   for (auto& pp : Paragraphs) {
@@ -360,8 +365,7 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
 }
 
 bool TvlFormatterHSection::IsBand() const {
-  return FormattingMode() == fmFormatted && !IsTable && ColumnCount() > 1 &&
-         ColumnSpecs.size() == Columns.size();
+  return FormattingMode() == fmFormatted && !IsTable && ColumnCount() > 1 && ColumnSpecs.size() == Columns.size();
 }
 
 void TvlFormatterHSection::Render(TvlDocumentWriter& Writer) {
@@ -424,8 +428,8 @@ double TableHeight(const TvlFormatterTable& T) {
         // Pieces on one baseline are one line.
         if (std::fabs(l->Top - lastTop) <= T.Context().P().Ink.SameLine * std::max(l->Height(), 1.0)) continue;
         lastTop = l->Top;
-        const double size = !l->Texts.empty() && l->Texts.front()->Font.Size > 1 ? l->Texts.front()->Font.Size
-                                                                                   : l->Height();
+        const double size =
+            !l->Texts.empty() && l->Texts.front()->Font.Size > 1 ? l->Texts.front()->Font.Size : l->Height();
         lines += T.Context().P().Tables.AutoLineShare * size;
       }
       need = std::max(need, lines);
@@ -517,7 +521,8 @@ void TvlFormatterPage::PlaceParagraphs() {
   // space from its first line down.
   const bool foot = Foot && !Foot->Paragraphs.empty();
   const double room = (foot ? footTop : g.Height) - y;
-  double bottom = foot ? g.Height - footTop : std::min(Settings->BottomMargin(), std::max(0.0, room - Context().P().Place.PageSlack));
+  double bottom = foot ? g.Height - footTop
+                       : std::min(Settings->BottomMargin(), std::max(0.0, room - Context().P().Place.PageSlack));
   if (room < 0) {
     double spaces = 0;
     for (TvlFormatterParagraph* p : placed) spaces += p->SpaceBefore;

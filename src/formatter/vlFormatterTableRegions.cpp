@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formatter/vlFormatterElements.h"
+#include "formatter/vlFormatterRender.h"
 
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
@@ -35,8 +36,7 @@ bool vlfmt::AcceptGrid(const TvlGridText& T, const TvlTableParams& P, std::strin
     return refuse("grid refused: " + std::to_string(T.MaxLines) + " lines > " + std::to_string(P.MaxBlockLines) +
                   " in one block");
   if (T.Lines > P.LinesPerCell * T.TextCells)
-    return refuse("grid refused: " + std::to_string(T.Lines) + " lines in " + std::to_string(T.TextCells) +
-                  " blocks");
+    return refuse("grid refused: " + std::to_string(T.Lines) + " lines in " + std::to_string(T.TextCells) + " blocks");
   return true;
 }
 
@@ -175,8 +175,8 @@ std::vector<TvlGrid> FindRuledGrids(const TvlLayoutContext& Ctx, const std::vect
 
 // Grids of text set in columns among the glyphs no ruled grid took, added
 // to Grids; the rules the ruled grids used are not used again.
-void FindTextTables(const TvlLayoutContext& Ctx, const TvlGlyphRecord& Record, const TvlRuleSet& Rules,
-                    size_t Ruled, std::vector<TvlGrid>& Grids, std::vector<TvlGlyphPlace>& Place) {
+void FindTextTables(const TvlLayoutContext& Ctx, const TvlGlyphRecord& Record, const TvlRuleSet& Rules, size_t Ruled,
+                    std::vector<TvlGrid>& Grids, std::vector<TvlGlyphPlace>& Place) {
   const std::vector<TvlPageGlyph>& glyphs = Record.Glyphs();
   const double H = Ctx.Geometry.Height;
   std::vector<TvlGlyphBox> boxes;
@@ -234,8 +234,8 @@ void CollectCell(TvlGlyphCollector& Collector, const TvlFormatterPage& From, Tvl
   std::vector<double> inkRight;
   for (size_t i : Which) {
     const TvlPageGlyph& g = glyphs[i];
-    if (!Collector.Collect(From.Glyphs.FontOf(g), g.Rect, g.X, g.Y, g.Width, g.ContinuesString, g.ContinuesShow,
-                           g.Ch, g.CharSpacing) ||
+    if (!Collector.Collect(From.Glyphs.FontOf(g), g.Rect, g.X, g.Y, g.Width, g.ContinuesString, g.ContinuesShow, g.Ch,
+                           g.CharSpacing) ||
         g.Ch == u' ' || Collector.CurrentLine < 0)
       continue;
     const size_t line = static_cast<size_t>(Collector.CurrentLine);
@@ -269,8 +269,8 @@ void MakeGridTables(const TvlLayoutContext& Ctx, TvlFormatterPage& Page, const s
       if (which.empty()) continue;
       CollectCell(Out.Collector, Page, scratch, which);
       std::stable_sort(scratch.Lines.begin(), scratch.Lines.end(), ByPosition);
-      TvlFormatterTable::TCell& cell = table->Rows[static_cast<size_t>(grid.Regions[reg].Row0)]
-                                                  [static_cast<size_t>(grid.Regions[reg].Col0)];
+      TvlFormatterTable::TCell& cell =
+          table->Rows[static_cast<size_t>(grid.Regions[reg].Row0)][static_cast<size_t>(grid.Regions[reg].Col0)];
       for (auto& l : scratch.Lines) {
         l->RemoveDuplicates();
         if (l->Texts.empty() || AskElement(Ctx, &Page, l.get()) == acDelete) continue;

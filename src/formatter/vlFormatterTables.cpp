@@ -6,6 +6,8 @@
 
 #include "formatter/vlFormatter.h"
 #include "formatter/vlFormatterLines.h"
+#include "formatter/vlFormatterParagraphs.h"
+#include "formatter/vlFormatterRender.h"
 
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
@@ -197,8 +199,7 @@ bool vlfmt::MakeSectionTable(TvlFormatterHSection& Section) {
   }
   for (size_t c = 0; c < Section.Columns.size(); ++c) {
     const TvlFormatterRect& box = Section.Columns[c]->Rect;
-    t.ColumnRights.push_back(
-        (c + 1 < Section.Columns.size() ? Section.Columns[c + 1]->Rect.Left : box.Right) - lm);
+    t.ColumnRights.push_back((c + 1 < Section.Columns.size() ? Section.Columns[c + 1]->Rect.Left : box.Right) - lm);
   }
   Section.Columns.clear();
   Section.Rect = t.Rect;

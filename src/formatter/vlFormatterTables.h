@@ -56,6 +56,9 @@ private:
 
 namespace vlfmt {
 
+// Whether a multi-column section reads as a table (vlFormatterTables).
+bool IsTableSection(const TvlFormatterHSection& Section);
+
 // Makes the table of a section the table test accepted; false when no line
 // was placed (the section stays as it was).
 bool MakeSectionTable(TvlFormatterHSection& Section);
