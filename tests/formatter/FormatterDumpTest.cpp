@@ -35,22 +35,6 @@ Dumped Dump(const GlyphScript& Script) {
   return out;
 }
 
-void Rules(GlyphScript& S, const std::vector<double>& Xs, const std::vector<double>& Ys) {
-  auto line = [&](double X1, double Y1, double X2, double Y2) {
-    TvlDrawnPath p;
-    p.Stroked = true;
-    p.LineWidth = 0.5;
-    p.StrokeColor = clBlack;
-    p.Verbs = {pvMoveTo, pvLineTo};
-    p.Points = {{X1, Y1}, {X2, Y2}};
-    p.Bounds = {std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
-    p.ClipBounds = {0, 0, 612, 792};
-    S.Paths.push_back(p);
-  };
-  for (double y : Ys) line(Xs.front(), y, Xs.back(), y);
-  for (double x : Xs) line(x, Ys.front(), x, Ys.back());
-}
-
 }  // namespace
 
 TEST(FormatterDump, ParagraphsLinesAndRunsOfAPage) {
@@ -74,12 +58,12 @@ TEST(FormatterDump, ParagraphsLinesAndRunsOfAPage) {
 TEST(FormatterDump, TablesFoundAndRefusedSayWhy) {
   GlyphScript s;
   // A ruled table of three rows and two columns.
-  Rules(s, {72, 200, 330}, {100, 118, 136, 154});
+  s.Grid({72, 200, 330}, {100, 118, 136, 154});
   const char* cells[3][2] = {{"Station", "Rain"}, {"Millbridge", "52.7"}, {"Orchard", "48.1"}};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 2; ++c) s.Words(c == 0 ? 76 : 204, 112 + 18 * r, cells[r][c], kBody);
   // A box divided in two around two notes: one row of boxes is a frame.
-  Rules(s, {72, 306, 540}, {300, 340});
+  s.Grid({72, 306, 540}, {300, 340});
   s.Words(80, 320, "A boxed note stands here.", kBody);
   s.Words(314, 320, "Another note beside it.", kBody);
   const Dumped d = Dump(s);
@@ -98,7 +82,7 @@ TEST(FormatterDump, PagesWithTablesHaveTheirRunningHead) {
   for (int page = 0; page < 2; ++page) {
     GlyphScript s;
     s.Words(72, 60, "Weather station report", kBody);
-    Rules(s, {72, 200, 330}, {100, 118, 136, 154});
+    s.Grid({72, 200, 330}, {100, 118, 136, 154});
     const char* cells[3][2] = {{"Station", "Rain"}, {"Millbridge", "52.7"}, {"Orchard", "48.1"}};
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 2; ++c) s.Words(c == 0 ? 76 : 204, 112 + 18 * r, cells[r][c], kBody);
@@ -115,18 +99,7 @@ TEST(FormatterDump, LayoutLimitsAreWarnings) {
   s.Words(72, 60, "A chart of many marks", kBody);
   // Marks in alternating colours, each a shape of its own: past the page's
   // shape budget, the drawing becomes one picture.
-  for (int i = 0; i < 200; ++i) {
-    TvlDrawnPath p;
-    p.Stroked = true;
-    p.LineWidth = 1;
-    p.StrokeColor = i % 2 ? clRed : clBlue;
-    const double x = 72 + 2 * i;
-    p.Verbs = {pvMoveTo, pvLineTo};
-    p.Points = {{x, 100}, {x, 140}};
-    p.Bounds = {x, 100, x, 140};
-    p.ClipBounds = {0, 0, 612, 792};
-    s.Paths.push_back(p);
-  }
+  for (int i = 0; i < 200; ++i) s.Line(72 + 2 * i, 100, 72 + 2 * i, 140, 1, i % 2 ? clRed : clBlue);
   std::vector<std::string> warnings;
   TvlWarningScope scope([&](TvlWarningKind Kind, const AnsiString& Detail) {
     if (Kind == wkLayoutLimit) warnings.push_back(Detail);

@@ -112,31 +112,10 @@ struct Page {
   GlyphScript Glyphs;
 
   void Line(double X1, double Y1, double X2, double Y2, double Width = 0.5, TColor Color = clBlack) {
-    TvlDrawnPath p;
-    p.Stroked = true;
-    p.LineWidth = Width;
-    p.StrokeColor = Color;
-    p.Verbs = {pvMoveTo, pvLineTo};
-    p.Points = {{X1, Y1}, {X2, Y2}};
-    p.Bounds = {std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
-    p.ClipBounds = {0, 0, 612, 792};
-    Glyphs.Paths.push_back(p);
+    Glyphs.Line(X1, Y1, X2, Y2, Width, Color);
   }
-  void Fill(double L, double T, double R, double B, TColor Color) {
-    TvlDrawnPath p;
-    p.Filled = true;
-    p.FillColor = Color;
-    p.Verbs = {pvMoveTo, pvLineTo, pvLineTo, pvLineTo, pvClose};
-    p.Points = {{L, T}, {R, T}, {R, B}, {L, B}};
-    p.Bounds = {L, T, R, B};
-    p.ClipBounds = {0, 0, 612, 792};
-    Glyphs.Paths.push_back(p);
-  }
-  // Rules across and down the boxes Xs x Ys.
-  void Grid(const std::vector<double>& Xs, const std::vector<double>& Ys) {
-    for (double y : Ys) Line(Xs.front(), y, Xs.back(), y);
-    for (double x : Xs) Line(x, Ys.front(), x, Ys.back());
-  }
+  void Fill(double L, double T, double R, double B, TColor Color) { Glyphs.Fill(L, T, R, B, Color); }
+  void Grid(const std::vector<double>& Xs, const std::vector<double>& Ys) { Glyphs.Grid(Xs, Ys); }
   void Run(TvlDocumentWriter& W, bool First = true) const { Glyphs.RunPage(W, First); }
 };
 
