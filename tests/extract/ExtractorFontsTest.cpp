@@ -75,6 +75,12 @@ TEST(ExtractorFonts, DesignFromName) {
   } cases[] = {{"BAAAAANotoSerifRegular", 'r'}, {"EVYXLFLMRoman9Regular", 'r'},
                {"NotoSansDisplay", 's'},        {"DejaVuSansMono", 'm'},
                {"LMMono10Regular", 'm'},        {"CourierStd", 'm'},
-               {"Frutiger", 0},                 {"HelveticaNeue", 's'}};
+               {"Frutiger", 0},                 {"HelveticaNeue", 's'},
+               // TeX's short names, with and without a subset tag.
+               {"CMR10", 'r'},                  {"QWERTYCMBX12", 'r'},
+               {"CMSS10", 's'},                 {"CMTT9", 'm'},
+               {"SFRM1000", 'r'},               {"ABCDEFPTMR8R", 'r'},
+               {"PHVB8R", 's'},                 {"CMSY10", 0},
+               {"Comic", 0},                    {"Sfx", 0}};
   for (const Case& c : cases) EXPECT_EQ(vlextract::DesignFromName(c.name), c.design) << c.name;
 }
