@@ -202,7 +202,10 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
       continue;
     }
     const TLine& p = *P.Lines[q - 1];
-    const double PL = p.Left, PR = p.Right();
+    // A list item's first line starts at its marker, left of the text that
+    // the next line continues under: the text's edge is the one they share.
+    const double PL = q == 1 && P.ListKind() != 0 && l.Left > p.Left ? l.Left : p.Left;
+    const double PR = p.Right();
     leftMost = std::min(leftMost, l.Left);
     rightMost = std::max(rightMost, l.Right());
     const bool last = q + 1 == P.Lines.size();

@@ -83,6 +83,23 @@ TEST(Formatter, ListWithBulletsAndNumbers) {
   EXPECT_EQ(rec->CountCalls("EndList"), 2);
 }
 
+TEST(Formatter, JustifiedListItemStaysJustified) {
+  // A bullet item of justified lines: the first starts at its marker, the
+  // others under the text, all ending at one edge.
+  GlyphScript s;
+  s.Show(72, 130, "\u2022", kBody);
+  for (int i = 0; i < 3; ++i) s.Words(90, 130 + 13 * i, kLines[i], kBody, i < 2 ? 540 : 0);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->CountCalls("AddBulletList"), 1) << rec->Joined();
+  ASSERT_FALSE(rec->Paras.empty());
+  const Para* item = nullptr;
+  for (const Para& p : rec->Paras)
+    if (p.Text.find("quick brown fox") != std::string::npos) item = &p;
+  ASSERT_NE(item, nullptr) << rec->Joined();
+  EXPECT_EQ(item->Alignment, 3) << rec->Joined();
+  EXPECT_LT(item->FirstIndent, 0);
+}
+
 TEST(Formatter, NumberSequencesSplitIntoListsWhereNumbersJump) {
   struct Case {
     std::vector<const char*> Items;
