@@ -60,9 +60,8 @@ extern "C" {
  * Returns VL_CONVERT_OK when the RTF file was written, VL_CONVERT_FAILED
  * otherwise (a refused argument, an unreadable input, no page that could be
  * read, a write error); a refused call writes nothing. No message is shown
- * and no error text is kept. The layout keeps process-wide state: call it
- * from one thread at a time, and use processes to convert files side by
- * side. */
+ * and no error text is kept. Calls from several threads at once convert
+ * side by side, each with its own state. */
 VL_EXPORT int32_t VL_STDCALL VelmoraPDFtoRTF(const char* const* inputFile, const char* const* outputFile,
                                              const char* const* pageRange);
 
