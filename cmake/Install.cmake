@@ -14,6 +14,9 @@ target_include_directories(velmorapdf2rtf INTERFACE $<INSTALL_INTERFACE:${CMAKE_
 # name as the shared one.
 set_target_properties(velmora PROPERTIES OUTPUT_NAME velmorapdf2rtf EXPORT_NAME pdf2rtf_static)
 target_include_directories(velmora INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# What the .pc file's Libs.private says: a consumer that links with the C
+# compiler (a C-only project) gets the C++ runtime and libm from the target.
+target_link_libraries(velmora INTERFACE $<INSTALL_INTERFACE:stdc++> $<INSTALL_INTERFACE:m>)
 
 install(TARGETS velmorapdf2rtf EXPORT velmoraTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)

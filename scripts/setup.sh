@@ -12,7 +12,7 @@ packages=(
 )
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(qpdf poppler-utils clang libclang-rt-14-dev libreoffice-writer-nogui python3
-    libtiff-tools libtiff-dev imagemagick libjpeg-turbo-progs img2pdf libopenjp2-tools jbig2dec abiword
+    libtiff-tools libtiff-dev imagemagick libjpeg-turbo-progs img2pdf libopenjp2-tools jbig2dec abiword pandoc
     parallel)
 fi
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "entry/vlOutputTarget.h"
+#include "entry/vlPageRange.h"
 #include "pdf2rtfBatch.h"
 #include "pdf2rtfConvert.h"
-#include "pdf2rtfRange.h"
 
 using namespace pdf2rtf;
 
@@ -135,18 +136,18 @@ std::vector<Job> PlanJobs(const Options& o) {
   std::vector<Job> jobs;
   if (!o.OutDir.empty()) {
     if (fromStdin) UsageError("standard input (-) has no name to use in the output directory; name the output instead");
-    for (const std::string& p : in) jobs.push_back({p, o.OutDir + "/" + BaseName(DefaultOutput(p)), ""});
+    for (const std::string& p : in) jobs.push_back({p, o.OutDir + "/" + BaseName(RTFNameFor(p)), ""});
   } else if (in.size() == 2 && (in[1] == "-" || !EndsWithIgnoreCase(in[1], ".pdf"))) {
     jobs.push_back({in[0], in[1], ""});
-  } else if (in.size() == 2 && in[0] != "-" && (in[0] == in[1] || SamePath(in[0], in[1]))) {
+  } else if (in.size() == 2 && in[0] != "-" && (in[0] == in[1] || SameFile(in[0], in[1]))) {
     // "a.pdf a.pdf": an RTF written over its own PDF would lose the input.
-    jobs.push_back({in[0], DefaultOutput(in[0]), "not " + in[1] + ", which is the input"});
+    jobs.push_back({in[0], RTFNameFor(in[0]), "not " + in[1] + ", which is the input"});
   } else if (in.size() == 1) {
-    jobs.push_back({in[0], in[0] == "-" ? "-" : DefaultOutput(in[0]), ""});
+    jobs.push_back({in[0], in[0] == "-" ? "-" : RTFNameFor(in[0]), ""});
   } else {
     // Several inputs: a second .pdf is never taken as an output name.
     if (fromStdin) UsageError("standard input (-) must be the only input");
-    for (const std::string& p : in) jobs.push_back({p, DefaultOutput(p), ""});
+    for (const std::string& p : in) jobs.push_back({p, RTFNameFor(p), ""});
   }
   return jobs;
 }

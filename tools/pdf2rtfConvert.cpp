@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "entry/vlOutputTarget.h"
 #include "entry/vlPDFConverter.h"
 #include "formatter/vlFormatter.h"
 #include "formatter/vlFormatterDump.h"
@@ -282,17 +283,6 @@ std::string BaseName(const std::string& Path) {
   return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
-std::string DefaultOutput(const std::string& Input) {
-  std::string stem = EndsWithIgnoreCase(Input, ".pdf") ? Input.substr(0, Input.size() - 4) : Input;
-  return stem + ".rtf";
-}
-
-bool SamePath(const std::string& A, const std::string& B) {
-  struct stat sa, sb;
-  return ::stat(A.c_str(), &sa) == 0 && ::stat(B.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 std::string NoteLine(const Job& J, const Outcome& R) {
   return ShownName(J.Input) + " -> " + ShownName(R.Written, true) + " (" + Pages(R.Pages) +
          (J.Remark.empty() ? "" : "; " + J.Remark) + ")";
@@ -330,13 +320,11 @@ Outcome Convert(const Options& O, const Job& J, bool Interactive,
   const bool toStdout = J.Output == "-";
   std::string output;
   if (!toStdout) {
-    output = J.Output;
-    if (::stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      if (J.Input == "-") return failed(output + " is a directory");
-      output += "/" + BaseName(DefaultOutput(J.Input));
-    }
-    output = CompleteOutputFileName(output);
-    if (SamePath(input, output)) return failed("the output would overwrite the input");
+    // Standard input has no name to write under in a folder.
+    if (J.Input == "-" && NamesFolder(J.Output))
+      return failed(J.Output + " is a directory");
+    output = ResolveOutputFileName(J.Input, J.Output);
+    if (SameFile(input, output)) return failed("the output would overwrite the input");
   }
   TempFile rtf;
   rtf.Set(toStdout ? UniqueName(TempDirectory() + "/pdf2rtf-stdout.XXXXXX") : TempNameFor(output));
@@ -355,7 +343,7 @@ Outcome Convert(const Options& O, const Job& J, bool Interactive,
     DumpingFactory* dumping = nullptr;
     if (!O.DumpDir.empty()) {
       ::mkdir(O.DumpDir.c_str(), 0777);
-      auto factory = std::make_unique<DumpingFactory>(O.DumpDir, J.Input == "-" ? std::string("stdin") : BaseName(DefaultOutput(J.Input)).substr(0, BaseName(DefaultOutput(J.Input)).size() - 4));
+      auto factory = std::make_unique<DumpingFactory>(O.DumpDir, J.Input == "-" ? std::string("stdin") : BaseName(RTFNameFor(J.Input)).substr(0, BaseName(RTFNameFor(J.Input)).size() - 4));
       dumping = factory.get();
       converter.SetFactory(std::move(factory));
     }

@@ -54,12 +54,8 @@ private:
 // How a path is named in messages ("-" is standard input or output).
 std::string ShownName(const std::string& Path, bool Output = false);
 
-// INPUT.pdf -> INPUT.rtf (the extension replaced when it is .pdf).
-std::string DefaultOutput(const std::string& Input);
 bool EndsWithIgnoreCase(const std::string& S, const char* Suffix);
 std::string BaseName(const std::string& Path);
-// Whether both name the same existing file.
-bool SamePath(const std::string& A, const std::string& B);
 
 // Converts one file. Warnings go to stderr as they come (a count per kind
 // after the file, each item with -v); the note or error line is the

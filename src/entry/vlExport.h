@@ -41,16 +41,27 @@
 extern "C" {
 #endif
 
-/* Converts the PDF file *inputFile into the RTF file *outputFile (".rtf" is
- * appended when the name has no extension). Each argument is the address of
- * a variable that points to NUL-terminated 8-bit text, which is only read.
- * *pageRange selects pages: a comma-separated list of page numbers and spans
- * ("1,3-5"); blank for all pages. A range that selects no page of the
- * document writes no file and still returns VL_CONVERT_OK.
- * Returns VL_CONVERT_OK or VL_CONVERT_FAILED; no message is shown and no
- * error text is kept. The converter keeps process-wide state (font caches,
- * style registries): call it from one thread at a time, and use processes
- * to convert files side by side. */
+/* Converts the PDF file *inputFile into the RTF file *outputFile. Each
+ * argument is the address of a variable that points to NUL-terminated 8-bit
+ * text, which is only read.
+ *
+ * *outputFile: ".rtf" is appended when the name has no extension. A name
+ * that is an existing folder, or ends in "/", receives the file inside that
+ * folder under the input's name (report.pdf -> FOLDER/report.rtf), as the
+ * pdf2rtf program does. An output that is the input file itself (however
+ * spelled: through a link, "./", another path) is refused.
+ *
+ * *pageRange selects pages: page numbers and spans separated by commas or
+ * blanks ("1,3-5"); "7-" runs to the last page and "-3" starts at the
+ * first; blank (or a null pointer) for all pages. A range that is not one
+ * ("abc", "0", "5-3") is refused, and so is one that selects none of the
+ * document's pages ("9" of a 3-page file).
+ *
+ * Returns VL_CONVERT_OK when the RTF file was written, VL_CONVERT_FAILED
+ * otherwise (a refused argument, an unreadable input, no page that could be
+ * read, a write error); a refused call writes nothing. No message is shown
+ * and no error text is kept. Calls from several threads at once convert
+ * side by side, each with its own state. */
 VL_EXPORT int32_t VL_STDCALL VelmoraPDFtoRTF(const char* const* inputFile, const char* const* outputFile,
                                              const char* const* pageRange);
 

@@ -1,7 +1,11 @@
 #include "entry/vlPDFParser.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <string_view>
 
 #include "entry/vlPDFLinks.h"
 #include "extract/vlPDFContentExtractor.h"
@@ -12,6 +16,24 @@
 #include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDPage.h"
 #include "platform/vlFontService.h"
+
+namespace {
+
+// Only a regular file is looked at: a pipe would lose what is read here.
+// One that cannot be read is left to the loader, which names the problem.
+void RequirePDFHeader(const AnsiString& FileName) {
+  struct stat st;
+  if (::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  std::ifstream file(FileName, std::ios::binary);
+  if (!file) return;
+  char start[ExNotAPDFFile::kHeaderWindow];
+  file.read(start, sizeof start);
+  if (file.bad()) return;
+  if (std::string_view(start, static_cast<size_t>(file.gcount())).find("%PDF-") == std::string_view::npos)
+    throw ExNotAPDFFile();
+}
+
+}  // namespace
 
 TvlPDFParser::TvlPDFParser() : FDocument(std::make_unique<TvlPDDocument>()) {}
 
@@ -40,6 +62,7 @@ void TvlPDFParser::Open(const AnsiString& FileName, const AnsiString& Password) 
   ForgetWarnings();
   AnsiString password = Password;
   if (!TrimBlanks(password).empty()) FDocument->SetPassword(nullptr, password);
+  RequirePDFHeader(FileName);
   try {
     FDocument->LoadFromFile(FileName, true);
   } catch (const ExPasswordRequired&) {

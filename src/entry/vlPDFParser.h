@@ -8,8 +8,19 @@
 #include <tuple>
 
 #include "entry/vlDocumentparser.h"
+#include "pdf/core/PDModelException.h"
 
 class TvlPDDocument;
+
+// A file with no "%PDF-" in its first kHeaderWindow bytes is refused before
+// loading: the cross-reference repair would scan all of it only to find no
+// PDF, and its message would name a missing startxref.
+class ExNotAPDFFile : public EKestrin {
+public:
+  static constexpr const char* kMessage = "not a PDF file";
+  static constexpr size_t kHeaderWindow = 1024;
+  ExNotAPDFFile() : EKestrin(kMessage) {}
+};
 
 class TvlPDFParser : public TvlDocumentParser {
 public:
@@ -22,9 +33,11 @@ public:
   int ProcessedPageCount() override { return FProcessedPageCount; }
   int SelectedPageCount() override { return FSelectedPageCount; }
   // Loads FileName; on ExPasswordRequired asks OnNeedPassword once and
-  // tries once more. Counts the pages and the pages in range.
+  // tries once more. Counts the pages and the pages in range. Raises
+  // ExNotAPDFFile for a readable file without the PDF header.
   void Open(const AnsiString& FileName, const AnsiString& Password) override;
   // Loads from a copy of Stream's bytes; no password request, no counting.
+  // Bytes without the PDF header still go to the loader (and its repair).
   void OpenStream(TStream& Stream, const AnsiString& Password) override;
   // Plays every page in range, in document order, on the writer.
   void Parse() override;

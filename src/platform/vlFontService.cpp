@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include <fontconfig/fontconfig.h>
@@ -83,6 +84,10 @@ FcPattern* MakePattern(const AnsiString& family, TFontStyles style) {
 }  // namespace
 
 struct TvlFontService::Impl {
+  // One lock over the caches, the faces (FreeType faces are not to be used
+  // from two threads at once) and the fontconfig configuration: conversions
+  // on several threads share the service.
+  std::mutex Lock;
   FcConfig* Config = nullptr;
   FT_Library Library = nullptr;
   bool NamesBuilt = false;
@@ -287,31 +292,37 @@ TvlFontService& TvlFontService::Instance() {
 }
 
 void TvlFontService::Reset() {
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->Clear();
   FGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
-const std::vector<AnsiString>& TvlFontService::FamilyNames() {
+std::vector<AnsiString> TvlFontService::FamilyNames() {
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->BuildNames();
   return FImpl->Names;
 }
 
 bool TvlFontService::HasFamily(const AnsiString& Family) {
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->BuildNames();
   return FImpl->NameSet.count(Lower(Family)) != 0;
 }
 
 AnsiString TvlFontService::ResolvedFile(const AnsiString& Family, TFontStyles Style) {
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
   FaceEntry* f = FImpl->Resolve(Family, Style);
   return f ? f->File : AnsiString();
 }
 
 AnsiString TvlFontService::ResolvedFamily(const AnsiString& Family, TFontStyles Style) {
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
   FaceEntry* f = FImpl->Resolve(Family, Style);
   return f ? f->Family : AnsiString();
 }
 
 double TvlFontService::CharAdvance(const TFont& Font, char16_t Ch) {
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
   FaceEntry* f = FImpl->ForFont(Font);
   if (!f) return 0;
   double ppem = Font.Size * kScreenPixelsPerInch / 72.0;
@@ -319,6 +330,7 @@ double TvlFontService::CharAdvance(const TFont& Font, char16_t Ch) {
 }
 
 double TvlFontService::TextWidth(const WideString& Text, const TFont& Font) {
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
   FaceEntry* f = FImpl->ForFont(Font);
   if (!f) return 0;
   double em = 0;
@@ -327,6 +339,7 @@ double TvlFontService::TextWidth(const WideString& Text, const TFont& Font) {
 }
 
 TSize TvlFontService::TextExtent(const WideString& Text, const TFont& Font) {
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
   FaceEntry* f = FImpl->ForFont(Font);
   if (!f) return {};
   double ppem = std::abs(Font.Height());
@@ -339,6 +352,7 @@ TSize TvlFontService::TextExtent(const WideString& Text, const TFont& Font) {
 }
 
 bool TvlFontService::FamilyMetrics(const AnsiString& Family, TFontStyles Style, TvlFamilyMetrics& Metrics) {
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
   FaceEntry* f = FImpl->Resolve(Family, Style);
   if (!f) return false;
   Metrics.EmHeight = static_cast<int>(f->UnitsPerEm);
@@ -391,6 +405,7 @@ int SinkCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, voi
 
 bool TvlFontService::AddCharOutline(TvlPath& Path, const AnsiString& Family, TFontStyles Style, double EmSize,
                                     char16_t Ch, double OriginX, double OriginY) {
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
   FaceEntry* f = FImpl->ForName(Family, Style);
   if (!f) return false;
   auto it = f->Outlines.find(Ch);

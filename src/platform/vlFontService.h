@@ -9,7 +9,9 @@
 // neither installed nor a standard name resolves to fontconfig's best match.
 //
 // Faces and per-character advances are cached: measuring is on the hot path
-// of every glyph.
+// of every glyph. The service is shared by every conversion of the process
+// and safe to call from several threads: each call holds one lock, and what
+// it returns is a copy, never a reference into the caches.
 #pragma once
 
 #include <atomic>
@@ -41,7 +43,7 @@ public:
 
   // Installed family names followed by the standard names that resolve to a
   // metric-compatible installed font; sorted, without duplicates.
-  const std::vector<AnsiString>& FamilyNames();
+  std::vector<AnsiString> FamilyNames();
   // Whether Family is one of FamilyNames (case-insensitive).
   bool HasFamily(const AnsiString& Family);
   // The file fontconfig picked for Family in Style (for reports and tests).

@@ -204,7 +204,10 @@ void TvlRTFTableItem::RenderTo(AnsiString& Text) const {
       }
     }
     for (const Visible& v : cells) RenderCellText(Text, v.Parts);
-    Text.append(" \\pard\\intbl \\row ");
+    // No paragraph opened between the last \cell and \row: pandoc takes
+    // one for the start of the text after the table and drops it there, and
+    // AbiWord gives every row a blank line for it.
+    Text.append("\\row ");
   }
   Text.append("\\pard}");
   Text.append(CRLF);

@@ -7,10 +7,15 @@ namespace vl::rtf {
 
 namespace {
 
+// The substitute character is written as \'3f rather than a literal "?":
+// pandoc 2.17 (Debian 12) reads \uN? as if it were followed by two
+// substitutes and drops the letter after it.
+constexpr std::string_view kSubstitute = "\\'3f";
+
 void AppendUnicode(AnsiString& out, char16_t c) {
   out.append("\\u");
   AppendInt(out, c > 32767 ? static_cast<int64_t>(c) - 65536 : static_cast<int64_t>(c));
-  out.push_back('?');
+  out.append(kSubstitute);
 }
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -97,11 +102,11 @@ void AppendShapeText(AnsiString& out, std::string_view rtf) {
       if (j < rtf.size() && rtf[j] == '-') ++j;
       const size_t digits = j;
       while (j < rtf.size() && rtf[j] >= '0' && rtf[j] <= '9') ++j;
-      if (j > digits && j < rtf.size() && rtf[j] == '?') {
+      if (j > digits && rtf.substr(j, kSubstitute.size()) == kSubstitute) {
         out.append("\\uc0");
         out.append(rtf.substr(i, j - i));
         out.push_back(' ');
-        i = j + 1;
+        i = j + kSubstitute.size();
         continue;
       }
     }

@@ -15,13 +15,13 @@ inline constexpr std::string_view CRLF = "\r\n";
 
 // Appends Text as 7-bit RTF: printable ASCII as itself with \ { } escaped,
 // a tab as \tab, U+2028 (line separator) as \line, every other character
-// as \uN? with N the signed 16-bit value of its code unit (a surrogate pair
+// as \uN\'3f with N the signed 16-bit value of its code unit (a surrogate pair
 // as two). Codes that stand for no character (controls, lone surrogates,
 // U+FFFE, U+FFFF) are left out.
 void AppendEncodedText(AnsiString& out, std::u16string_view text);
 AnsiString EncodeText(std::u16string_view text);
 
-// Appends Rtf (element text) for a shape's text: every \uN? becomes
+// Appends Rtf (element text) for a shape's text: every \uN\'3f becomes
 // \uc0\uN followed by a blank, without a substitute character. AbiWord
 // reads shape text on its own and crashes on a substitute character there,
 // or loses the rest of the document over a group that holds a \u word.

@@ -3,8 +3,10 @@
 #include "writer/vlConvUtils.h"
 
 namespace {
+// One registry per thread: the writers of a conversion share it, and
+// conversions on other threads have their own.
 std::weak_ptr<TvlBookmarkManager>& Shared() {
-  static std::weak_ptr<TvlBookmarkManager> instance;
+  static thread_local std::weak_ptr<TvlBookmarkManager> instance;
   return instance;
 }
 

@@ -1,4 +1,4 @@
-// Bookmarks, shared by every writer of the process.
+// Bookmarks, shared by every writer of the thread.
 #pragma once
 
 #include <memory>
@@ -17,7 +17,7 @@ public:
   TvlDoubleRect BookmarkRect;
 };
 
-// The process-wide bookmark list; Acquire() as for the style manager.
+// The thread's bookmark list; Acquire() as for the style manager.
 class TvlBookmarkManager : public TPersistent {
 public:
   static std::shared_ptr<TvlBookmarkManager> Acquire();

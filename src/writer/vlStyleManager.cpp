@@ -3,8 +3,10 @@
 #include <cstdio>
 
 namespace {
+// One registry per thread: the writers of a conversion share it, and
+// conversions on other threads have their own.
 std::weak_ptr<TvlStyleManager>& Shared() {
-  static std::weak_ptr<TvlStyleManager> instance;
+  static thread_local std::weak_ptr<TvlStyleManager> instance;
   return instance;
 }
 }  // namespace

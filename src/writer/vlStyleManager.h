@@ -1,4 +1,4 @@
-// Named paragraph styles, shared by every writer of the process.
+// Named paragraph styles, shared by every writer of the thread.
 #pragma once
 
 #include <memory>
@@ -20,9 +20,11 @@ public:
   AnsiString StyleName;
 };
 
-// The process-wide style list. Acquire() hands out the single instance,
-// creating it for its first user; it and its list are destroyed when the
-// last user lets go.
+// The thread's style list. Acquire() hands out the thread's single
+// instance, creating it for its first user; it and its list are destroyed
+// when the last user lets go. Per thread rather than per process, so that
+// conversions on several threads keep their styles apart, while a
+// single-threaded host sees one registry as before.
 class TvlStyleManager : public TPersistent {
 public:
   static std::shared_ptr<TvlStyleManager> Acquire();

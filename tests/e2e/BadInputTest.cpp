@@ -45,13 +45,19 @@ const std::vector<BadCase>& BadCases() {
          WriteFile(p, "This is a plain text file.\nNothing here is a PDF.\n");
          return true;
        },
-       "", ""},
+       "", "not a PDF file"},
       {"empty file",
        [](const std::string& p) {
          WriteFile(p, "");
          return true;
        },
-       "", ""},
+       "", "not a PDF file"},
+      {"header past the first 1024 bytes",
+       [](const std::string& p) {
+         WriteFile(p, std::string(1024, '#') + GoodPdf());
+         return true;
+       },
+       "", "not a PDF file"},
       {"truncated before its first object ends",
        [](const std::string& p) {
          WriteFile(p, GoodPdf().substr(0, 30));

@@ -1,7 +1,7 @@
 // Converts every document of the shared corpus with the real converter, has
 // LibreOffice read each RTF back, and checks that the words come back in
 // reading order, and its tables as tables (LibreOffice's flat ODT against
-// the tables of the expected text). The floors are what the output reaches
+// the tables of the expected text); pandoc and AbiWord read the same words. The floors are what the output reaches
 // today, so a regression fails here.
 #include <gtest/gtest.h>
 
@@ -206,6 +206,32 @@ TEST(EndToEnd, CorpusWordsComeBackInReadingOrder) {
   std::printf("tables %d cells %d\n", tablesKept, cellsKept);
   EXPECT_GE(tablesKept, kTablesFloor);
   EXPECT_GE(cellsKept, kCellsFloor);
+
+  // pandoc, a reader of its own, keeps LibreOffice's words (its plain text
+  // leaves page headers and footers out as well).
+  if (vltest::RunProgram({"pandoc", "--version"}, 60).Status != 0) {
+    std::printf("pandoc is not installed; its reading was skipped\n");
+  } else {
+    std::vector<std::pair<std::string, std::string>> pandocPairs;
+    std::vector<std::string> pandocNames;
+    for (size_t i = 0; i < converted.size(); ++i) {
+      if (!texts[i]) continue;
+      const std::string& name = converted[i]->Name;
+      const std::string txt = tmp.File(name + ".pandoc");
+      const vltest::ProgramResult r =
+          vltest::RunProgram({"pandoc", "-f", "rtf", "-t", "plain", "--wrap=none", "-o", txt, rtfs[i]}, 300);
+      EXPECT_EQ(r.Status, 0) << name << ": " << r.Err;
+      if (!std::filesystem::exists(txt)) std::ofstream(txt, std::ios::binary).flush();
+      pandocPairs.emplace_back(tmp.File(name + ".txt"), txt);
+      pandocNames.push_back(name);
+    }
+    const auto pandocScores = vltest::ScoreWords(pandocPairs);
+    ASSERT_TRUE(pandocScores.has_value());
+    for (size_t i = 0; i < pandocNames.size(); ++i) {
+      std::printf("%-40s pandoc recall %.4f\n", pandocNames[i].c_str(), (*pandocScores)[i].Recall);
+      EXPECT_GE((*pandocScores)[i].Recall, 0.99) << pandocNames[i];
+    }
+  }
 
   // A second reader gets the same words: AbiWord's text against
   // LibreOffice's (list labels aside, which AbiWord's text export leaves

@@ -97,7 +97,7 @@ TEST(Interactive, FormsFieldsLayersLinksAndOutlineReachTheDocument) {
   EXPECT_EQ(vltest::FindRtfText(rtf, "Secret layer"), std::string::npos);
   EXPECT_EQ(vltest::FindRtfText(rtf, "Clipped outside"), std::string::npos);
   // The check box shows its state.
-  EXPECT_NE(rtf.find("\\u9746?"), std::string::npos);
+  EXPECT_NE(rtf.find("\\u9746\\'3f"), std::string::npos);
   EXPECT_NE(rtf.find("HYPERLINK \"https://example.org/guide?a=1&b=2\""), std::string::npos);
 
   if (!vltest::HaveOffice()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";

@@ -1,6 +1,7 @@
 // Tables end to end: a PDF with a ruled table (a shaded header, a header
 // cell over two columns, the table running on to the next page) and a table
-// of text set in columns, converted and read back by LibreOffice.
+// of text set in columns, converted and read back by LibreOffice and by
+// pandoc.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -49,11 +50,9 @@ std::string Ruled(const std::vector<double>& Xs, const std::vector<double>& Ys,
   return s;
 }
 
-}  // namespace
-
-TEST(Tables, RuledAndUnruledTablesReadBackWithTheirRowsCellsBordersAndShading) {
-  if (!vltest::HaveOffice()) GTEST_SKIP() << "soffice is not installed";
-  vltest::TempDir dir;
+// A ruled table with a shaded header and a header cell over two columns, a
+// table of text set in columns, and the ruled table continued on page 2.
+std::string TablesDocument() {
   const std::vector<double> xs = {72, 232, 332, 432};
   std::string page1 = Text(72, 740, "Weekly orders", true);
   page1 += Ruled(xs, {720, 700, 680, 648, 628},
@@ -70,11 +69,16 @@ TEST(Tables, RuledAndUnruledTablesReadBackWithTheirRowsCellsBordersAndShading) {
   page1 += Text(72, 480, "A paragraph after the tables.");
   std::string page2 = Ruled(xs, {740, 720, 700}, {{"Croissants", "30", "45.00"}, {"Cakes", "2", "64.00"}}, false, false);
   page2 += Text(72, 660, "The orders continue next week.");
+  return vltest::PdfBuilder::SimpleDocument({page1, page2}, kFonts);
+}
+
+}  // namespace
+
+TEST(Tables, RuledAndUnruledTablesReadBackWithTheirRowsCellsBordersAndShading) {
+  if (!vltest::HaveOffice()) GTEST_SKIP() << "soffice is not installed";
+  vltest::TempDir dir;
   const std::string pdf = dir.File("tables.pdf"), rtf = dir.File("tables.rtf");
-  {
-    std::ofstream out(pdf, std::ios::binary);
-    out << vltest::PdfBuilder::SimpleDocument({page1, page2}, kFonts);
-  }
+  std::ofstream(pdf, std::ios::binary) << TablesDocument();
   ASSERT_EQ(vltest::ConvertPdf(pdf, rtf, "", ""), "");
   const auto flat = vltest::OfficeConvert({rtf}, "fodt", dir.Path());
   ASSERT_TRUE(flat[0].has_value());
@@ -106,4 +110,26 @@ TEST(Tables, RuledAndUnruledTablesReadBackWithTheirRowsCellsBordersAndShading) {
   EXPECT_LT(before, vltest::FindXmlText(xml, "Rye loaf"));
   EXPECT_LT(xml.find("Rolls</text"), after);
   EXPECT_LT(after, vltest::FindXmlText(xml, "Croissants"));
+}
+
+// pandoc, a reader that takes the RTF at its word, finds the same tables
+// and keeps the text after each (it once lost the paragraph that followed a
+// table to a paragraph opened before the row's end).
+TEST(Tables, PandocReadsTheTablesAndTheTextAroundThem) {
+  if (vltest::RunProgram({"pandoc", "--version"}, 60).Status != 0) GTEST_SKIP() << "pandoc is not installed";
+  vltest::TempDir dir;
+  const std::string pdf = dir.File("tables.pdf"), rtf = dir.File("tables.rtf");
+  std::ofstream(pdf, std::ios::binary) << TablesDocument();
+  ASSERT_EQ(vltest::ConvertPdf(pdf, rtf, "", ""), "");
+  const vltest::ProgramResult text = vltest::RunProgram({"pandoc", "-f", "rtf", "-t", "plain", "--wrap=none", rtf}, 120);
+  ASSERT_EQ(text.Status, 0) << text.Err;
+  for (const char* phrase : {"Weekly orders", "Bread and rolls", "Amount", "Sourdough", "168.00", "Milk rolls",
+                             "Prices of the week, without rules:", "Rye loaf", "32.00", "A paragraph after the tables.",
+                             "Croissants", "64.00", "The orders continue next week."})
+    EXPECT_NE(text.Out.find(phrase), std::string::npos) << phrase << "\n" << text.Out;
+  const vltest::ProgramResult native = vltest::RunProgram({"pandoc", "-f", "rtf", "-t", "native", rtf}, 120);
+  ASSERT_EQ(native.Status, 0) << native.Err;
+  size_t tables = 0;
+  for (size_t at = 0; (at = native.Out.find("(TableHead", at)) != std::string::npos; ++at) ++tables;
+  EXPECT_EQ(tables, 3u) << native.Out;
 }

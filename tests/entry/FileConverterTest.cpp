@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "entry/vlExport.h"
 #include "entry/vlPDFConverter.h"
 #include "support/OfficeText.h"
 
@@ -248,28 +247,4 @@ TEST(FileConverter, PreloadKeepsOneParserAcrossRuns) {
   c.Convert();
   c.Convert();
   EXPECT_EQ(f->created, 3);
-}
-
-TEST(Export, ResultsAndSymbol) {
-  const char* in = "/nonexistent/input.pdf";
-  vltest::TempDir dir;
-  const std::string outName = dir.File("never.rtf");
-  const char* out = outName.c_str();
-  const char* range = "";
-  EXPECT_EQ(VelmoraPDFtoRTF(&in, &out, &range), 0);
-  EXPECT_EQ(VelmoraPDFtoRTF(nullptr, nullptr, nullptr), 0);
-
-  // The shared library defines exactly one symbol of ours.
-  FILE* p = popen("nm -D --defined-only " VL_SHARED_LIB_PATH, "r");
-  ASSERT_NE(p, nullptr);
-  std::vector<std::string> symbols;
-  char line[512];
-  while (fgets(line, sizeof line, p)) {
-    std::string s(line);
-    std::string name = s.substr(s.find_last_of(' ') + 1);
-    name.erase(name.find_last_not_of("\n") + 1);
-    symbols.push_back(name);
-  }
-  pclose(p);
-  EXPECT_EQ(symbols, std::vector<std::string>{"VelmoraPDFtoRTF"});
 }

@@ -214,7 +214,7 @@ TEST(Pdf2rtfTool, BatchSummary) {
       {{"-j", "2", "-o", "@out", "@bogus.pdf", "@three.pdf", "@missing.pdf", "@adir"},
        1,
        "pdf2rtf: 1 of 4 files converted (3 pages), 3 failed:\n"
-       "  @bogus.pdf: startxref not found\n"
+       "  @bogus.pdf: not a PDF file\n"
        "  @missing.pdf: File Not Found\n"
        "  @adir: is a directory\n",
        {"out", "out/three.rtf"}},

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # install.sh BUILD SOURCE [FLAGS]: installs the build tree into a fresh
 # prefix, as the README says, and uses it as a user would: the installed
-# pdf2rtf, a C program built with pkg-config, and a CMake project built with
-# find_package(velmora) against the shared and the static library, each
-# converting the bundled sample. FLAGS go to every compiler and linker run
+# pdf2rtf, a C program built with pkg-config, and a C++ and a C-only CMake
+# project built with find_package(velmora) against the shared and the static
+# library, each converting the bundled sample. FLAGS go to every compiler and linker run
 # (the sanitizer build needs them).
 set -euo pipefail
 build=$1 src=$2 flags=${3:-}
@@ -45,13 +45,19 @@ cc $flags -Wall -Werror -o "$work/c-consumer" "$src/tests/entry/consumer/consume
 is_rtf "$work/c.rtf"
 [[ $("$work/c-consumer" "$work/missing.pdf" "$work/none.rtf" || true) == 0 ]] || fail "a missing input did not give 0"
 
-# A CMake project: find_package(velmora COMPONENTS static), both libraries.
-cmake -S "$src/tests/entry/consumer" -B "$work/cmake-consumer" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$work/cmake-consumer" >/dev/null
-for kind in shared static; do
-  [[ $("$work/cmake-consumer/convert_$kind" "$sample" "$work/$kind.rtf") == -1 ]] ||
-    fail "the CMake project's $kind conversion failed"
-  is_rtf "$work/$kind.rtf"
+# CMake projects, a C++ one and a C-only one: find_package(velmora
+# COMPONENTS static), both libraries.
+for lang in cxx c; do
+  dir=$src/tests/entry/consumer
+  [[ $lang == c ]] && dir=$dir/c
+  cmake -S "$dir" -B "$work/cmake-$lang" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+  cmake --build "$work/cmake-$lang" >"$work/cmake-$lang.log" 2>&1 ||
+    { cat "$work/cmake-$lang.log" >&2; fail "the $lang CMake project does not build"; }
+  for kind in shared static; do
+    [[ $("$work/cmake-$lang/convert_$kind" "$sample" "$work/$lang-$kind.rtf") == -1 ]] ||
+      fail "the $lang CMake project's $kind conversion failed"
+    is_rtf "$work/$lang-$kind.rtf"
+  done
 done
-echo "install: the installed program, the C program and the CMake project (shared and static) converted $sample"
+echo "install: the installed program, the C program and the C++ and C CMake projects (shared and static) converted $sample"

@@ -77,7 +77,7 @@ TEST(FormatterRTF, PagesBecomeSectionsColumnsParagraphsAndLists) {
     bool Present;
   } cases[] = {
       {&rtf, "\\cols2", true},     {&rtf, "\\column", true},   {&rtf, "\\qj", true},
-      {&rtf, "\\ls", true},        {&rtf, "\\u169?", true},
+      {&rtf, "\\ls", true},        {&rtf, "\\u169\\'3f", true},
       {&rtfTabs, "\\cols2", false}, {&rtfTabs, "\\tab", true},   {&rtfTabs, "\\tx", true},
   };
   for (auto& c : cases) EXPECT_EQ(c.Text->find(c.Word) != std::string::npos, c.Present) << c.Word;

@@ -5,6 +5,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "platform/vlGeometry.h"
 #include "writer/vlConvUtils.h"
@@ -81,4 +84,38 @@ TEST(FontService, MetricsAndOutlines) {
   TvlPath space;
   EXPECT_TRUE(fs.AddCharOutline(space, "Arial", {}, 12, u' ', 0, 0));
   EXPECT_TRUE(space.Empty());
+}
+
+// Conversions on several threads share the service: measuring at once from
+// four threads, each going through the fonts in its own order while one of
+// them empties the caches now and then, gives what one thread gets.
+TEST(FontService, SharedBetweenThreads) {
+  TvlFontService& fs = TvlFontService::Instance();
+  std::vector<TFont> fonts;
+  for (const char* family : {"Arial", "Times New Roman", "Courier New", "DejaVu Sans", "NoSuchFamily"})
+    for (TFontStyles style : {TFontStyles{}, TFontStyles{fsBold}, TFontStyles{fsItalic}}) {
+      TFont f;
+      f.Name = family;
+      f.Size = 11;
+      f.Style = style;
+      fonts.push_back(f);
+    }
+  const WideString text = u"Quick brown fox \u00FF\u20AC\u0416";
+  std::vector<double> serial;
+  for (const TFont& f : fonts) serial.push_back(fs.TextWidth(text, f));
+  std::atomic<int> differing{0};
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 40; ++round) {
+        if (t == 0 && round % 10 == 9) fs.Reset();
+        for (size_t k = 0; k < fonts.size(); ++k) {
+          const size_t i = (k + t * 5) % fonts.size();
+          if (fs.TextWidth(text, fonts[i]) != serial[i]) ++differing;
+        }
+        if (fs.FamilyNames().empty()) ++differing;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differing, 0);
 }

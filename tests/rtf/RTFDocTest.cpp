@@ -89,7 +89,7 @@ TEST(RTFDoc, WholeFileBytes) {
       "\r\n{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\sl-280\\slmult0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello\\par}\r\n"
       "\\column \r\n"
       "\r\n{\\pard\\ls1\\ql\\fi0\\li0\\ri0\\sb0\\sl-280\\slmult0\\f1\\cf2\\fs20 \\b\\i0 \\expndtw0 "
-      "a\\{b\\}\\\\c\\u1046?\\par}\r\n"
+      "a\\{b\\}\\\\c\\u1046\\'3f\\par}\r\n"
       "\\sect\r\n}}";
   EXPECT_EQ(MaskIds(ReadWholeFile(path)), expected);
 }
@@ -273,7 +273,7 @@ TEST(RTFDoc, ListsAndStyles) {
   const std::string text = MaskIds(ReadWholeFile(dir.File("l.rtf")));
   EXPECT_NE(text.find("{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1 Arial;}{\\f2 Courier New;}}"), std::string::npos);
   EXPECT_NE(text.find("\\levelnfc23\\levelnfcn23\\leveljc1\\leveljcn1\\levelfollow2\\levelstartat1"
-                      "{\\leveltext\\leveltemplateid#\\'01\\u-3913?;}{\\levelnumbers;}\\f0\\rtlch"),
+                      "{\\leveltext\\leveltemplateid#\\'01\\u-3913\\'3f;}{\\levelnumbers;}\\f0\\rtlch"),
             std::string::npos);
   EXPECT_NE(text.find("\\leveljc2\\leveljcn2\\levelfollow1\\levelstartat4"), std::string::npos);
   EXPECT_NE(text.find("{\\pard\\ls2\\ql"), std::string::npos);

@@ -94,7 +94,7 @@ TEST(RTFHeader, ListTable) {
               "{\\list\\listtemplateid#\\listhybrid";
   for (int level = 0; level <= 8; ++level)
     expected += "{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
-                "{\\leveltext\\leveltemplateid#\\'01\\u8226?;}{\\levelnumbers;}\\f4"
+                "{\\leveltext\\leveltemplateid#\\'01\\u8226\\'3f;}{\\levelnumbers;}\\f4"
                 "\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\fbias0\\hres0\\chhres0 \\fi-360\\li720\\lin720}\r\n";
   // One override table after the list table binds every list.
   expected += "{\\listname ;}\\listid#}\r\n}\r\n"

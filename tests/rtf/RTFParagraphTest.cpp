@@ -119,8 +119,8 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs[0].IsBookmark = true;
          p.Item.Runs[0].BookmarkName = u"m\u00E9";
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 {\\*\\bkmkstart m\\u233?}"
-       "\\{\\u1046?\\}{\\*\\bkmkend m\\u233?}\\par}"},
+       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 {\\*\\bkmkstart m\\u233\\'3f}"
+       "\\{\\u1046\\'3f\\}{\\*\\bkmkend m\\u233\\'3f}\\par}"},
       {"width scale stays until changed; a line separator breaks the line",
        [](TvlRTFParagraph& p) {
          p.Item.TextFormatting.UseLineSpacing = false;

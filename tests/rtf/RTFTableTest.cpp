@@ -72,7 +72,7 @@ TEST(RTFTable, ClearCellsWriteTheirBordersShadingAlignmentAndBoundaries) {
   // White is registered when the cells get their brush: colour 1 here.
   const std::string cell = "\\clbrdrl\\clbrdrt\\clbrdrr\\clbrdrb\\clshdng0\\clcfpat1\\clcbpat1\\clvertalt\\ql\\cellx";
   const std::string row = "\\pard\\trowd\\trql\\trrh400\\trleft0\r\n" + cell + "2000\r\n" + cell + "4000\r\n" +
-                          "\r\n\\cell\r\n\r\n\\cell\r\n \\pard\\intbl \\row ";
+                          "\r\n\\cell\r\n\r\n\\cell\r\n\\row ";
   EXPECT_EQ(t, "\r\n{" + row + row + "\\pard}\r\n");
 }
 

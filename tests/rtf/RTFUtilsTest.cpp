@@ -12,11 +12,11 @@ TEST(RTFUtils, EncodeText) {
     std::u16string in;
     std::string out;
   } cases[] = {
-      {u"a{b}\\c\u0416", "a\\{b\\}\\\\c\\u1046?"},
-      {u"\uFFFD", "\\u-3?"},
-      {u"\u00E9\u00FF", "\\u233?\\u255?"},
-      {u"\u0100\u7FFF\u8000", "\\u256?\\u32767?\\u-32768?"},
-      {u"\U0001F600", "\\u-10179?\\u-8704?"},  // surrogate pair, unit by unit
+      {u"a{b}\\c\u0416", "a\\{b\\}\\\\c\\u1046\\'3f"},
+      {u"\uFFFD", "\\u-3\\'3f"},
+      {u"\u00E9\u00FF", "\\u233\\'3f\\u255\\'3f"},
+      {u"\u0100\u7FFF\u8000", "\\u256\\'3f\\u32767\\'3f\\u-32768\\'3f"},
+      {u"\U0001F600", "\\u-10179\\'3f\\u-8704\\'3f"},  // surrogate pair, unit by unit
       {u"", ""},
       // Codes without a character are left out; a tab is a tab.
       {std::u16string(u"a\0b\x02\x08\x1F\x7F\x80\x9F" u"c", 11), "abc"},
@@ -29,7 +29,7 @@ TEST(RTFUtils, EncodeText) {
 
 TEST(RTFUtils, ShapeTextHasNoSubstituteCharacters) {
   AnsiString out;
-  AppendShapeText(out, "{\\pard\\ul a\\u183?b\\\\u12?\\u-3?\\uc1 c\\u5\\par}");
+  AppendShapeText(out, "{\\pard\\ul a\\u183\\'3fb\\\\u12?\\u-3\\'3f\\uc1 c\\u5\\par}");
   EXPECT_EQ(out, "{\\pard\\ul a\\uc0\\u183 b\\\\u12?\\uc0\\u-3 \\uc1 c\\u5\\par}");
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "writer/vlBookmarkManager.h"
 #include "writer/vlDocumentWriter.h"
 #include "writer/vlStyleManager.h"
@@ -42,4 +44,15 @@ TEST(Registries, Bookmarks) {
   EXPECT_EQ(bm->BookmarkAt(1).BookmarkRect.Bottom, 4);
   EXPECT_EQ(TvlBookmarkManager::Acquire().get(), bm.get());
   bm->Clear();
+}
+
+// A conversion on another thread gets registries of its own.
+TEST(Registries, EachThreadHasItsOwn) {
+  TvlDocumentWriter here;
+  std::thread([&here] {
+    TvlDocumentWriter there, alsoThere;
+    EXPECT_EQ(&there.StyleManager(), &alsoThere.StyleManager());
+    EXPECT_NE(&there.StyleManager(), &here.StyleManager());
+    EXPECT_NE(&there.BookmarkManager(), &here.BookmarkManager());
+  }).join();
 }

@@ -1,9 +1,7 @@
-#include "pdf2rtfRange.h"
+#include "entry/vlPageRange.h"
 
 #include <cstdint>
 #include <vector>
-
-namespace pdf2rtf {
 
 namespace {
 
@@ -75,5 +73,3 @@ std::string ReadPageRange(const std::string& Text, std::string& Range) {
   }
   return {};
 }
-
-}  // namespace pdf2rtf
