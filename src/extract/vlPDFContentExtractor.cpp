@@ -388,9 +388,11 @@ void TvlPDFContentExtractor::EndString(const TvlPDState&) {}
 // source where the encoding gives one; the ToUnicode map is looked up with
 // the character code itself (for a simple font the string's byte, for a
 // composite font the value the font decoded, which is the CID); what the
-// font decoded is the last resort.
+// font decoded is the last resort; Letters then receives the characters of
+// a simple font's glyph name that carries several (f_f_i), else nothing.
 uint16_t TvlPDFContentExtractor::FinalUnicode(const TvlPDState& State, uint16_t Unicode,
-                                             std::string_view GlyphName) const {
+                                             std::string_view GlyphName, std::u16string_view& Letters) const {
+  Letters = {};
   const TvlPDFont& font = *State.Font;
   const bool simple = !font.IsCIDFont();
   int code = Unicode;
@@ -415,6 +417,7 @@ uint16_t TvlPDFContentExtractor::FinalUnicode(const TvlPDState& State, uint16_t 
     const int mapped = toUnicode->MapCode(code);
     if (mapped > 0 && mapped < 0xFFFF) return static_cast<uint16_t>(mapped);
   }
+  if (simple) Letters = font.NameText(code);
   return Unicode;
 }
 
@@ -442,7 +445,8 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   const double px = dx / PixelsPerPoint, py = dy / PixelsPerPoint;
   if (!ClipRegion.Contains(vl::RoundToInt32(px), vl::RoundToInt32(py))) return;
 
-  const uint16_t ch = FinalUnicode(State, Unicode, GlyphName);
+  std::u16string_view nameLetters;
+  const uint16_t ch = FinalUnicode(State, Unicode, GlyphName, nameLetters);
 
   // Glyph box in device pixels, y down: the outline laid out with the line
   // cell's top round(A + Rise) above the point A above the origin, scaled
@@ -555,11 +559,13 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
     Writer->TextOut(glyphFont, TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, glyphRect.Top},
                     LastEnd, py, gap, ContinuesString, ContinuesShow, u' ', State.CharSpacing);
   }
-  // Ligature glyphs (ff, fi, fl, ffi, ffl, st) come out as their letters,
-  // each taking its share of the glyph, so words read and search as typed.
+  // Ligature glyphs (ff, fi, fl, ffi, ffl, st, or a name such as T_h)
+  // come out as their letters, each taking its share of the glyph, so
+  // words read and search as typed.
   static const char16_t* const kLigatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"\u017Ft", u"st"};
-  if (ch >= 0xFB00 && ch <= 0xFB06) {
-    const std::u16string_view letters = kLigatures[ch - 0xFB00];
+  const std::u16string_view letters =
+      !nameLetters.empty() ? nameLetters : ch >= 0xFB00 && ch <= 0xFB06 ? kLigatures[ch - 0xFB00] : u"";
+  if (!letters.empty()) {
     const double n = static_cast<double>(letters.size());
     const double w = glyphRect.Right - glyphRect.Left;
     for (size_t i = 0; i < letters.size(); ++i) {

@@ -61,6 +61,9 @@ public:
                                                std::string_view ResourceName);
 
   virtual bool IsCIDFont() const { return false; }
+  // The characters of Code when its glyph name carries more than one
+  // (f_f_i, uni00410042); empty otherwise.
+  virtual std::u16string_view NameText(int) const { return {}; }
   // 0 horizontal; the interpreter treats 1 as vertical.
   virtual int GetWritingMode() const { return 0; }
 
