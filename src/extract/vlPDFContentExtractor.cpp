@@ -443,7 +443,14 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   State.TextToUser(fx, fy, ux, uy);
   CTM.Transform(ux, uy, dx, dy);
   const double px = dx / PixelsPerPoint, py = dy / PixelsPerPoint;
-  if (!ClipRegion.Contains(vl::RoundToInt32(px), vl::RoundToInt32(py))) return;
+  // A glyph shows when its middle does: a table cell's clip often starts
+  // right at the origin of its first glyph, and text cut at a clip edge
+  // keeps what is mostly inside.
+  double cx, cy;
+  Tm.Transform(fx + State.GlyphWidth * State.HorizontalScale / 2, fy + 0.3 * State.FontSize + State.Rise, ux, uy);
+  CTM.Transform(ux, uy, cx, cy);
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !ClipRegion.Contains(cx / PixelsPerPoint, cy / PixelsPerPoint))
+    return;
 
   std::u16string_view nameLetters;
   const uint16_t ch = FinalUnicode(State, Unicode, GlyphName, nameLetters);
