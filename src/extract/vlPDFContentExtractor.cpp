@@ -385,11 +385,11 @@ void TvlPDFContentExtractor::BeginString(const TvlPDState&, std::string_view Tex
 void TvlPDFContentExtractor::EndString(const TvlPDState&) {}
 
 // The character a glyph stands for. Glyph names are the most reliable
-// source where the encoding gives one; the ToUnicode map is looked up with
-// the character code itself (for a simple font the string's byte, for a
-// composite font the value the font decoded, which is the CID); what the
-// font decoded is the last resort; Letters then receives the characters of
-// a simple font's glyph name that carries several (f_f_i), else nothing.
+// source where the encoding gives one; a simple font's ToUnicode map is
+// looked up with the string's byte (a composite font applies its own, keyed
+// by its codes); what the font decoded is the last resort; Letters then
+// receives the characters of a simple font's glyph name that carries
+// several (f_f_i), else nothing.
 uint16_t TvlPDFContentExtractor::FinalUnicode(const TvlPDState& State, uint16_t Unicode,
                                              std::string_view GlyphName, std::u16string_view& Letters) const {
   Letters = {};
@@ -413,7 +413,7 @@ uint16_t TvlPDFContentExtractor::FinalUnicode(const TvlPDState& State, uint16_t 
     if (u == 0x2206 && font.BaseFont().find("Symbol") != AnsiString::npos) return 0x0394;
     if (u != 0) return u;
   }
-  if (const TvlPDCMapParser* toUnicode = font.ToUnicode()) {
+  if (const TvlPDCMapParser* toUnicode = simple ? font.ToUnicode() : nullptr) {
     const int mapped = toUnicode->MapCode(code);
     if (mapped > 0 && mapped < 0xFFFF) return static_cast<uint16_t>(mapped);
   }

@@ -1,11 +1,13 @@
-// Words of documents written by others, end to end: glyph names outside
-// the glyph list, and glyphs at the edge of a clip.
+// Words of documents written by others, end to end: text in fonts that
+// name one of Adobe's CMaps, glyph names outside the glyph list, and glyphs
+// at the edge of a clip.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
 #include "e2e/ConvertSupport.h"
+#include "pdf/fonts/PDCMap.h"
 #include "support/OfficeText.h"
 #include "support/PdfBuilder.h"
 
@@ -37,7 +39,39 @@ std::vector<std::string> Convert(const std::string& Content, const std::string& 
   return rtfs;
 }
 
+// A non-embedded CID-keyed font with a predefined CMap and no ToUnicode map.
+std::string CIDFont(const std::string& Name, const std::string& Encoding, const std::string& Ordering) {
+  return "/" + Name + " << /Type /Font /Subtype /Type0 /BaseFont /" + Name + " /Encoding /" + Encoding +
+         " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /" + Name +
+         " /CIDSystemInfo << /Registry (Adobe) /Ordering (" + Ordering + ") /Supplement 2 >> /DW 1000"
+         " /FontDescriptor << /Type /FontDescriptor /FontName /" + Name +
+         " /Flags 4 /FontBBox [0 -120 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>"
+         " >> ] >>";
+}
+
+// Characters as the RTF writes them past ASCII.
+std::string Rtf(const std::u16string& Text) {
+  std::string s;
+  for (char16_t c : Text) s += "\\u" + std::to_string(static_cast<int16_t>(c)) + "?";
+  return s;
+}
+
 }  // namespace
+
+TEST(Words, FontsNamingAdobeCMapsKeepTheirText) {
+  if (!TvlPDCMap::CreatePredefined("UniGB-UCS2-H")) GTEST_SKIP() << "CMap files not installed (poppler-data)";
+  const std::string resources = "<< /Font << " + CIDFont("SimSun", "UniGB-UCS2-H", "GB1") + " " +
+                                CIDFont("MS-Mincho", "90ms-RKSJ-H", "Japan1") + " >> >>";
+  // 中文 as UCS-2 in a hex string; 日本 2026 in Shift-JIS, kanji of two bytes
+  // and digits of one, in a literal string.
+  const std::string content =
+      "BT /SimSun 12 Tf 72 700 Td <4E2D6587> Tj ET "
+      "BT /MS-Mincho 12 Tf 72 650 Td (\\223\\372\\226\\173 2026) Tj ET";
+  for (const std::string& rtf : Convert(content, resources)) {
+    EXPECT_NE(rtf.find(Rtf(u"中文")), std::string::npos);
+    EXPECT_NE(rtf.find(Rtf(u"日本") + " 2026"), std::string::npos);
+  }
+}
 
 TEST(Words, GlyphNamesOutsideTheGlyphListGiveTheirLetters) {
   // A Type 3 font whose glyphs are named for ligatures, with suffixes and by
