@@ -443,9 +443,13 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   State.TextToUser(fx, fy, ux, uy);
   CTM.Transform(ux, uy, dx, dy);
   const double px = dx / PixelsPerPoint, py = dy / PixelsPerPoint;
-  // A glyph shows when its middle does: a table cell's clip often starts
-  // right at the origin of its first glyph, and text cut at a clip edge
-  // keeps what is mostly inside.
+  // Text set past the page's edge (a page number pushed below it) stays
+  // out, as readers leave it out: its origin must lie on the page.
+  const int ox = vl::RoundToInt32(px), oy = vl::RoundToInt32(py);
+  if (!(ox >= 0 && oy >= 0 && ox <= PageWidth / PixelsPerPoint && oy <= PageHeight / PixelsPerPoint)) return;
+  // Within the page a glyph shows when its middle does: a table cell's clip
+  // often starts right at the origin of its first glyph, and text cut at a
+  // clip edge keeps what is mostly inside.
   double cx, cy;
   Tm.Transform(fx + State.GlyphWidth * State.HorizontalScale / 2, fy + 0.3 * State.FontSize + State.Rise, ux, uy);
   CTM.Transform(ux, uy, cx, cy);
