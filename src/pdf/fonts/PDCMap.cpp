@@ -20,12 +20,26 @@ std::unique_ptr<TvlPDCMap> TvlPDCMap::CreateEmbedded(std::span<const std::uint8_
   map->FName = "Custom";
   auto parser = std::make_shared<const TvlPDCMapParser>(Data);
   map->FVertical = parser->WMode() == 1;
+  const std::string base = parser->UseCMap();
   map->FChain.push_back(std::move(parser));
-  // An embedded map's usecmap is not followed: its codes stand alone.
-  if (!map->FChain.front()->Codespace().empty()) map->FCodespace = map->FChain.front().get();
-  if (!map->FChain.front()->Registry().empty())
-    map->FCollection = map->FChain.front()->Registry() + "-" + map->FChain.front()->Ordering();
+  // An embedded map may add to a predefined one.
+  if (!base.empty())
+    for (auto& p : vl::cmapdata::LoadCMap(base)) map->FChain.push_back(std::move(p));
+  map->TakeChainProperties();
   return map;
+}
+
+void TvlPDCMap::TakeChainProperties() {
+  for (const auto& p : FChain)
+    if (!p->Codespace().empty()) {
+      FCodespace = p.get();
+      break;
+    }
+  for (const auto& p : FChain)
+    if (!p->Registry().empty()) {
+      FCollection = p->Registry() + "-" + p->Ordering();
+      break;
+    }
 }
 
 std::unique_ptr<TvlPDCMap> TvlPDCMap::CreatePredefined(std::string_view Name) {
@@ -39,16 +53,7 @@ std::unique_ptr<TvlPDCMap> TvlPDCMap::CreatePredefined(std::string_view Name) {
   if (map->FChain.empty()) return nullptr;
   const TvlPDCMapParser& own = *map->FChain.front();
   map->FVertical = own.WMode() == 1;
-  for (const auto& p : map->FChain)
-    if (!p->Codespace().empty()) {
-      map->FCodespace = p.get();
-      break;
-    }
-  for (const auto& p : map->FChain)
-    if (!p->Registry().empty()) {
-      map->FCollection = p->Registry() + "-" + p->Ordering();
-      break;
-    }
+  map->TakeChainProperties();
   return map;
 }
 

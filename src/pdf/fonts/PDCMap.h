@@ -19,7 +19,8 @@ class TvlPDCMapParser;
 class TvlPDCMap {
 public:
   // A CMap embedded as a stream (Data is its decoded content), named
-  // "Custom". EConvertError from a malformed number propagates.
+  // "Custom"; a predefined map it builds on (usecmap) is read too.
+  // EConvertError from a malformed number propagates.
   static std::unique_ptr<TvlPDCMap> CreateEmbedded(std::span<const std::uint8_t> Data);
   // A predefined CMap: Identity-H, Identity-V and Identity need no file,
   // the others are read from the installed CMap files. Null when the map is
@@ -46,6 +47,8 @@ public:
 private:
   TvlPDCMap() = default;
   int MapCode(int Code) const;
+  // Codespace and collection from the first map of the chain that has them.
+  void TakeChainProperties();
 
   std::string FName;
   std::string FCollection;

@@ -288,6 +288,16 @@ TEST(PDCIDFont, NamedCMapsDecodeThroughTheInstalledFiles) {
     EXPECT_EQ(chars, r.Characters) << r.Encoding;
     EXPECT_EQ(lengths, r.Lengths) << r.Encoding;
   }
+  // An embedded map that builds on a predefined one.
+  const std::string own = "/90ms-RKSJ-H usecmap 1 begincidchar <41> 35 endcidchar endcmap";
+  auto extended = TvlPDCMap::CreateEmbedded({reinterpret_cast<const std::uint8_t*>(own.data()), own.size()});
+  int length = 0;
+  std::uint32_t code = 0;
+  EXPECT_EQ(extended->Decode(u"A"s, 1, length, code), 35);
+  EXPECT_EQ(extended->Decode(u"\x93\xFA"s, 1, length, code), 3284);
+  EXPECT_EQ(length, 2);
+  EXPECT_EQ(extended->Collection(), "Adobe-Japan1");
+
   // Widths are the CID's, not the character's: 日 is CID 3284 in Japan1.
   auto widths = font("UniJIS-UTF16-H", "Japan1", "/DW 1000 /W [3284 [500]]");
   const std::vector<Step> got = DecodeAll(*widths, u"\x65\xE5\x00\x41"s);
