@@ -25,6 +25,7 @@ const char* const kCollections[] = {"Adobe-Japan1", "Adobe-GB1",   "Adobe-CNS1",
 constexpr std::uintmax_t kMaxFileSize = 8u << 20;
 // usecmap chains in the Adobe set are one or two deep.
 constexpr int kMaxChain = 8;
+constexpr std::size_t kMaxUnknownNames = 1024;
 // CIDs are 16 bits.
 constexpr std::size_t kMaxCIDs = 0x10000;
 
@@ -73,7 +74,11 @@ std::shared_ptr<const TvlPDCMapParser> ParseCMapFile(std::string_view Name) {
 // The same, kept for the process. Called with the lock held.
 std::shared_ptr<const TvlPDCMapParser> CMapLocked(std::string_view Name) {
   if (auto it = gCMaps.find(Name); it != gCMaps.end()) return it->second;
-  return gCMaps.emplace(std::string(Name), ParseCMapFile(Name)).first->second;
+  auto parsed = ParseCMapFile(Name);
+  // Names that are not installed are remembered only up to a bound, so
+  // documents full of made-up names cannot grow a long-lived process.
+  if (parsed || gCMaps.size() < kMaxUnknownNames) gCMaps.emplace(std::string(Name), parsed);
+  return parsed;
 }
 
 std::shared_ptr<std::vector<std::uint16_t>> ParseTable(const std::vector<std::uint8_t>& Data) {
@@ -148,7 +153,7 @@ std::shared_ptr<const std::vector<std::uint16_t>> LoadCIDToUnicode(std::string_v
       // The collections' spaces are listed as no-break or en spaces; in
       // text they separate words like any space.
       if (u == 0x00A0 || u == 0x2002) u = 0x20;
-  gTables.emplace(std::string(Collection), built);
+  if (built || gTables.size() < kMaxUnknownNames) gTables.emplace(std::string(Collection), built);
   return built;
 }
 
