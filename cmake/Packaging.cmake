@@ -21,8 +21,9 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME velmora-pdf2rtf)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION text)
-# Text is measured with metric-compatible fonts when they are there.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-liberation2 | fonts-liberation")
+# Text is measured with metric-compatible fonts when they are there; fonts
+# that name Adobe's CMaps are read through poppler-data's CMap files.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-liberation2 | fonts-liberation, poppler-data")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "Converts PDF files to editable RTF documents\n pdf2rtf rebuilds flowing text, lists, columns, tables and pictures of\n PDF pages as RTF. Includes the shared library libvelmorapdf2rtf.")
 

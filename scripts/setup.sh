@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libjpeg62-turbo-dev libjbig2dec0-dev libopenjp2-7-dev libfreetype-dev libfontconfig-dev
-  fonts-liberation fonts-liberation2 fonts-dejavu-core
+  fonts-liberation fonts-liberation2 fonts-dejavu-core poppler-data
   libgtest-dev libgmock-dev
   dpkg-dev
 )

@@ -384,12 +384,14 @@ void TvlPDFContentExtractor::BeginString(const TvlPDState&, std::string_view Tex
 void TvlPDFContentExtractor::EndString(const TvlPDState&) {}
 
 // The character a glyph stands for. Glyph names are the most reliable
-// source where the encoding gives one; the ToUnicode map is looked up with
-// the character code itself (for a simple font the string's byte, for a
-// composite font the value the font decoded, which is the CID); what the
-// font decoded is the last resort.
+// source where the encoding gives one; a simple font's ToUnicode map is
+// looked up with the string's byte (a composite font applies its own, keyed
+// by its codes); what the font decoded is the last resort; Letters then
+// receives the characters of a simple font's glyph name that carries
+// several (f_f_i), else nothing.
 uint16_t TvlPDFContentExtractor::FinalUnicode(const TvlPDState& State, uint16_t Unicode,
-                                             std::string_view GlyphName) const {
+                                             std::string_view GlyphName, std::u16string_view& Letters) const {
+  Letters = {};
   const TvlPDFont& font = *State.Font;
   const bool simple = !font.IsCIDFont();
   int code = Unicode;
@@ -410,10 +412,11 @@ uint16_t TvlPDFContentExtractor::FinalUnicode(const TvlPDState& State, uint16_t 
     if (u == 0x2206 && font.BaseFont().find("Symbol") != AnsiString::npos) return 0x0394;
     if (u != 0) return u;
   }
-  if (const TvlPDCMapParser* toUnicode = font.ToUnicode()) {
+  if (const TvlPDCMapParser* toUnicode = simple ? font.ToUnicode() : nullptr) {
     const int mapped = toUnicode->MapCode(code);
     if (mapped > 0 && mapped < 0xFFFF) return static_cast<uint16_t>(mapped);
   }
+  if (simple) Letters = font.NameText(code);
   return Unicode;
 }
 
@@ -439,9 +442,21 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   State.TextToUser(fx, fy, ux, uy);
   CTM.Transform(ux, uy, dx, dy);
   const double px = dx / PixelsPerPoint, py = dy / PixelsPerPoint;
-  if (!ClipRegion.Contains(vl::RoundToInt32(px), vl::RoundToInt32(py))) return;
+  // Text set past the page's edge (a page number pushed below it) stays
+  // out, as readers leave it out: its origin must lie on the page.
+  const int ox = vl::RoundToInt32(px), oy = vl::RoundToInt32(py);
+  if (!(ox >= 0 && oy >= 0 && ox <= PageWidth / PixelsPerPoint && oy <= PageHeight / PixelsPerPoint)) return;
+  // Within the page a glyph shows when its middle does: a table cell's clip
+  // often starts right at the origin of its first glyph, and text cut at a
+  // clip edge keeps what is mostly inside.
+  double cx, cy;
+  Tm.Transform(fx + State.GlyphWidth * State.HorizontalScale / 2, fy + 0.3 * State.FontSize + State.Rise, ux, uy);
+  CTM.Transform(ux, uy, cx, cy);
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !ClipRegion.Contains(cx / PixelsPerPoint, cy / PixelsPerPoint))
+    return;
 
-  const uint16_t ch = FinalUnicode(State, Unicode, GlyphName);
+  std::u16string_view nameLetters;
+  const uint16_t ch = FinalUnicode(State, Unicode, GlyphName, nameLetters);
 
   // Glyph box in device pixels, y down: the outline laid out with the line
   // cell's top round(A + Rise) above the point A above the origin, scaled
@@ -554,11 +569,13 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
     Writer->TextOut(glyphFont, TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, glyphRect.Top},
                     LastEnd, py, gap, ContinuesString, ContinuesShow, u' ', State.CharSpacing);
   }
-  // Ligature glyphs (ff, fi, fl, ffi, ffl, st) come out as their letters,
-  // each taking its share of the glyph, so words read and search as typed.
+  // Ligature glyphs (ff, fi, fl, ffi, ffl, st, or a name such as T_h)
+  // come out as their letters, each taking its share of the glyph, so
+  // words read and search as typed.
   static const char16_t* const kLigatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"\u017Ft", u"st"};
-  if (ch >= 0xFB00 && ch <= 0xFB06) {
-    const std::u16string_view letters = kLigatures[ch - 0xFB00];
+  const std::u16string_view letters =
+      !nameLetters.empty() ? nameLetters : ch >= 0xFB00 && ch <= 0xFB06 ? kLigatures[ch - 0xFB00] : u"";
+  if (!letters.empty()) {
     const double n = static_cast<double>(letters.size());
     const double w = glyphRect.Right - glyphRect.Left;
     for (size_t i = 0; i < letters.size(); ++i) {

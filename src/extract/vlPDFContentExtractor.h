@@ -113,7 +113,8 @@ private:
   bool BuildDrawnPath(const TvlPDState& State, TvlDrawnPath& Out);
   void FlushPath();
   void ResetClip();
-  uint16_t FinalUnicode(const TvlPDState& State, uint16_t Unicode, std::string_view GlyphName) const;
+  uint16_t FinalUnicode(const TvlPDState& State, uint16_t Unicode, std::string_view GlyphName,
+                        std::u16string_view& Letters) const;
   const GlyphBounds& CharBounds(MeasureFace& Face, uint16_t Ch);
   MeasureFace* FaceFor(const AnsiString& Family, TFontStyles Style);
 

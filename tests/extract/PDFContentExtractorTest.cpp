@@ -512,3 +512,29 @@ TEST_F(ExtractorTest, ScriptsAndLigaturesComeOutAsTheyRead) {
   EXPECT_FALSE(Writer.Glyphs[0].ContinuesShow);
   EXPECT_TRUE(Writer.Glyphs[2].ContinuesShow);
 }
+
+TEST_F(ExtractorTest, GlyphsShowWhenMostlyInsideTheClip) {
+  // Glyphs 6 points wide; a clip from Left to Right around the line.
+  struct Case {
+    double Left, Right, X;
+    const char* Shown;
+  } cases[] = {
+      {100.3, 200, 100.3, "102"},   // a cell's clip starting at the text's origin
+      {100.45, 200, 100.4, "102"},  // or a hair after it
+      {100, 113, 100, "10"},        // the last glyph mostly outside
+      {110, 200, 100, "2"},
+  };
+  for (const Case& c : cases) {
+    Writer.Glyphs.clear();
+    Extractor.SaveState(*State);
+    Rect(c.Left, 690, c.Right, 720);
+    Extractor.ClipPath(*State);
+    State->ClearPath();
+    State->TextMatrix.Set(1, 0, 0, 1, c.X, 700);
+    Show("102", 0, 0);
+    Extractor.RestoreState(*State);
+    std::string shown;
+    for (const auto& g : Writer.Glyphs) shown += static_cast<char>(g.Ch);
+    EXPECT_EQ(shown, c.Shown) << c.Left << " " << c.X;
+  }
+}

@@ -133,6 +133,18 @@ void TvlPDContentStream::ShowText(const TvlOperand& S) {
     ShowCodes(t);
     return;
   }
+  if (State->Font->ReadsBytes()) {
+    // The font finds where its codes end.
+    std::string bytes((t.size() + 1) / 2, '\0');
+    FCodes.assign(bytes.size(), 0);
+    for (size_t i = 0; i < t.size(); ++i) {
+      const unsigned shift = i % 2 ? 0 : 4;
+      bytes[i / 2] = static_cast<char>(static_cast<unsigned char>(bytes[i / 2]) | Hex(t[i]) << shift);
+    }
+    for (size_t i = 0; i < bytes.size(); ++i) FCodes[i] = static_cast<uint8_t>(bytes[i]);
+    ShowCodes(bytes);
+    return;
+  }
   // Each code of a hexadecimal string is shown as a string of its own.
   const bool cid = State->Font->IsCIDFont();
   const size_t group = cid ? 4 : 2;

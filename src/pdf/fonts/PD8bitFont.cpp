@@ -84,34 +84,32 @@ bool AllDigits(std::string_view S) {
 
 }  // namespace
 
-// The character of a Type 3 glyph whose name is not in the glyph list:
-// uniXXXX and uXXXX[XX] name it; a letter followed by a number (a65, g3,
-// c65, G41 ...) carries the code, which is ASCII text when it is the
-// glyph's own code. pdfTeX's bitmap fonts name each glyph a<code> and lay
-// their characters out as TeX's text fonts do, so there the codes below 32
-// and TeX's quotes and dashes follow that layout. 0 when nothing
+// The characters of a glyph name that is not in the glyph list: the glyph
+// list's naming conventions (uni0041, u1F600, f_f_i, a.sc), else a letter,
+// cid or glyph followed by a number (a65, g3, cid65, glyph65, or two hex
+// digits as in G41) carries the code, which is taken as ASCII text only
+// when it is the glyph's own code: an index into the font says nothing.
+// pdfTeX's bitmap fonts (Type 3) name each glyph a<code> and lay their
+// characters out as TeX's text fonts do, so there the codes below 32 and
+// TeX's quotes and dashes follow that layout. Empty when nothing
 // identifies the glyph.
-std::uint16_t TvlPD8bitFont::Type3Character(std::string_view Name, int Code) {
-  if (Name.size() == 7 && Name.substr(0, 3) == "uni" && AllHex(Name.substr(3))) {
-    return static_cast<std::uint16_t>(std::stoul(std::string(Name.substr(3)), nullptr, 16));
-  }
-  if (Name.size() >= 5 && Name.size() <= 7 && Name[0] == 'u' && AllHex(Name.substr(1))) {
-    const unsigned long v = std::stoul(std::string(Name.substr(1)), nullptr, 16);
-    return v <= 0xFFFF ? static_cast<std::uint16_t>(v) : 0;
-  }
-  if (Name.size() >= 2 && std::isalpha(static_cast<unsigned char>(Name[0])) && AllDigits(Name.substr(1))) {
-    const int carried = std::stoi(std::string(Name.substr(1)));
-    if (carried == Code) {
-      if (Name[0] == 'a' && Code < 128) return TeXTextCharacter(Code);
-      return Code >= 32 && Code < 127 ? static_cast<std::uint16_t>(Code) : 0;
-    }
-  }
+std::u16string TvlPD8bitFont::NameCharacters(std::string_view Name, int Code, bool Type3) {
+  std::u16string text = vl::GlyphNameCharacters(Name, false);
+  if (!text.empty()) return text;
+  std::size_t prefix = 0;
+  if (Name.substr(0, 5) == "glyph") prefix = 5;
+  else if (Name.substr(0, 3) == "cid") prefix = 3;
+  else if (!Name.empty() && std::isalpha(static_cast<unsigned char>(Name[0]))) prefix = 1;
+  if (prefix == 0) return {};
+  const std::string_view number = Name.substr(prefix);
+  int carried = -1;
+  if (AllDigits(number)) carried = std::stoi(std::string(number));
+  if (carried == Code && Type3 && Name[0] == 'a' && Code < 128) return std::u16string(1, TeXTextCharacter(Code));
   // Two hex digits after the letter, as some producers write (c41, gAB).
-  if (Name.size() == 3 && std::isalpha(static_cast<unsigned char>(Name[0])) && AllHex(Name.substr(1))) {
-    const int carried = std::stoi(std::string(Name.substr(1)), nullptr, 16);
-    if (carried == Code && Code >= 32 && Code < 127) return static_cast<std::uint16_t>(Code);
-  }
-  return 0;
+  if (carried != Code && prefix == 1 && number.size() == 2 && AllHex(number))
+    carried = std::stoi(std::string(number), nullptr, 16);
+  if (carried == Code && Code >= 32 && Code < 127) return std::u16string(1, static_cast<char16_t>(Code));
+  return {};
 }
 
 TvlPD8bitFont::TvlPD8bitFont(TvlPDDocument* Doc, TvlFontKind Kind, std::string_view BaseFont,
@@ -289,6 +287,21 @@ void TvlPD8bitFont::BuildDecodeTable() {
   const bool zapf = Contains(FBaseFont, "ZapfDingbats");
   const bool symbolName = Contains(FBaseFont, "Symbol");
   const bool type1Family = FFontKind == fkType1 || FFontKind == fkType1C || FFontKind == fkType1COT;
+  const bool type3 = FFontKind == fkType3;
+  // A name outside the glyph list: the character it carries (its first,
+  // or the ligature's presentation form, when it carries several), or 0.
+  auto nameCharacter = [&](const std::string& name, int c) -> std::uint16_t {
+    if (name.empty() || zapf) return 0;
+    std::u16string text = NameCharacters(name, c, type3);
+    if (text.empty()) return 0;
+    if (text.size() == 1) return text[0];
+    static const char16_t* const kLigatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl"};
+    std::uint16_t u = text[0];
+    for (int k = 0; k < 5; ++k)
+      if (text == kLigatures[k]) u = static_cast<std::uint16_t>(0xFB00 + k);
+    FNameTexts.emplace(c, std::move(text));
+    return u;
+  };
   for (int c = 0; c < 256; ++c) {
     const std::string& name = FGlyphNames[c];
     std::uint16_t u = 0;
@@ -305,18 +318,23 @@ void TvlPD8bitFont::BuildDecodeTable() {
         } else {
           u = vl::GlyphNameToUnicode(name, zapf);
           if (symbolName && !HasFontFile()) u = vl::UnicodeToSymbolCode(u);
+          else if (u == 0) u = nameCharacter(name, c);
         }
       }
-    } else if (FFontKind == fkType3 && FHasEncoding) {
+    } else if (type3 && FHasEncoding) {
       // Our extension: Type 3 text by glyph name; codes nothing identifies
       // are unknown characters, not control codes.
       u = vl::GlyphNameToUnicode(name, zapf);
-      if (u == 0) u = Type3Character(name, c);
+      if (u == 0) u = nameCharacter(name, c);
       if (u == 0) u = 0xFFFD;
     } else if (!FHasEncoding || IsSymbolic() || symbolName || FEmbedState != kNotEmbedded) {
-      u = static_cast<std::uint16_t>(c);
+      // A name the producer gave in Differences says more than the code.
+      u = 0;
+      if (FHasDifferences && !symbolName && vl::GlyphNameToUnicode(name, zapf) == 0) u = nameCharacter(name, c);
+      if (u == 0) u = static_cast<std::uint16_t>(c);
     } else {
       u = vl::GlyphNameToUnicode(name, zapf);
+      if (u == 0) u = nameCharacter(name, c);
     }
     FUnicode[c] = u;
     FReportsGlyphName[c] = reportName;
@@ -349,6 +367,11 @@ std::string_view TvlPD8bitFont::GlyphName(int Code) const {
 }
 
 void TvlPD8bitFont::GetGlyphName(int Code, std::string& Name) const { Name = GlyphName(Code); }
+
+std::u16string_view TvlPD8bitFont::NameText(int Code) const {
+  auto it = FNameTexts.find(Code);
+  return it == FNameTexts.end() ? std::u16string_view() : std::u16string_view(it->second);
+}
 
 bool TvlPD8bitFont::Type3GlyphBox(int Code, double Box[4]) const {
   if (FFontKind != fkType3 || Code < 0 || Code > 255) return false;

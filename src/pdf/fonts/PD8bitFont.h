@@ -5,6 +5,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "pdf/fonts/PDFont.h"
 
@@ -27,9 +29,10 @@ public:
   std::string_view GlyphName(int Code) const;
 
   int FirstChar() const { return FFirstChar; }
-  // The character a Type 3 glyph name carries (uni0041, u1F600, a65 for
-  // code 65); 0 when it carries none.
-  static std::uint16_t Type3Character(std::string_view Name, int Code);
+  // The characters a glyph name outside the glyph list carries for code
+  // Code (uni0041, f_f_i, a.sc, a65 for code 65); empty when none.
+  static std::u16string NameCharacters(std::string_view Name, int Code, bool Type3);
+  std::u16string_view NameText(int Code) const override;
   // Type 3: the box the glyph procedure declares with d1, through the font
   // matrix, in text space units (Left, Bottom, Right, Top); false when the
   // procedure declares none (d0, or no procedure). Read on first use.
@@ -51,6 +54,7 @@ private:
   // What DecodeChar answers per code.
   std::array<std::uint16_t, 256> FUnicode{};
   std::array<bool, 256> FReportsGlyphName{};
+  std::unordered_map<int, std::u16string> FNameTexts;  // codes of several characters
   int FFirstChar = 0;
   int FLastChar = 0;
   // Type 3 glyph boxes: 0 not read, 1 read, 2 none.

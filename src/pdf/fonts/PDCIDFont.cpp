@@ -4,6 +4,7 @@
 
 #include "pdf/core/PDBaseObject.h"
 #include "pdf/fonts/PDCMap.h"
+#include "pdf/fonts/PDCMapData.h"
 #include "pdf/fonts/PDCMapParser.h"
 #include "pdf/fonts/PDFontObjects.h"
 
@@ -47,19 +48,17 @@ TvlPDCIDFont::TvlPDCIDFont(TvlPDDocument* Doc, std::string_view BaseFont,
   std::optional<AnsiString> registry = AsText(Entry(info, "Registry"));
   std::optional<AnsiString> ordering = AsText(Entry(info, "Ordering"));
   if (!registry || !ordering || !AsInteger(Entry(info, "Supplement"))) return;
-  const AnsiString ucs2 = *registry + "-" + *ordering + "-UCS2";
 
   TvlPDBaseObject* encoding = Entry(FontDict, "Encoding");
   if (TvlPDStream* s = AsStream(encoding)) {
     FCMap = TvlPDCMap::CreateEmbedded(DecodedData(s));
     FEncodingName = "Custom";
   } else if (auto name = AsName(encoding)) {
-    // The document supplies no directory of predefined CMap files, so only
-    // the identity maps are found.
-    FCMap = TvlPDCMap::CreatePredefined(*name, "", ucs2);
+    FCMap = TvlPDCMap::CreatePredefined(*name);
     FEncodingName = *name;
   }
   if (!FCMap) return;
+  ReadCharacterSources(*registry + "-" + *ordering);
 
   // A real DW is ignored, as an integer is what the entry holds.
   if (auto dw = AsInteger(Entry(descendant, "DW"))) FDW = *dw * 0.001;
@@ -69,6 +68,21 @@ TvlPDCIDFont::TvlPDCIDFont(TvlPDDocument* Doc, std::string_view BaseFont,
 }
 
 TvlPDCIDFont::~TvlPDCIDFont() = default;
+
+void TvlPDCIDFont::ReadCharacterSources(const std::string& FontCollection) {
+  // The CIDs of a predefined CMap are those of its collection; an identity
+  // map's are the font's own, which name a collection's characters only
+  // when no program of the font's own draws them.
+  const bool named = !FCMap->IsIdentity() && FCMap->Name() != "Custom";
+  if (named || !HasFontFile()) {
+    const std::string& collection = named && !FCMap->Collection().empty() ? FCMap->Collection() : FontCollection;
+    if (collection != "Adobe-Identity") FCIDToUnicode = vl::cmapdata::LoadCIDToUnicode(collection);
+  }
+  // Adobe's Unicode CMaps take the character itself as the code.
+  const std::string& name = FCMap->Name();
+  FCodeIsUnicode = name.starts_with("Uni") && (name.find("-UCS2-") != std::string::npos ||
+                                                name.find("-UTF16-") != std::string::npos);
+}
 
 void TvlPDCIDFont::ReadWidths(TvlPDDictionary* Descendant) {
   TvlPDArray* w = AsArray(Entry(Descendant, "W"));
@@ -154,6 +168,8 @@ double TvlPDCIDFont::GetWidth(std::uint16_t Code) const {
   return FDW;
 }
 
+bool TvlPDCIDFont::ReadsBytes() const { return FCMap && FCMap->ReadsBytes(); }
+
 bool TvlPDCIDFont::DecodeChar(const WideString& Text, int Index, int& CodeLength,
                               std::uint16_t& Unicode, std::string_view& GlyphName, double& Width,
                               double& Reserved1, double& Reserved2, double& Reserved3) const {
@@ -165,12 +181,26 @@ bool TvlPDCIDFont::DecodeChar(const WideString& Text, int Index, int& CodeLength
     CodeLength = 1;
     return false;
   }
-  const bool embedded = HasFontFile();
-  const std::uint16_t value = FCMap->DecodeCID(Text, Index, CodeLength, embedded);
-  Width = GetWidth(value);
-  // The CID, not the glyph index, is what the ToUnicode map is keyed by, so
-  // a CIDToGIDMap does not change the character.
-  if (!embedded && FToUnicode) Unicode = static_cast<std::uint16_t>(FToUnicode->MapCode(value));
-  else Unicode = value;
+  std::uint32_t code = 0;
+  const int mapped = FCMap->Decode(Text, Index, CodeLength, code);
+  const std::uint16_t cid = static_cast<std::uint16_t>(mapped);  // -1 becomes 0xFFFF
+  Width = GetWidth(cid);
+  Unicode = CharacterOf(code, cid);
   return true;
+}
+
+// The ToUnicode map is keyed by the code; past it, what the encoding or the
+// collection says. The CIDToGIDMap does not change the character.
+std::uint16_t TvlPDCIDFont::CharacterOf(std::uint32_t Code, std::uint16_t CID) const {
+  if (FToUnicode) {
+    const int u = FToUnicode->MapCode(static_cast<int>(Code));
+    if (u > 0 && u < 0xFFFF) return static_cast<std::uint16_t>(u);
+  }
+  if (FCodeIsUnicode && Code > 0 && Code <= 0xFFFF && !(Code >= 0xD800 && Code <= 0xDFFF))
+    return static_cast<std::uint16_t>(Code);
+  if (FCIDToUnicode && CID < FCIDToUnicode->size() && (*FCIDToUnicode)[CID] != 0) return (*FCIDToUnicode)[CID];
+  // A font with its own program keeps the CID; one drawn with a system
+  // font has no character for a code its maps do not give.
+  if (FToUnicode && !HasFontFile()) return 0xFFFF;
+  return CID;
 }

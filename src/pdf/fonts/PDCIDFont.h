@@ -26,12 +26,15 @@ public:
   ~TvlPDCIDFont() override;
 
   bool IsCIDFont() const override { return true; }
+  bool ReadsBytes() const override;
   // Horizontal also for vertical CMaps: vertical text is laid out as if it
   // were horizontal, with zero advances.
   int GetWritingMode() const override { return 0; }
-  // Unicode receives the CID for fonts with an embedded program (their
-  // ToUnicode map is applied by the extractor, keyed by the CID), else the
-  // ToUnicode value of the CID (0xFFFF when unmapped), else the CID.
+  // Unicode receives the ToUnicode value of the code; else, for a Unicode
+  // CMap (UniGB-UCS2-H ...), the code; else the CID's character in its
+  // collection (through the installed CID-to-Unicode tables); else 0xFFFF
+  // for a font without a program of its own that has a ToUnicode map, the
+  // CID otherwise.
   bool DecodeChar(const WideString& Text, int Index, int& CodeLength, std::uint16_t& Unicode,
                   std::string_view& GlyphName, double& Width, double& Reserved1, double& Reserved2,
                   double& Reserved3) const override;
@@ -51,6 +54,8 @@ private:
   void ReadWidths(TvlPDDictionary* Descendant);
   void BuildWidthIndex();
   void ReadCIDToGIDMap(TvlPDDictionary* Descendant);
+  void ReadCharacterSources(const std::string& FontCollection);
+  std::uint16_t CharacterOf(std::uint32_t Code, std::uint16_t CID) const;
 
   std::unique_ptr<TvlPDCMap> FCMap;
   double FDW = 1.0;
@@ -59,4 +64,6 @@ private:
   // holding it, as a W lookup would find); -1 means DW.
   std::vector<std::int32_t> FWidthIndex;
   std::vector<std::uint16_t> FCIDToGID;
+  std::shared_ptr<const std::vector<std::uint16_t>> FCIDToUnicode;  // of the collection, or null
+  bool FCodeIsUnicode = false;
 };

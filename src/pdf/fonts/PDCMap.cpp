@@ -1,23 +1,11 @@
 #include "pdf/fonts/PDCMap.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <algorithm>
 
+#include "pdf/fonts/PDCMapData.h"
 #include "pdf/fonts/PDCMapParser.h"
 
 namespace {
-
-// A CMap file as a parser, or null when it cannot be read.
-std::unique_ptr<TvlPDCMapParser> ParseFile(const std::filesystem::path& Path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(Path, ec)) return nullptr;
-  std::ifstream in(Path, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return std::make_unique<TvlPDCMapParser>(data);
-}
 
 bool IsIdentityName(std::string_view Name) {
   return Name == "Identity-H" || Name == "Identity-V" || Name == "Identity";
@@ -30,52 +18,94 @@ TvlPDCMap::~TvlPDCMap() = default;
 std::unique_ptr<TvlPDCMap> TvlPDCMap::CreateEmbedded(std::span<const std::uint8_t> Data) {
   std::unique_ptr<TvlPDCMap> map(new TvlPDCMap());
   map->FName = "Custom";
-  map->FCodeToCID = std::make_unique<TvlPDCMapParser>(Data);
-  map->FVertical = map->FCodeToCID->WMode() == 1;
+  auto parser = std::make_shared<const TvlPDCMapParser>(Data);
+  map->FVertical = parser->WMode() == 1;
+  const std::string base = parser->UseCMap();
+  map->FChain.push_back(std::move(parser));
+  // An embedded map may add to a predefined one.
+  if (!base.empty())
+    for (auto& p : vl::cmapdata::LoadCMap(base)) map->FChain.push_back(std::move(p));
+  map->TakeChainProperties();
   return map;
 }
 
-std::unique_ptr<TvlPDCMap> TvlPDCMap::CreatePredefined(std::string_view Name,
-                                                       std::string_view Directory,
-                                                       std::string_view UCS2Name) {
+void TvlPDCMap::TakeChainProperties() {
+  for (const auto& p : FChain)
+    if (!p->Codespace().empty()) {
+      FCodespace = p.get();
+      break;
+    }
+  for (const auto& p : FChain)
+    if (!p->Registry().empty()) {
+      FCollection = p->Registry() + "-" + p->Ordering();
+      break;
+    }
+}
+
+std::unique_ptr<TvlPDCMap> TvlPDCMap::CreatePredefined(std::string_view Name) {
   std::unique_ptr<TvlPDCMap> map(new TvlPDCMap());
   map->FName = Name;
-  map->FUCS2Name = UCS2Name;
-  const bool haveDir = !Directory.empty();
-  const std::filesystem::path dir(Directory);
-  if (haveDir && !IsIdentityName(Name)) {
-    if (auto parser = ParseFile(dir / std::string(Name))) {
-      map->FVertical = parser->WMode() == 1;
-      std::string ucs2 = parser->Registry() + "-" + parser->Ordering() + "-UCS2";
-      map->FCodeToCID = std::move(parser);
-      map->FCIDToUnicode = ParseFile(dir / ucs2);
-      return map;
-    }
+  if (IsIdentityName(Name)) {
+    map->FVertical = Name == "Identity-V";
+    return map;
   }
-  if (!IsIdentityName(Name)) return nullptr;
-  map->FVertical = Name == "Identity-V";
-  if (haveDir && !UCS2Name.empty()) map->FCIDToUnicode = ParseFile(dir / std::string(UCS2Name));
+  map->FChain = vl::cmapdata::LoadCMap(Name);
+  if (map->FChain.empty()) return nullptr;
+  const TvlPDCMapParser& own = *map->FChain.front();
+  map->FVertical = own.WMode() == 1;
+  map->TakeChainProperties();
   return map;
 }
 
-std::uint16_t TvlPDCMap::DecodeCID(const WideString& Text, int Index, int& CodeLength,
-                                   bool Embedded) const {
+int TvlPDCMap::MapCode(int Code) const {
+  for (const auto& p : FChain)
+    if (const int cid = p->MapCode(Code); cid >= 0) return cid;
+  return -1;
+}
+
+int TvlPDCMap::Decode(const WideString& Text, int Index, int& CodeLength, std::uint32_t& Code) const {
   const std::size_t i = static_cast<std::size_t>(Index - 1);
-  if (Index < 1 || i >= Text.size()) {
-    CodeLength = 1;
-    return 0xFFFF;
+  CodeLength = 1;
+  Code = 0;
+  if (Index < 1 || i >= Text.size()) return -1;
+  const std::size_t left = Text.size() - i;
+  if (FCodespace) {
+    // The shortest code that lies in a codespace range. A code in none
+    // takes the length of the ranges its first byte could start (else of
+    // the shortest range) and has no CID.
+    const auto& ranges = FCodespace->Codespace();
+    int fallback = 0, shortest = 4;
+    for (int n = 1; n <= 4 && static_cast<std::size_t>(n) <= left; ++n) {
+      for (const TvlCodespaceRange& r : ranges) {
+        if (r.Bytes != n) continue;
+        shortest = std::min(shortest, n);
+        bool inside = true;
+        for (int b = 0; b < n && inside; ++b) {
+          const unsigned byte = Text[i + b] & 0xFF;
+          inside = r.Low[b] <= byte && byte <= r.High[b];
+          if (b == 0 && inside && !fallback) fallback = n;
+        }
+        if (!inside) continue;
+        std::uint32_t code = 0;
+        for (int b = 0; b < n; ++b) code = code << 8 | (Text[i + b] & 0xFF);
+        CodeLength = n;
+        Code = code;
+        return MapCode(static_cast<int>(code));
+      }
+    }
+    for (const TvlCodespaceRange& r : ranges) shortest = std::min(shortest, r.Bytes);
+    CodeLength = static_cast<int>(std::min<std::size_t>(fallback ? fallback : shortest, left));
+    for (int b = 0; b < CodeLength; ++b) Code = Code << 8 | (Text[i + b] & 0xFF);
+    return -1;
   }
-  std::uint16_t cid;
-  if (FCodeToCID) {
-    CodeLength = 1;
-    cid = static_cast<std::uint16_t>(FCodeToCID->MapCode(Text[i]));  // -1 becomes 0xFFFF
-  } else {
-    CodeLength = 2;
-    if (i + 1 < Text.size())
-      cid = static_cast<std::uint16_t>(((Text[i] & 0xFF) << 8) | (Text[i + 1] & 0xFF));
-    else
-      cid = Text[i];
+  if (!FChain.empty()) {
+    Code = Text[i];
+    return MapCode(static_cast<int>(Code));
   }
-  if (!Embedded && FCIDToUnicode) return static_cast<std::uint16_t>(FCIDToUnicode->MapCode(cid));
-  return cid;
+  CodeLength = 2;
+  if (i + 1 < Text.size())
+    Code = ((Text[i] & 0xFF) << 8) | (Text[i + 1] & 0xFF);
+  else
+    Code = Text[i];
+  return static_cast<int>(Code);
 }

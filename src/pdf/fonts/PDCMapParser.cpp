@@ -135,10 +135,14 @@ bool TvlPSTokenizer::NextToken(std::string& Token) {
 
 TvlPDCMapParser::TvlPDCMapParser(std::span<const std::uint8_t> Data) {
   TvlPSTokenizer tok(Data);
-  std::string t;
+  std::string t, previous;
   while (tok.NextToken(t)) {
     if (t == "endcmap") break;
-    if (t == "/Registry") {
+    if (t == "usecmap") {
+      if (previous.size() > 1 && previous[0] == '/') FUseCMap = previous.substr(1);
+    } else if (t == "begincodespacerange") {
+      ReadCodespace(tok);
+    } else if (t == "/Registry") {
       if (tok.NextToken(t)) FRegistry = t;
     } else if (t == "/Ordering") {
       if (tok.NextToken(t)) FOrdering = t;
@@ -155,6 +159,7 @@ TvlPDCMapParser::TvlPDCMapParser(std::span<const std::uint8_t> Data) {
     } else if (t == "beginbfchar") {
       ReadCodes(tok, "endbfchar");
     }
+    previous = t;
   }
   FRegistry = WithoutParens(FRegistry);
   FOrdering = WithoutParens(FOrdering);
@@ -188,6 +193,29 @@ void TvlPDCMapParser::ReadCodes(TvlPSTokenizer& Tok, const char* EndToken) {
     if (!Tok.NextToken(src) || src == EndToken) return;
     if (!Tok.NextToken(dest) || dest == EndToken) return;
     FCodes.push_back({DestinationValue(dest, 4), NumberValue(src, 4)});
+  }
+}
+
+void TvlPDCMapParser::ReadCodespace(TvlPSTokenizer& Tok) {
+  std::string lowTok, highTok;
+  for (;;) {
+    if (!Tok.NextToken(lowTok) || lowTok == "endcodespacerange") return;
+    if (!Tok.NextToken(highTok) || highTok == "endcodespacerange") return;
+    // Only hex strings of one to four bytes, both ends alike, make a range.
+    const std::size_t digits = lowTok.size() - 2;
+    if (!IsHexToken(lowTok) || !IsHexToken(highTok) || highTok.size() != lowTok.size() || digits % 2 != 0 ||
+        digits < 2 || digits > 8 || FCodespace.size() >= kMaxCodespaceRanges)
+      continue;
+    TvlCodespaceRange r{static_cast<int>(digits / 2), {}, {}};
+    bool ok = true;
+    for (int b = 0; b < r.Bytes; ++b) {
+      const int lh = vl::HexDigitValue(lowTok[1 + 2 * b]), ll = vl::HexDigitValue(lowTok[2 + 2 * b]);
+      const int hh = vl::HexDigitValue(highTok[1 + 2 * b]), hl = vl::HexDigitValue(highTok[2 + 2 * b]);
+      if (lh < 0 || ll < 0 || hh < 0 || hl < 0) ok = false;
+      r.Low[b] = static_cast<std::uint8_t>(lh * 16 + ll);
+      r.High[b] = static_cast<std::uint8_t>(hh * 16 + hl);
+    }
+    if (ok) FCodespace.push_back(r);
   }
 }
 

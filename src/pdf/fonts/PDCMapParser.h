@@ -35,6 +35,14 @@ struct TvlCIDCode {
   int Source;
 };
 
+// Codes of Bytes bytes whose every byte lies between the same byte of Low
+// and of High.
+struct TvlCodespaceRange {
+  int Bytes;
+  std::uint8_t Low[4];
+  std::uint8_t High[4];
+};
+
 class TvlPDCMapParser {
 public:
   // Parses Data up to "endcmap" or its end. A number token that is not a
@@ -53,10 +61,16 @@ public:
   std::uint8_t WMode() const { return FWMode; }
   const std::vector<TvlCIDRange>& Ranges() const { return FRanges; }
   const std::vector<TvlCIDCode>& Codes() const { return FCodes; }
+  // The codespace ranges, in the order given (at most kMaxCodespaceRanges).
+  const std::vector<TvlCodespaceRange>& Codespace() const { return FCodespace; }
+  // The CMap this one builds on ("usecmap"), empty when none.
+  const std::string& UseCMap() const { return FUseCMap; }
+  static constexpr std::size_t kMaxCodespaceRanges = 64;
 
 private:
   void ReadRanges(TvlPSTokenizer& Tok, const char* EndToken);
   void ReadCodes(TvlPSTokenizer& Tok, const char* EndToken);
+  void ReadCodespace(TvlPSTokenizer& Tok);
   void BuildIndex();
 
   std::string FOrdering;
@@ -65,6 +79,8 @@ private:
   std::uint8_t FWMode = 0;
   std::vector<TvlCIDRange> FRanges;
   std::vector<TvlCIDCode> FCodes;
+  std::vector<TvlCodespaceRange> FCodespace;
+  std::string FUseCMap;
 
   // Lookup indexes so that mapping a code costs a hash probe rather than a
   // walk over every entry: single mappings (last wins), short ranges

@@ -61,16 +61,23 @@ public:
                                                std::string_view ResourceName);
 
   virtual bool IsCIDFont() const { return false; }
+  // True when a composite font reads its codes byte by byte (a CMap with
+  // codespace ranges), so that hex strings are handed over as bytes too.
+  virtual bool ReadsBytes() const { return false; }
+  // The characters of Code when its glyph name carries more than one
+  // (f_f_i, uni00410042); empty otherwise.
+  virtual std::u16string_view NameText(int) const { return {}; }
   // 0 horizontal; the interpreter treats 1 as vertical.
   virtual int GetWritingMode() const { return 0; }
 
   // Decodes the code at Index (1-based) of Text, which holds one element per
-  // byte of the shown string (or per 16-bit code of a composite font's hex
-  // string). CodeLength receives the number of elements the code used,
-  // Unicode its character (or a Symbol-font code), GlyphName the glyph name
-  // where the encoding gives one (valid while the font lives), Width the
-  // advance in text space units. Reserved1..3 are set to 0. Returns false
-  // when the font cannot decode anything.
+  // byte of the shown string (or per 16-bit code of a hex string shown with
+  // a composite font that does not read bytes). CodeLength receives the
+  // number of elements the code used, Unicode its character (or a
+  // Symbol-font code), GlyphName the glyph name where the encoding gives one
+  // (valid while the font lives), Width the advance in text space units.
+  // Reserved1..3 are set to 0. Returns false when the font cannot decode
+  // anything.
   virtual bool DecodeChar(const WideString& Text, int Index, int& CodeLength,
                           std::uint16_t& Unicode, std::string_view& GlyphName, double& Width,
                           double& Reserved1, double& Reserved2, double& Reserved3) const = 0;

@@ -101,7 +101,7 @@ TEST(PD8bitFont, DecodesProducerFonts) {
       {subset.get(), 0x41, 'A', 0.75, "A", "subset Differences"},
       {subset.get(), 0x42, 'B', 0.7083, "B", "real width"},
       {subset.get(), 0x44, 0xFB01, 0.333, "fi", "ligature name, MissingWidth"},
-      {subset.get(), 0x45, 0, 0.333, "uni20AC", "uniXXXX names give 0"},
+      {subset.get(), 0x45, 0x20AC, 0.333, "uni20AC", "uniXXXX names (past the glyph list)"},
       {subset.get(), 0x43, 0x43, 0.7222, "", "symbolic without a name keeps the code"},
       {arialTT.get(), 0x27, 0x2019, 0.222, "", "non-embedded Arial uses Helvetica's StandardEncoding"},
       {embeddedTT.get(), 0x80, 0x80, 0.556, "", "embedded TrueType keeps every code"},
@@ -362,7 +362,7 @@ TEST(PD8bitFont, Type3TextComesFromGlyphNamesThatCarryTheirCode) {
                 "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 100]"
                 " /FirstChar 11 /LastChar 136 /Widths [50] /CharProcs << >>"
                 " /Encoding << /Differences [11 /a11 12 /a12 34 /a34 65 /a65 66 /uni0042 67 /g67 68 /c68 69 /A"
-                " 70 /u1F600 71 /g3 72 /g99 123 /a123 136 /a136] >> >>");
+                " 70 /u1F600 71 /g3 72 /g99 73 /f_f_i /T_h /e.sc /glyph76 /cid77 /uni00410042 123 /a123 136 /a136] >> >>");
   struct {
     int Code;
     std::uint16_t Unicode;
@@ -379,10 +379,21 @@ TEST(PD8bitFont, Type3TextComesFromGlyphNamesThatCarryTheirCode) {
       {70, 0xFFFD},  // beyond 16 bits
       {71, 0xFFFD},  // a number that is not the glyph's code
       {72, 0xFFFD},
+      {73, 0xFB03},  // a ligature of glyph-list names: its presentation form ...
+      {74, u'T'},    // ... or, for others, the first letter
+      {75, u'e'},    // a variant suffix
+      {76, u'L'},    // glyph<code>, cid<code>
+      {77, u'M'},
+      {78, u'A'},
       {136, 0xFFFD},  // a bitmap and nothing else
       {128, 0xFFFD},  // no name at all
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(*f, c.Code).unicode, c.Unicode) << c.Code;
+  // All the letters of a name that carries several.
+  EXPECT_EQ(Simple(f).NameText(73), u"ffi");
+  EXPECT_EQ(Simple(f).NameText(74), u"Th");
+  EXPECT_EQ(Simple(f).NameText(78), u"AB");
+  EXPECT_EQ(Simple(f).NameText(75), u"");
   // Widths go through the font matrix.
   EXPECT_DOUBLE_EQ(Decode(*f, 11).width, 0.5);
 }
@@ -411,4 +422,34 @@ TEST(PD8bitFont, EmbeddedType1ProgramGivesItsBuiltInEncoding) {
   fx.Stream(6, "", "%!FontType1\n/Encoding StandardEncoding def\ncurrentfile eexec\n");
   auto standard = Make(fx, "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor << /Flags 4 /FontFile 6 0 R >> >>");
   EXPECT_EQ(Decode(*standard, 0x27).unicode, 0x2019);
+}
+
+TEST(PD8bitFont, GlyphNamesOutsideTheGlyphListInSimpleFonts) {
+  FontFixture fx;
+  fx.Stream(9, "/Length1 5", "program");
+  // A Type 1 font drawn with a system font, and a symbolic TrueType program
+  // whose Differences say more than its codes.
+  auto type1 = Make(fx, "<< /Type /Font /Subtype /Type1 /BaseFont /GaramondPro /Encoding << /Differences"
+                        " [65 /g65 /uni0042 /f_l /e.alt /glyph9 /a.sc.alt /uniD800 /.notdef] >> >>");
+  auto trueType = Make(fx, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Wingnut /Encoding << /Differences"
+                           " [1 /uni0041 /g2 /f_f] >> /FontDescriptor << /Flags 4 /FontFile2 9 0 R >> >>");
+  struct {
+    const TvlPDFont* Font;
+    int Code;
+    std::uint16_t Unicode;
+  } cases[] = {
+      {type1.get(), 65, u'A'},     // the glyph's own code
+      {type1.get(), 66, u'B'},     // uniXXXX
+      {type1.get(), 67, 0xFB02},   // f_l
+      {type1.get(), 68, u'e'},     // a variant suffix
+      {type1.get(), 69, 0},        // a number that is not the code
+      {type1.get(), 70, u'a'},     // only the first dot counts
+      {type1.get(), 71, 0},        // a surrogate is no character
+      {type1.get(), 72, 0},
+      {trueType.get(), 1, u'A'},   // the name beats the code
+      {trueType.get(), 2, 2},      // an index: the code stays
+      {trueType.get(), 3, 0xFB00},
+      {trueType.get(), 4, 4},      // no name
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(*c.Font, c.Code).unicode, c.Unicode) << c.Code;
 }

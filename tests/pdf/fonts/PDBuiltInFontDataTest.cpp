@@ -222,3 +222,31 @@ TEST(PDBuiltInFontData, FontProcessorCopiesProgram) {
 }
 
 }  // namespace
+
+TEST(BuiltInFontData, GlyphNameCharactersFollowTheNamingConventions) {
+  const struct {
+    const char* Name;
+    std::u16string Characters;
+  } cases[] = {
+      {"A", u"A"},
+      {"fi", u"\uFB01"},
+      {"uni20AC", u"\u20AC"},
+      {"uni00660069", u"fi"},
+      {"uni0066006", u""},       // not whole groups
+      {"uniD835", u""},          // surrogates name nothing
+      {"u00E9", u"\u00E9"},
+      {"u1F600", u""},           // past 16 bits
+      {"u12", u""},
+      {"f_f_i", u"ffi"},
+      {"T_h", u"Th"},
+      {"f_i.liga", u"fi"},
+      {"one.oldstyle", u"1"},
+      {"uni0041.sc", u"A"},
+      {".notdef", u""},
+      {"f_g12", u""},            // one unknown part spoils the name
+      {"g12", u""},
+      {"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vl::GlyphNameCharacters(c.Name, false), c.Characters) << c.Name;
+  EXPECT_EQ(vl::GlyphNameCharacters("a1.alt", true), u"\u2701");
+}

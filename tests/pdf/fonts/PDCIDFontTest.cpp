@@ -89,8 +89,8 @@ TEST(PDCIDFont, IdentityCodesWidthsAndUnicode) {
       {plain.get(), WideString(1, 0x0015), {{0xFFFF, 2, 0.25}}, "after a W range: DW"},
       {plain.get(), u"\x00\x02\x00\x41"s, {{'C', 2, 0.6}, {0xFFFF, 2, 0.25}},
        "an earlier W record wins over a later one"},
-      {embedded.get(), u"\x00\x03\x41"s, {{3, 2, 0.7}, {0x41, 2, 1.0}},
-       "embedded program keeps the CID; odd last byte taken whole"},
+      {embedded.get(), u"\x00\x03\x41"s, {{'X', 2, 0.7}, {0x41, 2, 1.0}},
+       "embedded program: ToUnicode by code, else the CID; odd last byte taken whole"},
       {vertical.get(), u"\x00\x05\x01\x00"s, {{5, 2, 0}, {0x100, 2, 0}}, "vertical: no advance"},
       {noDW.get(), WideString(u"\x1234", 1), {{0x1234, 2, 1.0}}, "no DW: 1.0"},
   };
@@ -137,6 +137,34 @@ TEST(PDCIDFont, EmbeddedCMapAndCIDToGIDMap) {
   EXPECT_EQ(cid.GlyphIndex(2), 2);
 }
 
+TEST(PDCMap, CodesFollowTheCodespaceRanges) {
+  const std::string data =
+      "begincmap 3 begincodespacerange <00> <7F> <8140> <9FFC> <E0E0> <E0E0> endcodespacerange\n"
+      "2 begincidrange <20> <7E> 1 <8140> <817E> 1000 endcidrange endcmap";
+  auto map = TvlPDCMap::CreateEmbedded({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+  ASSERT_TRUE(map->ReadsBytes());
+  struct Row {
+    WideString Text;
+    int Length;
+    std::uint32_t Code;
+    int CID;
+  } rows[] = {
+      {u"A"s, 1, 0x41, 34},
+      {u"\x81\x41"s, 2, 0x8141, 1001},
+      {u"\x81\x20"s, 2, 0x8120, -1},   // second byte outside: the length its first byte starts
+      {u"\xE0\xE1"s, 2, 0xE0E1, -1},   // outside every range with its first byte of one
+      {u"\xF0\x41"s, 1, 0xF0, -1},     // no range starts so: the shortest length
+      {u"\x81"s, 1, 0x81, -1},          // cut short by the end of the string
+  };
+  for (const Row& r : rows) {
+    int length = 0;
+    std::uint32_t code = 0;
+    EXPECT_EQ(map->Decode(r.Text, 1, length, code), r.CID) << r.Code;
+    EXPECT_EQ(length, r.Length) << r.Code;
+    EXPECT_EQ(code, r.Code);
+  }
+}
+
 TEST(PDCIDFont, UnusableFontsDecodeNothing) {
   FontFixture fx;
   fx.Stream(5, "", "1 begincidrange <00> <FF> 99999999999 endcidrange");
@@ -148,7 +176,8 @@ TEST(PDCIDFont, UnusableFontsDecodeNothing) {
       "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [ << /Subtype /Type1 >> ] >>",
       "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts 5 >>",
       noInfo,
-      Type0("/UniJIS-UCS2-H", "/W [1 [500]]"),  // predefined, no CMap files
+      Type0("/NoSuch-UCS2-H", "/W [1 [500]]"),  // predefined, not installed
+      Type0("/..#2F..#2Fetc#2Fpasswd", ""),       // not a CMap name
       Type0("5", "")
   };
   for (const auto& text : cases) {
@@ -197,14 +226,82 @@ TEST(PDCIDFont, MalformedWidthsStayBounded) {
 
 TEST(PDCMap, PredefinedNames) {
   for (const char* name : {"Identity-H", "Identity", "Identity-V"}) {
-    auto map = TvlPDCMap::CreatePredefined(name, "", "Adobe-Identity-UCS2");
+    auto map = TvlPDCMap::CreatePredefined(name);
     ASSERT_TRUE(map) << name;
     EXPECT_TRUE(map->IsIdentity());
+    EXPECT_FALSE(map->ReadsBytes());
     EXPECT_EQ(map->IsVertical(), std::string(name) == "Identity-V");
-    EXPECT_EQ(map->CIDToUnicode(), nullptr);
   }
-  EXPECT_EQ(TvlPDCMap::CreatePredefined("UniGB-UCS2-H", "", "Adobe-GB1-UCS2"), nullptr);
-  EXPECT_EQ(TvlPDCMap::CreatePredefined("UniGB-UCS2-H", "no/such/dir", "Adobe-GB1-UCS2"), nullptr);
+  for (const char* name : {"NoSuch-UCS2-H", "", "../Adobe-GB1/UniGB-UCS2-H", ".hidden"})
+    EXPECT_EQ(TvlPDCMap::CreatePredefined(name), nullptr) << name;
 }
 
 }  // namespace
+
+// Fonts that name one of Adobe's CMaps and carry neither a program nor a
+// ToUnicode map: their text comes from the installed CMap files and the
+// collections' CID-to-Unicode tables.
+TEST(PDCIDFont, NamedCMapsDecodeThroughTheInstalledFiles) {
+  if (!TvlPDCMap::CreatePredefined("90ms-RKSJ-H")) GTEST_SKIP() << "CMap files not installed (poppler-data)";
+  auto vertical = TvlPDCMap::CreatePredefined("UniJIS-UTF16-V");
+  ASSERT_TRUE(vertical);
+  EXPECT_TRUE(vertical->IsVertical());
+  EXPECT_EQ(vertical->Collection(), "Adobe-Japan1");
+
+  FontFixture fx;
+  auto font = [&](const char* Encoding, const char* Ordering, const std::string& Desc = "") {
+    return Make(fx, std::string("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /") + Encoding +
+                        " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho"
+                        " /CIDSystemInfo << /Registry (Adobe) /Ordering (" + Ordering + ") /Supplement 2 >> " +
+                        Desc + " >> ] >>");
+  };
+  struct Row {
+    const char* Encoding;
+    const char* Ordering;
+    WideString Text;
+    std::u16string Characters;
+    std::vector<int> Lengths;
+  } rows[] = {
+      // Shift-JIS: one byte for ASCII, two for kanji.
+      {"90ms-RKSJ-H", "Japan1", u"A\x93\xFA\x96\x7B" u"1"s, u"A日本1", {1, 2, 2, 1}},
+      {"90ms-RKSJ-V", "Japan1", u"\x93\xFA"s, u"日", {2}},  // builds on the -H map
+      {"UniGB-UCS2-H", "GB1", u"\x4E\x2D\x65\x87"s, u"中文", {2, 2}},
+      {"GBK-EUC-H", "GB1", u"\xD6\xD0\xCE\xC4 "s, u"中文 ", {2, 2, 1}},
+      {"UniJIS-UTF16-H", "Japan1", u"\x65\xE5\x67\x2C"s, u"日本", {2, 2}},
+      {"UniKS-UCS2-H", "Korea1", u"\xD5\x5C"s, u"한", {2}},
+      {"UniCNS-UCS2-H", "CNS1", u"\x4E\x2D"s, u"中", {2}},
+      // An identity map names the collection's CIDs: CID 1200 is 一 in Japan1.
+      {"Identity-H", "Japan1", u"\x04\xB0"s, u"\u4E00", {2}},
+  };
+  for (const Row& r : rows) {
+    auto f = font(r.Encoding, r.Ordering);
+    ASSERT_TRUE(f) << r.Encoding;
+    ASSERT_TRUE(dynamic_cast<const TvlPDCIDFont&>(*f).CMap()) << r.Encoding;
+    EXPECT_EQ(f->ReadsBytes(), std::string(r.Encoding) != "Identity-H") << r.Encoding;
+    std::vector<Step> got = DecodeAll(*f, r.Text);
+    std::u16string chars;
+    std::vector<int> lengths;
+    for (const Step& s : got) {
+      chars += static_cast<char16_t>(s.unicode);
+      lengths.push_back(s.length);
+    }
+    EXPECT_EQ(chars, r.Characters) << r.Encoding;
+    EXPECT_EQ(lengths, r.Lengths) << r.Encoding;
+  }
+  // An embedded map that builds on a predefined one.
+  const std::string own = "/90ms-RKSJ-H usecmap 1 begincidchar <41> 35 endcidchar endcmap";
+  auto extended = TvlPDCMap::CreateEmbedded({reinterpret_cast<const std::uint8_t*>(own.data()), own.size()});
+  int length = 0;
+  std::uint32_t code = 0;
+  EXPECT_EQ(extended->Decode(u"A"s, 1, length, code), 35);
+  EXPECT_EQ(extended->Decode(u"\x93\xFA"s, 1, length, code), 3284);
+  EXPECT_EQ(length, 2);
+  EXPECT_EQ(extended->Collection(), "Adobe-Japan1");
+
+  // Widths are the CID's, not the character's: 日 is CID 3284 in Japan1.
+  auto widths = font("UniJIS-UTF16-H", "Japan1", "/DW 1000 /W [3284 [500]]");
+  const std::vector<Step> got = DecodeAll(*widths, u"\x65\xE5\x00\x41"s);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_DOUBLE_EQ(got[0].width, 0.5);
+  EXPECT_DOUBLE_EQ(got[1].width, 1.0);
+}

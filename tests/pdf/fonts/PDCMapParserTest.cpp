@@ -89,6 +89,21 @@ TEST(PDCMapParser, HeaderValues) {
   EXPECT_EQ(p.WMode(), 1);
 }
 
+TEST(PDCMapParser, CodespaceAndUsecmap) {
+  TvlPDCMapParser p(Bytes("/90ms-RKSJ-H usecmap 4 begincodespacerange <00> <80> <8140> <9FFC> <A0> <DF>"
+                          " <00> <0000> <XY> <ZW> <0102030405> <0102030405> endcodespacerange endcmap"));
+  EXPECT_EQ(p.UseCMap(), "90ms-RKSJ-H");
+  // Ends of unequal length, non-hex digits and codes past four bytes are no ranges.
+  ASSERT_EQ(p.Codespace().size(), 3u);
+  EXPECT_EQ(p.Codespace()[1].Bytes, 2);
+  EXPECT_EQ(p.Codespace()[1].Low[0], 0x81);
+  EXPECT_EQ(p.Codespace()[1].High[1], 0xFC);
+  std::string many = "begincodespacerange ";
+  for (int i = 0; i < 1000; ++i) many += "<00> <FF> ";
+  EXPECT_EQ(TvlPDCMapParser(Bytes(many)).Codespace().size(), TvlPDCMapParser::kMaxCodespaceRanges);
+  EXPECT_EQ(TvlPDCMapParser(Bytes("usecmap")).UseCMap(), "");
+}
+
 TEST(PDCMapParser, MalformedData) {
   struct Row {
     const char* data;

@@ -1,0 +1,115 @@
+// Words of documents written by others, end to end: text in fonts that
+// name one of Adobe's CMaps, glyph names outside the glyph list, and glyphs
+// at the edge of a clip.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "e2e/ConvertSupport.h"
+#include "pdf/fonts/PDCMap.h"
+#include "support/OfficeText.h"
+#include "support/PdfBuilder.h"
+
+namespace {
+
+// The RTF of a one-page document, and of qpdf's rewrite of it with object
+// streams when qpdf is installed.
+// Object 5 is a Type 3 glyph procedure drawing a box.
+std::vector<std::string> Convert(const std::string& Content, const std::string& Resources) {
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + Resources +
+                     " /Contents 4 0 R >>")
+      .Stream(4, "", Content)
+      .Stream(5, "", "500 0 0 0 450 700 d1 0 0 450 700 re f")
+      .Trailer("/Root 1 0 R");
+  const std::string pdf = b.Build();
+  std::vector<std::string> variants = {pdf};
+  if (auto packed = vltest::QpdfTransform(pdf, {"--object-streams=generate"})) variants.push_back(*packed);
+  std::vector<std::string> rtfs;
+  vltest::TempDir dir;
+  for (const std::string& v : variants) {
+    const std::string in = dir.File("in.pdf"), out = dir.File("out.rtf");
+    std::ofstream(in, std::ios::binary) << v;
+    EXPECT_EQ(vltest::ConvertPdf(in, out, "", ""), "");
+    rtfs.push_back(vltest::ReadWholeFile(out));
+  }
+  return rtfs;
+}
+
+// A non-embedded CID-keyed font with a predefined CMap and no ToUnicode map.
+std::string CIDFont(const std::string& Name, const std::string& Encoding, const std::string& Ordering) {
+  return "/" + Name + " << /Type /Font /Subtype /Type0 /BaseFont /" + Name + " /Encoding /" + Encoding +
+         " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /" + Name +
+         " /CIDSystemInfo << /Registry (Adobe) /Ordering (" + Ordering + ") /Supplement 2 >> /DW 1000"
+         " /FontDescriptor << /Type /FontDescriptor /FontName /" + Name +
+         " /Flags 4 /FontBBox [0 -120 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>"
+         " >> ] >>";
+}
+
+// Characters as the RTF writes them past ASCII.
+std::string Rtf(const std::u16string& Text) {
+  std::string s;
+  for (char16_t c : Text) s += "\\u" + std::to_string(static_cast<int16_t>(c)) + "?";
+  return s;
+}
+
+}  // namespace
+
+TEST(Words, FontsNamingAdobeCMapsKeepTheirText) {
+  if (!TvlPDCMap::CreatePredefined("UniGB-UCS2-H")) GTEST_SKIP() << "CMap files not installed (poppler-data)";
+  const std::string resources = "<< /Font << " + CIDFont("SimSun", "UniGB-UCS2-H", "GB1") + " " +
+                                CIDFont("MS-Mincho", "90ms-RKSJ-H", "Japan1") + " >> >>";
+  // 中文 as UCS-2 in a hex string; 日本 2026 in Shift-JIS, kanji of two bytes
+  // and digits of one, in a literal string.
+  const std::string content =
+      "BT /SimSun 12 Tf 72 700 Td <4E2D6587> Tj ET "
+      "BT /MS-Mincho 12 Tf 72 650 Td (\\223\\372\\226\\173 2026) Tj ET";
+  for (const std::string& rtf : Convert(content, resources)) {
+    EXPECT_NE(rtf.find(Rtf(u"中文")), std::string::npos);
+    EXPECT_NE(rtf.find(Rtf(u"日本") + " 2026"), std::string::npos);
+  }
+}
+
+TEST(Words, GlyphNamesOutsideTheGlyphListGiveTheirLetters) {
+  // A Type 3 font whose glyphs are named for ligatures, with suffixes and by
+  // uniXXXX sequences, and a Type 1 font with such names in Differences.
+  const std::string resources =
+      "<< /Font << /T3 << /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1000 1000]"
+      " /CharProcs << /box 5 0 R >> /FirstChar 1 /LastChar 9 /Widths [500 1500 500 500 1000 500 1000 500 500]"
+      " /Encoding << /Differences [1 /o /f_f_i /c /e /T_h /e.sc /uni00660069 /n /d] >> >>"
+      " /F1 << /Type /Font /Subtype /Type1 /BaseFont /GaramondPro /FirstChar 1 /LastChar 6"
+      " /Widths [600 500 700 500 400 400]"
+      " /Encoding << /Differences [1 /f_l /o /w /e.alt /r /uni0073] >> >> >> >>";
+  const std::string content =
+      "BT /T3 12 Tf 72 700 Td (\\001\\002\\003\\004) Tj 60 0 Td (\\005\\006) Tj 40 0 Td (\\007\\004\\010\\011) Tj ET "
+      "BT /F1 12 Tf 72 650 Td (\\001\\002\\003\\004\\005\\006) Tj ET";
+  for (const std::string& rtf : Convert(content, resources)) {
+    for (const char* word : {"office", "The", "fiend", "flowers"})
+      EXPECT_NE(vltest::FindRtfText(rtf, word), std::string::npos) << word;
+    EXPECT_EQ(rtf.find("\\u-3"), std::string::npos) << "no U+FFFD";
+  }
+}
+
+TEST(Words, GlyphsMostlyInsideAClipShow) {
+  const std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  // Table cells clipped right at the origin of their text, or a hair after
+  // it; a glyph mostly outside its clip, a word wholly outside, and a word
+  // set just below the page stay hidden.
+  const std::string content =
+      "q 100.3 690 60 24 re W n BT /F1 12 Tf 100.3 700 Td (102.6) Tj ET Q "
+      "q 200.45 690 80 24 re W n BT /F1 12 Tf 200.4 700 Td (May-2015) Tj ET Q "
+      "q 72 590 30 24 re W n BT /F1 12 Tf 72 600 Td (Cutoff) Tj ET Q "
+      "q 400 690 40 24 re W n BT /F1 12 Tf 72 500 Td (Hidden) Tj ET Q "
+      "BT /F1 10 Tf 300 -1.5 Td (Offpage) Tj ET";
+  for (const std::string& rtf : Convert(content, resources)) {
+    EXPECT_NE(vltest::FindRtfText(rtf, "102.6"), std::string::npos);
+    EXPECT_NE(vltest::FindRtfText(rtf, "May-2015"), std::string::npos);
+    EXPECT_NE(vltest::FindRtfText(rtf, "Cutof"), std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "Cutoff"), std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "Hidden"), std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "Offpage"), std::string::npos);
+  }
+}
