@@ -420,44 +420,9 @@ uint16_t TvlPDFContentExtractor::FinalUnicode(const TvlPDState& State, uint16_t 
   return Unicode;
 }
 
-void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode, double X, double Y,
-                                       double, double, std::string_view GlyphName) {
-  FlushPath();
-  ++StringPos;
-  if (!(ExtractionOptions & 1) || !State.Font) return;
+TvlDoubleRect TvlPDFContentExtractor::GlyphBoxPx(const TvlPDState& State, double fx, double fy, uint16_t ch) {
   const TvlPDMatrix& Tm = State.TextMatrix;
   const TvlPDMatrix& CTM = State.CTM;
-  // Turned text keeps its angle; the layout puts it in a box of its own.
-  double angle = 0;
-  const bool turned = IsRotatedTextMatrix(Tm) || IsSidewaysOnPage(Tm, CTM);
-  if (turned) {
-    const TvlPDMatrix m = Tm.Multiply(CTM);
-    angle = std::atan2(m.b, m.a) * 180 / M_PI;
-    if (!std::isfinite(angle)) return;
-  }
-
-  // Page position of the glyph origin, in points, y up.
-  const double fx = static_cast<float>(X), fy = static_cast<float>(Y);
-  double ux, uy, dx, dy;
-  State.TextToUser(fx, fy, ux, uy);
-  CTM.Transform(ux, uy, dx, dy);
-  const double px = dx / PixelsPerPoint, py = dy / PixelsPerPoint;
-  // Text set past the page's edge (a page number pushed below it) stays
-  // out, as readers leave it out: its origin must lie on the page.
-  const int ox = vl::RoundToInt32(px), oy = vl::RoundToInt32(py);
-  if (!(ox >= 0 && oy >= 0 && ox <= PageWidth / PixelsPerPoint && oy <= PageHeight / PixelsPerPoint)) return;
-  // Within the page a glyph shows when its middle does: a table cell's clip
-  // often starts right at the origin of its first glyph, and text cut at a
-  // clip edge keeps what is mostly inside.
-  double cx, cy;
-  Tm.Transform(fx + State.GlyphWidth * State.HorizontalScale / 2, fy + 0.3 * State.FontSize + State.Rise, ux, uy);
-  CTM.Transform(ux, uy, cx, cy);
-  if (!std::isfinite(cx) || !std::isfinite(cy) || !ClipRegion.Contains(cx / PixelsPerPoint, cy / PixelsPerPoint))
-    return;
-
-  std::u16string_view nameLetters;
-  const uint16_t ch = FinalUnicode(State, Unicode, GlyphName, nameLetters);
-
   // Glyph box in device pixels, y down: the outline laid out with the line
   // cell's top round(A + Rise) above the point A above the origin, scaled
   // horizontally, through the text matrix and the CTM, then flipped.
@@ -505,6 +470,10 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
     }
   }
 
+  return {left, top, left + width, top + height};
+}
+
+TFont TvlPDFContentExtractor::GlyphFont(const TvlPDState& State) const {
   TFont glyphFont = OutputFont;
   if (InstalledFonts && glyphFont.Name == InstalledFonts->Fallback() && !OutputFontMatched) {
     // No installed family has the font's name: keep at least its design.
@@ -517,38 +486,16 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
       glyphFont.Name = "Courier New";
   }
   glyphFont.Size = vl::RoundToInt32(State.TransformedFontSize() / PixelsPerPoint);
-  if (width == 1 && height == 1) {
-    const TSize ext = vl::TvlFontService::Instance().TextExtent(WideString(1, static_cast<char16_t>(ch)),
-                                                                glyphFont);
-    width = ext.cx;
-    height = ext.cy;
-  }
   int32_t r, g, b;
   State.GetFillRGB(r, g, b);
   glyphFont.Color = RGBToColor(static_cast<uint8_t>(vlextract::ColorComponentToByte(r)),
                                static_cast<uint8_t>(vlextract::ColorComponentToByte(g)),
                                static_cast<uint8_t>(vlextract::ColorComponentToByte(b)));
-  const TvlDoubleRect glyphRect{left, top, left + width, top + height};
+  return glyphFont;
+}
 
-  // The advance through the text matrix and the CTM, in points: the same as
-  // GlyphWidth x Tm.a x HorizontalScale when the CTM is the page transform,
-  // and still right when a cm scales the page's content.
-  double ax, ay, bx, by;
-  Tm.TransformDelta(State.GlyphWidth * State.HorizontalScale, 0, ax, ay);
-  CTM.TransformDelta(ax, ay, bx, by);
-  const double advance = (turned ? std::hypot(bx, by) : bx) / PixelsPerPoint;
-  if (turned) {
-    // No word-space guessing across a turned baseline: its glyphs are
-    // joined by the layout along their own direction.
-    if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(advance)) return;
-    Writer->TextOut(glyphFont, glyphRect, px, py, advance, ContinuesString, ContinuesShow, ch, State.CharSpacing,
-                    angle);
-    ContinuesShow = true;
-    ContinuesString = true;
-    HasLast = false;
-    return;
-  }
-
+void TvlPDFContentExtractor::PutWordSpace(const TvlPDState& State, const TFont& glyphFont,
+                                          const TvlDoubleRect& glyphRect, uint16_t ch, double px, double py) {
   // Producers that position words instead of showing spaces (TeX's TJ
   // arrays above all) leave a gap where the space was; without a space the
   // words would run together in the output, so one is put in.
@@ -569,6 +516,11 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
     Writer->TextOut(glyphFont, TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, glyphRect.Top},
                     LastEnd, py, gap, ContinuesString, ContinuesShow, u' ', State.CharSpacing);
   }
+}
+
+void TvlPDFContentExtractor::PutGlyph(const TvlPDState& State, const TFont& glyphFont, const TvlDoubleRect& glyphRect,
+                                      uint16_t ch, std::u16string_view nameLetters, double px, double py,
+                                      double advance) {
   // Ligature glyphs (ff, fi, fl, ffi, ffl, st, or a name such as T_h)
   // come out as their letters, each taking its share of the glyph, so
   // words read and search as typed.
@@ -588,13 +540,82 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
     Writer->TextOut(glyphFont, glyphRect, px, py, advance, ContinuesString, ContinuesShow, ch,
                     State.CharSpacing);
   }
+}
+
+void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode, double X, double Y,
+                                       double, double, std::string_view GlyphName) {
+  FlushPath();
+  ++StringPos;
+  if (!(ExtractionOptions & 1) || !State.Font) return;
+  const TvlPDMatrix& Tm = State.TextMatrix;
+  const TvlPDMatrix& CTM = State.CTM;
+  // Turned text keeps its angle; the layout puts it in a box of its own.
+  double angle = 0;
+  const bool turned = IsRotatedTextMatrix(Tm) || IsSidewaysOnPage(Tm, CTM);
+  if (turned) {
+    const TvlPDMatrix m = Tm.Multiply(CTM);
+    angle = std::atan2(m.b, m.a) * 180 / M_PI;
+    if (!std::isfinite(angle)) return;
+  }
+
+  // Page position of the glyph origin, in points, y up.
+  const double fx = static_cast<float>(X), fy = static_cast<float>(Y);
+  double ux, uy, dx, dy;
+  State.TextToUser(fx, fy, ux, uy);
+  CTM.Transform(ux, uy, dx, dy);
+  const double px = dx / PixelsPerPoint, py = dy / PixelsPerPoint;
+  // Text set past the page's edge (a page number pushed below it) stays
+  // out, as readers leave it out: its origin must lie on the page.
+  const int ox = vl::RoundToInt32(px), oy = vl::RoundToInt32(py);
+  if (!(ox >= 0 && oy >= 0 && ox <= PageWidth / PixelsPerPoint && oy <= PageHeight / PixelsPerPoint)) return;
+  // Within the page a glyph shows when its middle does: a table cell's clip
+  // often starts right at the origin of its first glyph, and text cut at a
+  // clip edge keeps what is mostly inside.
+  double cx, cy;
+  Tm.Transform(fx + State.GlyphWidth * State.HorizontalScale / 2, fy + 0.3 * State.FontSize + State.Rise, ux, uy);
+  CTM.Transform(ux, uy, cx, cy);
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !ClipRegion.Contains(cx / PixelsPerPoint, cy / PixelsPerPoint))
+    return;
+
+  std::u16string_view nameLetters;
+  const uint16_t ch = FinalUnicode(State, Unicode, GlyphName, nameLetters);
+
+  TvlDoubleRect glyphRect = GlyphBoxPx(State, fx, fy, ch);
+  TFont glyphFont = GlyphFont(State);
+  if (glyphRect.Right - glyphRect.Left == 1 && glyphRect.Bottom - glyphRect.Top == 1) {
+    const TSize ext = vl::TvlFontService::Instance().TextExtent(WideString(1, static_cast<char16_t>(ch)), glyphFont);
+    glyphRect.Right = glyphRect.Left + ext.cx;
+    glyphRect.Bottom = glyphRect.Top + ext.cy;
+  }
+
+  // The advance through the text matrix and the CTM, in points: the same as
+  // GlyphWidth x Tm.a x HorizontalScale when the CTM is the page transform,
+  // and still right when a cm scales the page's content.
+  double ax, ay, bx, by;
+  Tm.TransformDelta(State.GlyphWidth * State.HorizontalScale, 0, ax, ay);
+  CTM.TransformDelta(ax, ay, bx, by);
+  const double advance = (turned ? std::hypot(bx, by) : bx) / PixelsPerPoint;
+  if (turned) {
+    // No word-space guessing across a turned baseline: its glyphs are
+    // joined by the layout along their own direction.
+    if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(advance)) return;
+    Writer->TextOut(glyphFont, glyphRect, px, py, advance, ContinuesString, ContinuesShow, ch, State.CharSpacing,
+                    angle);
+    ContinuesShow = true;
+    ContinuesString = true;
+    HasLast = false;
+    return;
+  }
+
+  PutWordSpace(State, glyphFont, glyphRect, ch, px, py);
+  PutGlyph(State, glyphFont, glyphRect, ch, nameLetters, px, py, advance);
   ContinuesShow = true;
   ContinuesString = true;
   HasLast = true;
   LastEnd = px + advance;
   LastY = py;
   LastCh = ch;
-  LastSize = size;
+  LastSize = glyphFont.Size > 0 ? glyphFont.Size : std::fabs(State.FontSize);
 }
 
 vlextract::TvlImagePlacement TvlPDFContentExtractor::ImagePlacement(const TvlPDState& State) const {

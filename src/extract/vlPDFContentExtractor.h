@@ -113,6 +113,15 @@ private:
   bool BuildDrawnPath(const TvlPDState& State, TvlDrawnPath& Out);
   void FlushPath();
   void ResetClip();
+  // The steps of DrawGlyph: the glyph's box in device pixels (y down), the
+  // font it is written in, the word space a positioned gap stands for, and
+  // the glyph itself (a ligature as its letters).
+  TvlDoubleRect GlyphBoxPx(const TvlPDState& State, double fx, double fy, uint16_t ch);
+  TFont GlyphFont(const TvlPDState& State) const;
+  void PutWordSpace(const TvlPDState& State, const TFont& glyphFont, const TvlDoubleRect& glyphRect, uint16_t ch,
+                    double px, double py);
+  void PutGlyph(const TvlPDState& State, const TFont& glyphFont, const TvlDoubleRect& glyphRect, uint16_t ch,
+                std::u16string_view nameLetters, double px, double py, double advance);
   uint16_t FinalUnicode(const TvlPDState& State, uint16_t Unicode, std::string_view GlyphName,
                         std::u16string_view& Letters) const;
   const GlyphBounds& CharBounds(MeasureFace& Face, uint16_t Ch);
