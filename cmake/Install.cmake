@@ -1,9 +1,18 @@
 # What `cmake --install` puts in place: the shared library (with a versioned
 # SONAME) and the static one, the public header, pdf2rtf with its manual
 # page, a CMake package (find_package(velmora)) and a pkg-config file.
-# Everything is in one of two components: `runtime` (what running pdf2rtf or
-# a program linked with the library needs) and `development` (what building
-# such a program needs); the Debian packages follow them.
+# Everything is in one of three components: `library` (the shared library
+# a program linked with it needs), `runtime` (pdf2rtf and its manual page) and
+# `development` (what building such a program needs); the Debian packages
+# follow them.
+
+# On Debian libraries go to the multiarch folder (lib/x86_64-linux-gnu) under
+# any prefix: GNUInstallDirs picks it only for /usr, and the packages are made
+# from a tree configured for /usr/local. The compiler, pkg-config, CMake and
+# ld.so search that folder under /usr/local too.
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE AND EXISTS /etc/debian_version)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (lib)")
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -19,7 +28,7 @@ target_include_directories(velmora INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL
 target_link_libraries(velmora INTERFACE $<INSTALL_INTERFACE:stdc++> $<INSTALL_INTERFACE:m>)
 
 install(TARGETS velmorapdf2rtf EXPORT velmoraTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development)
 install(TARGETS velmora EXPORT velmoraStaticTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/src/entry/vlExport.h
@@ -44,10 +53,15 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/velmoraConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/velmoraConfig.cmake ${PROJECT_BINARY_DIR}/velmoraConfigVersion.cmake
   DESTINATION ${VL_CMAKE_DIR} COMPONENT development)
 
-# The .pc file finds the prefix from its own place, so the tree can be
-# installed under any --prefix, or packaged, without editing it.
-file(RELATIVE_PATH VL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-string(REGEX REPLACE "/$" "" VL_PC_TO_PREFIX "${VL_PC_TO_PREFIX}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/velmorapdf2rtf.pc.in ${PROJECT_BINARY_DIR}/velmorapdf2rtf.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/velmorapdf2rtf.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+# The .pc file names the prefix it is installed under (the --prefix of
+# `cmake --install`, /usr in the packages), so it is written at install time:
+# a path relative to ${pcfiledir} would print unnormalised -I and -L folders
+# (/usr/lib/pkgconfig/../../include) that pkg-config does not recognise as
+# the system's own.
+set(VL_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/velmorapdf2rtf.pc.in ${PROJECT_BINARY_DIR}/velmorapdf2rtf.pc.in @ONLY)
+install(CODE "
+  set(_vl_pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/velmorapdf2rtf.pc\")
+  message(STATUS \"Installing: \${_vl_pc}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/velmorapdf2rtf.pc.in\" \"\${_vl_pc}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_vl_pc}\")" COMPONENT development)
