@@ -52,7 +52,7 @@ std::string CIDFont(const std::string& Name, const std::string& Encoding, const 
 // Characters as the RTF writes them past ASCII.
 std::string Rtf(const std::u16string& Text) {
   std::string s;
-  for (char16_t c : Text) s += "\\u" + std::to_string(static_cast<int16_t>(c)) + "?";
+  for (char16_t c : Text) s += "\\u" + std::to_string(static_cast<int16_t>(c)) + "\\'3f";
   return s;
 }
 
