@@ -101,6 +101,9 @@ struct TvlPlaceParams {
   // Room kept free at a page's foot (pt), so a line the reader sets a little
   // wider than the source does not push the page's end to a page of its own.
   double PageSlack = 24;
+  // A running foot moved down to make room for the body keeps this much
+  // (pt) from the page's bottom edge, where printers do not reach.
+  double FootFloor = 12;
   // A gap over this (sp) after a run in another font is a word space.
   double RunJoinGap = 0.3;
   // A run within this (sp) of the one before continues its text.

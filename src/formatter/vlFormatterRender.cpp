@@ -518,11 +518,19 @@ void TvlFormatterPage::PlaceParagraphs() {
   // The page must not grow past its source: the bottom margin gives way
   // first (keeping a little room for a line set wider than the source's),
   // then the spaces between paragraphs shrink. A running foot keeps the
-  // space from its first line down.
+  // space from its first line down; on a full page it moves down towards
+  // the page's edge, by as much as the bottom margin would give way.
   const bool foot = Foot && !Foot->Paragraphs.empty();
-  const double room = (foot ? footTop : g.Height) - y;
+  double room = (foot ? footTop : g.Height) - y;
+  const double slack = Context().P().Place.PageSlack;
+  if (foot && room < slack) {
+    const double shift = std::min(slack - room, std::max(0.0, g.Height - footBottom - Context().P().Place.FootFloor));
+    footTop += shift;
+    footBottom += shift;
+    room += shift;
+  }
   double bottom = foot ? g.Height - footTop
-                       : std::min(Settings->BottomMargin(), std::max(0.0, room - Context().P().Place.PageSlack));
+                       : std::min(Settings->BottomMargin(), std::max(0.0, room - slack));
   if (room < 0) {
     double spaces = 0;
     for (TvlFormatterParagraph* p : placed) spaces += p->SpaceBefore;

@@ -17,6 +17,9 @@ sample=$src/samples/report.pdf
 ma=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir=usr/lib/$ma
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+# The CMake package names its per-configuration files after the build type.
+config=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=\(.*\)$/\1/p' "$build/CMakeCache.txt" | tr 'A-Z' 'a-z')
+config=${config:-noconfig}
 
 fail() { echo "debian: $*" >&2; exit 1; }
 is_rtf() { [[ -s $1 ]] && [[ $(head -c 6 "$1") == '{\rtf1' ]] || fail "$1 is not an RTF file"; }
@@ -43,8 +46,8 @@ expect "$prog" usr/bin/pdf2rtf usr/share/man/man1/pdf2rtf.1.gz
 expect "$dev" usr/include/velmora/vlExport.h "$libdir/libvelmorapdf2rtf.so" "$libdir/libvelmorapdf2rtf.a" \
   "$libdir/pkgconfig/velmorapdf2rtf.pc" "$libdir/cmake/velmora/velmoraConfig.cmake" \
   "$libdir/cmake/velmora/velmoraConfigVersion.cmake" "$libdir/cmake/velmora/velmoraTargets.cmake" \
-  "$libdir/cmake/velmora/velmoraTargets-release.cmake" "$libdir/cmake/velmora/velmoraStaticTargets.cmake" \
-  "$libdir/cmake/velmora/velmoraStaticTargets-release.cmake"
+  "$libdir/cmake/velmora/velmoraTargets-$config.cmake" "$libdir/cmake/velmora/velmoraStaticTargets.cmake" \
+  "$libdir/cmake/velmora/velmoraStaticTargets-$config.cmake"
 
 # Relations: the program and the development files come with the library.
 for p in "$prog" "$dev"; do
