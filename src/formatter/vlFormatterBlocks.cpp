@@ -313,8 +313,8 @@ size_t TvlFormatterPage::SplitRunningBlocks() {
   memory = std::move(next);
   if (Head) Head->Layout();
   if (Foot) Foot->Layout();
-  if (head > 0) ctx.Note("running head: " + std::to_string(head) + " line(s)");
-  if (foot > 0) ctx.Note("running foot: " + std::to_string(foot) + " line(s)");
+  if (head > 0 && ctx.Tracing()) ctx.Note("running head: " + std::to_string(head) + " line(s)");
+  if (foot > 0 && ctx.Tracing()) ctx.Note("running foot: " + std::to_string(foot) + " line(s)");
   return head;
 }
 

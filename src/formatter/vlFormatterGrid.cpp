@@ -953,7 +953,8 @@ TvlGrid TextGrid(const std::vector<TRow>& rows, const TvlTextTable& T, std::vect
 }  // namespace
 
 std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlRuleSet* Rules,
-                                   const std::vector<uint8_t>* Taken, TvlLayoutTrace* Trace, const TvlLayoutParams& P) {
+                                   const std::vector<uint8_t>* Taken, TvlLayoutTrace* Trace, const TvlLayoutParams& P,
+                                   bool* Spent) {
   std::vector<TvlGrid> grids;
   if (G.empty()) return grids;
   std::vector<TvlLine> freeH, freeV;
@@ -1005,7 +1006,7 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
                  std::to_string(multi) + " rows x " + std::to_string(C) + " columns");
     s = t.Members.back() + 1;
   }
-  if (work >= kTextGridBudget && Trace) Trace->Add("text table search: budget spent");
+  if (Spent) *Spent = work >= kTextGridBudget;
   return grids;
 }
 

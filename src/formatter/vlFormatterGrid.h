@@ -167,9 +167,10 @@ struct TvlGlyphBox {
 // box, a rule under the header, rules between columns) become its cells'
 // sides, when they span the table and run in the space between its text;
 // Taken marks the rules (Rules.H then Rules.V) already part of a grid.
-// Trace, when given, receives why each candidate was taken or refused.
+// Trace, when given, receives why each candidate was taken or refused;
+// Spent, when given, tells whether the search gave up at its budget.
 std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& Glyphs, const TvlRuleSet* Rules = nullptr,
                                    const std::vector<uint8_t>* Taken = nullptr, TvlLayoutTrace* Trace = nullptr,
-                                   const TvlLayoutParams& P = DefaultLayoutParams());
+                                   const TvlLayoutParams& P = DefaultLayoutParams(), bool* Spent = nullptr);
 
 }  // namespace vlfmt

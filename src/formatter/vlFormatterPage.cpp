@@ -58,8 +58,9 @@ std::vector<TvlFormatterPage::TvlFlowSlice> TvlFormatterPage::SliceAroundTables(
   }
   Lines.clear();
   for (size_t t = 0; t < tables.size(); ++t) {
-    Context().Note("table " + std::to_string(t + 1) + ": " + std::to_string(tables[t]->RowCount) + " x " +
-                   std::to_string(tables[t]->ColumnCount) + ", a section of its own");
+    if (Context().Tracing())
+      Context().Note("table " + std::to_string(t + 1) + ": " + std::to_string(tables[t]->RowCount) + " x " +
+                     std::to_string(tables[t]->ColumnCount) + ", a section of its own");
     slices[t].Table = std::move(regions.Tables[t]);
   }
   return slices;

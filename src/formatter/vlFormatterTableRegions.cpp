@@ -162,8 +162,9 @@ std::vector<TvlGrid> FindRuledGrids(const TvlLayoutContext& Ctx, const std::vect
       Ctx.Note(why);
       continue;
     }
-    Ctx.Note("ruled grid: " + std::to_string(s.Rows) + " x " + std::to_string(s.Cols) + ", text in " +
-             std::to_string(s.TextCells) + " of " + std::to_string(s.Regions) + " blocks");
+    if (Ctx.Tracing())
+      Ctx.Note("ruled grid: " + std::to_string(s.Rows) + " x " + std::to_string(s.Cols) + ", text in " +
+               std::to_string(s.TextCells) + " of " + std::to_string(s.Regions) + " blocks");
     index[k] = static_cast<int>(grids.size());
     grids.push_back(std::move(found[k]));
   }
@@ -193,14 +194,9 @@ void FindTextTables(const TvlLayoutContext& Ctx, const TvlGlyphRecord& Record, c
     for (uint32_t r : Grids[k].HRules) taken[r] = 1;
     for (uint32_t r : Grids[k].VRules) taken[Rules.H.size() + r] = 1;
   }
-  TvlLayoutTrace trace;
-  std::vector<TvlGrid> text = FindTextGrids(boxes, &Rules, &taken, &trace);
-  for (std::string& r : trace.Reasons) {
-    if (r == "text table search: budget spent")
-      Ctx.GiveUp("tables of text not looked for below a point: too many rows set in columns");
-    else
-      Ctx.Note(std::move(r));
-  }
+  bool spent = false;
+  std::vector<TvlGrid> text = FindTextGrids(boxes, &Rules, &taken, Ctx.Trace, Ctx.P(), &spent);
+  if (spent) Ctx.GiveUp("tables of text not looked for below a point: too many rows set in columns");
   for (TvlGrid& grid : text) Grids.push_back(std::move(grid));
   for (size_t k = Ruled; k < Grids.size(); ++k)
     for (size_t n = 0; n < which.size(); ++n) {
