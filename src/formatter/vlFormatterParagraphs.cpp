@@ -348,6 +348,13 @@ int NumberLines(TvlFormatterColumn& C, std::vector<int>& num) {
   return para;
 }
 
+// The size of a line's text: its largest run's.
+double FontSize(const TLine& Line) {
+  int size = 0;
+  for (const auto& r : Line.Texts) size = std::max(size, std::abs(r->Font.Size));
+  return size;
+}
+
 // Second pass: a paragraph whose line distance changes is split where it
 // changes; the line and the rest of the paragraph after it move to a new
 // one, which is checked on from that line (one walk per paragraph).
@@ -365,7 +372,11 @@ void SplitAtPitchChanges(TvlFormatterColumn& C, std::vector<int>& num, int para)
       const double d = D[q], dPrev = q > 0 ? D[q - 1] : 0;
       ++count;
       const TvlParagraphParams& K = ctx.P().Paragraphs;
-      if ((count == 2 && d > K.FarSecondLine) || (count >= 3 && std::fabs(d - dPrev) > K.PitchChange)) {
+      const bool far =
+          count == 2 && q > 0 &&
+          (d > K.FarSecondLine ||
+           d > K.FarSecondLineEm * std::max({FontSize(*C.Lines[q]), FontSize(*C.Lines[q - 1]), 1.0}));
+      if (far || (count >= 3 && std::fabs(d - dPrev) > K.PitchChange)) {
         if (ctx.Tracing())
           ctx.Note("paragraph break before line " + std::to_string(q + 1) + ": line distance " +
                    std::to_string(std::lround(dPrev)) + " -> " + std::to_string(std::lround(d)));
@@ -460,13 +471,17 @@ void SplitAtSourceBreaks(TvlFormatterColumn& C) {
   C.Paragraphs = std::move(split);
 }
 
+// D when it lies in [Least, Most), else Most.
+double Closer(double D, double Least, double Most) { return D >= Least && D < Most ? D : Most; }
+
 // Line spacing: the baseline distance within a paragraph, the text height
 // for a single line. The space before each paragraph is set when the page
 // is placed (TvlFormatterPage::PlaceParagraphs), where the reader's
 // position of the text above it is known.
 void SetLineSpacing(TvlFormatterColumn& C) {
-  for (auto& pp : C.Paragraphs) {
-    TvlFormatterParagraph& p = *pp;
+  const double tight = C.Context().P().Paragraphs.TightPitchEm;
+  for (size_t i = 0; i < C.Paragraphs.size(); ++i) {
+    TvlFormatterParagraph& p = *C.Paragraphs[i];
     const TLine& first = *p.Lines.front();
     const int rows = p.Rows();
     if (rows > 1) {
@@ -475,6 +490,15 @@ void SetLineSpacing(TvlFormatterColumn& C) {
       const double H = TextHeight(first);
       p.LineSpacing = H;
       if (first.Height() > 2 && H - first.Height() >= 2) p.LineSpacing -= 0.5;
+      // Set line under line with the paragraph before or after it, the
+      // paragraph takes their distance: at its text height each such line
+      // would push the page down a little more.
+      const double least = tight * FontSize(first);
+      double pitch = p.LineSpacing;
+      if (i > 0) pitch = std::min(pitch, Closer(first.Top - C.Paragraphs[i - 1]->Lines.back()->Top, least, pitch));
+      if (i + 1 < C.Paragraphs.size())
+        pitch = std::min(pitch, Closer(C.Paragraphs[i + 1]->Lines.front()->Top - first.Top, least, pitch));
+      p.LineSpacing = pitch;
     }
     EvenOutSizes(p);
     FitParagraphFont(C.Context(), p);

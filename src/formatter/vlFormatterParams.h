@@ -60,9 +60,17 @@ struct TvlParagraphParams {
   // A reader pulls a word up when it fits with this much to spare (pt).
   double PullUpSlack = 0.3;
   // A line distance that changes by more than this (pt) ends a paragraph,
-  // and a second line further than FarSecondLine (pt) starts a new one.
+  // and a second line further than FarSecondLine (pt), or than
+  // FarSecondLineEm times the lines' font size, starts a new one: text
+  // set double-spaced stands 2 em apart, lines further apart have
+  // something between them (a rule, a picture) or are not one paragraph.
   double PitchChange = 2;
   double FarSecondLine = 50;
+  double FarSecondLineEm = 2.5;
+  // A one-line paragraph whose neighbour's baseline stands closer than its
+  // text height, but at least this share of its font size away, is set at
+  // that distance: lists and tables of contents set line under line.
+  double TightPitchEm = 1.0;
   // A first line indented at least this much (pt) keeps its indent.
   double FirstIndent = 1;
   // Fallback-font text is not shrunk below this size (pt).

@@ -131,8 +131,12 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   tf.SetUseLineSpacing(true);
   tf.SetLineSpacing(LineSpacing);
   tf.SetLineSpacingAtLeast(false);
-  if (!Lines.empty() && !Lines[0]->Texts.empty())
-    tf.SetRightIndent(RightIndent - Metrics(Lines[0]->Texts[0]->Font).SpaceWidth / 2);
+  double rightIndent = RightIndent;
+  if (!Lines.empty() && !Lines[0]->Texts.empty()) rightIndent -= Metrics(Lines[0]->Texts[0]->Font).SpaceWidth / 2;
+  tf.SetRightIndent(rightIndent);
+  // Where a reader's line ends, from the column's left edge (where tab
+  // stops are measured from).
+  const double lineEnd = ColumnRect.Right - rightIndent - ColumnRect.Left;
   Writer.BeginParagraph("");
   for (const WideString& name : Bookmarks) Writer.WriteBookmarkedText(u"", name, 0, 0, 0);
   TvlRunLinks links(Writer, Context().Page);
@@ -176,7 +180,12 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
     }
     for (size_t i = 0; i < pieces.size(); ++i) {
       TvlPiece& piece = pieces[i];
-      const TvlFit fit = FitRun(piece.Text, *piece.Run, piece.From, piece.To);
+      const double to = piece.To;
+      const TvlFit fit = FitRun(piece.Text, *piece.Run, piece.From, to);
+      // Text set flush with the right edge (a page number after a tab) stops
+      // short of the line's end: past it a reader would carry the text onto
+      // a line of its own.
+      if (piece.Tab > 0) piece.Tab = std::max(1.0, std::min(piece.Tab, lineEnd - (to - piece.From) - 1));
       // A line that continues the paragraph is joined to the one before by
       // a space, which falls at the reader's line end.
       if (i == 0 && !prevEndsWithSpace && piece.Tab == 0) piece.Text.insert(piece.Text.begin(), u' ');
@@ -440,6 +449,20 @@ double TableHeight(const TvlFormatterTable& T) {
   return std::max(h, T.Rect.Height());
 }
 
+// Takes up to Over points from the paragraphs' line spacing, from each in
+// proportion to what it has above Least times its font size.
+void TightenLines(const std::vector<TvlFormatterParagraph*>& Placed, double Over, double Least) {
+  auto spare = [&](const TvlFormatterParagraph& p) {
+    const double least = Least * std::abs(p.Font.Size);
+    return p.IsFiller || !(least > 0) ? 0.0 : std::max(0.0, p.LineSpacing - least);
+  };
+  double room = 0;
+  for (const TvlFormatterParagraph* p : Placed) room += spare(*p) * p->Rows();
+  if (!(room > 0)) return;
+  const double share = std::min(1.0, Over / room);
+  for (TvlFormatterParagraph* p : Placed) p->LineSpacing -= share * spare(*p);
+}
+
 }  // namespace
 
 void TvlFormatterPage::PlaceParagraphs() {
@@ -539,6 +562,10 @@ void TvlFormatterPage::PlaceParagraphs() {
     for (TvlFormatterParagraph* p : placed) p->SpaceBefore *= keep;
     for (TvlFormatterTable* t : tables) t->SpaceBefore *= keep;
     if (!foot) bottom = 0;
+    // Still too tall: the lines close up, each paragraph's no tighter than
+    // its font size, so the page still ends where its source page ended.
+    const double over = -(room + spaces);
+    if (over > 0) TightenLines(placed, over, Context().P().Paragraphs.TightPitchEm);
   }
   const double footery = foot ? std::max(0.0, g.Height - footBottom) : 0;
   if (top == Settings->TopMargin() && bottom == Settings->BottomMargin() && headTop == Settings->HeaderHeight() &&

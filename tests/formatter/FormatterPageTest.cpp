@@ -176,3 +176,64 @@ TEST(FormatterPage, RunningHeadAndFootGoToHeaderAndFooter) {
                                                               "Last page text."}));
   EXPECT_EQ(rec->CountCalls("BeginHeader"), 2) << rec->Joined();
 }
+
+TEST(FormatterPage, LinesFarApartAreNotOneParagraph) {
+  // A line of text, a rule and a picture's height below it the next line:
+  // two paragraphs, each at its own text's spacing, not one paragraph set
+  // at the distance between them (which would push the first line down).
+  GlyphScript s;
+  s.Words(108, 312, "depth, pen color, fill color, fill style, line width, line style", kBody, 540);
+  s.Line(72, 320, 540, 320);
+  s.Words(72, 354, "(REGULAR POLYGON)", kBody);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->Texts().size(), 2u) << rec->Joined();
+  for (const Para& p : rec->Paras) EXPECT_LT(p.LineSpacing, 20) << p.Text;
+}
+
+TEST(FormatterPage, OneLineParagraphsSetLineUnderLineKeepTheirPitch) {
+  // Entries of a contents list, each a paragraph of its own, 11 points
+  // apart in 11-point type: set at 11 points, not at the text's height,
+  // which would add a point or two a line and push the page's end down.
+  GlyphScript s;
+  const char* entries[] = {"Introduction", "Starting the program", "Main menus", "File menu", "Edit menu"};
+  for (int i = 0; i < 5; ++i) s.Words(i % 2 ? 96 : 72, 130 + 11 * i, entries[i], kBody);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->Texts().size(), 5u) << rec->Joined();
+  for (const Para& p : rec->Paras) EXPECT_NEAR(p.LineSpacing, 11, 0.01) << p.Text;
+}
+
+TEST(FormatterPage, PageNumberFlushRightStaysOnItsLine) {
+  // A foot with the page number flush with the text's right edge after a
+  // tab: the tab stop leaves the number room before the line's end.
+  GlyphScript s;
+  s.Words(72, 130, "A line of body text that reaches over to the right edge of the text area here.", kBody, 540);
+  const double numberWidth = GlyphScript::Advance(u'1', kBody) + GlyphScript::Advance(u'7', kBody);
+  s.Words(72, 760, "Circles", kBody);
+  s.Words(540 - numberWidth, 760, "17", kBody);
+  auto rec = Convert(s);
+  const Para* foot = nullptr;
+  for (const Para& p : rec->Paras)
+    if (p.Text.find("17") != std::string::npos) foot = &p;
+  ASSERT_TRUE(foot) << rec->Joined();
+  ASSERT_EQ(foot->Tabs.size(), 1u) << foot->Text;
+  const std::vector<double> m = LastMargins(*rec);
+  const double lineEnd = 612 - m[0] - m[2] - foot->RightIndent;
+  EXPECT_LE(foot->Tabs[0] + numberWidth, lineEnd) << foot->Text << " " << m[0] << " " << m[2];
+}
+
+TEST(FormatterPage, AnOverfullPageClosesUpItsLines) {
+  // Short lines, each a paragraph of its own, set closer than their font
+  // size from the top of the page to its foot: at their text's height they
+  // would run a hundred points past the page, so their lines close up, but
+  // not below the font size.
+  GlyphScript s;
+  const TFont bold = MakeFont("Times New Roman", 11, true);
+  for (int i = 0; i < 72; ++i)
+    s.Words(i % 2 ? 96 : 72, 62 + 10 * i, i % 2 ? "Sub-entry" : "Entry of the list", bold);
+  auto rec = Convert(s);
+  ASSERT_GE(rec->Texts().size(), 70u) << rec->Joined();
+  for (const Para& p : rec->Paras) {
+    EXPECT_GE(p.LineSpacing, 10 - 0.01) << p.Text;
+    EXPECT_LT(p.LineSpacing, 11.8) << p.Text;
+  }
+}
