@@ -126,11 +126,17 @@ for arch in $archs; do
   [[ -s $work/range1.rtf ]] || fail "$bits-bit: an output without extension does not get .rtf"
   expect "output is a folder" -1 "$(run dll "$(winpath "$sample")" "$(winpath "$work/folder")" "")"
   [[ -s $work/folder/report.rtf ]] || fail "$bits-bit: the folder does not receive report.rtf"
+  mkdir -p "$work/slash"
+  expect "output ends in a backslash" -1 "$(run dll "$(winpath "$sample")" "$(winpath "$work/slash")\\" "")"
+  [[ -s $work/slash/report.rtf ]] || fail "$bits-bit: the folder named with a backslash does not receive report.rtf"
+  cp "$sample" "$work/same.pdf"
+  expect "output is the input" 0 "$(run dll "$(winpath "$work/same.pdf")" "$(winpath "$work")\\slash\\..\\same.pdf" "")"
+  cmp -s "$sample" "$work/same.pdf" || fail "$bits-bit: the input was overwritten"
   expect "missing file" 0 "$(run dll "$(winpath "$work/missing.pdf")" "$(winpath "$work/missing.rtf")" "")"
   expect "not a PDF" 0 "$(run dll "$(winpath "$work/text.pdf")" "$(winpath "$work/text.rtf")" "")"
   [[ -e $work/text.rtf ]] && fail "$bits-bit: a file that is not a PDF left an output"
   expect "range 'abc'" 0 "$(run dll "$(winpath "$sample")" "$(winpath "$work/abc.rtf")" "abc")"
-  expect "range '9' of a shorter file" 0 "$(run dll "$(winpath "$sample")" "$(winpath "$work/nine.rtf")" "99")"
+  expect "range '99' of a shorter file" 0 "$(run dll "$(winpath "$sample")" "$(winpath "$work/nine.rtf")" "99")"
   if [[ -n $secret ]]; then
     expect "password needed ($(basename "$secret"))" 0 \
       "$(run dll "$(winpath "$secret")" "$(winpath "$work/secret.rtf")" "")"
