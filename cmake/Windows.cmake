@@ -41,7 +41,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # stdcall symbol _VelmoraPDFtoRTF@12 mapped to it, which dlltool makes.
   add_custom_command(TARGET velmorapdf2rtf POST_BUILD
     COMMAND ${CMAKE_DLLTOOL} --kill-at -d ${PROJECT_SOURCE_DIR}/src/entry/velmora.def
-            -D velmorapdf2rtf.dll -l $<TARGET_LINKER_FILE:velmorapdf2rtf>
+            -D velmorapdf2rtf.dll -l $<TARGET_LINKER_FILE_NAME:velmorapdf2rtf>
+    WORKING_DIRECTORY $<TARGET_LINKER_FILE_DIR:velmorapdf2rtf>
     VERBATIM)
 endif()
 install(TARGETS velmorapdf2rtf RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
