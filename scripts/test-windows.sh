@@ -9,12 +9,14 @@
 #     range that is not one;
 #   - every PDF of the corpus (../shared/corpus, or samples/ when it is
 #     absent) converts, and its RTF has the words of the Linux build's RTF
-#     (recall >= 0.995; the Linux RTF comes from build/tools/pdf2rtf, built
-#     when missing).
+#     (recall >= 0.995 by ../shared/tools/wordscore.py when present, else by
+#     scripts/rtf-words.py; the Linux RTF comes from build/tools/pdf2rtf,
+#     built when missing).
 #
 # Exit status: 0 all passed, 1 a check failed, 3 Wine could not be set up.
-# VL_WINDOWS_ARCHS as for build-windows.sh; a 32-bit Wine that cannot be
-# installed leaves the 32-bit DLL untested (said at the end).
+# VL_CORPUS names another folder of PDFs; VL_WINDOWS_ARCHS as for
+# build-windows.sh. A 32-bit Wine that cannot be installed leaves the 32-bit
+# DLL untested (said at the end).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build-windows}
@@ -70,13 +72,15 @@ if [[ ! -x $linux_build/tools/pdf2rtf ]]; then
     >/dev/null || exit 1
 fi
 
-corpus=$root/../shared/corpus
+corpus=${VL_CORPUS:-$root/../shared/corpus}
 if [[ -d $corpus ]] && compgen -G "$corpus/*.pdf" >/dev/null; then
   pdfs=("$corpus"/*.pdf)
 else
-  echo "test-windows: no ../shared/corpus here; converting samples/ only"
+  echo "test-windows: no corpus at $corpus; converting samples/ only"
   pdfs=("$root"/samples/*.pdf)
 fi
+# The corpus's own word comparison when it is there, ours otherwise.
+wordscore=$root/../shared/tools/wordscore.py
 ref=$out/linux-rtf
 mkdir -p "$ref"
 for pdf in "${pdfs[@]}"; do
@@ -154,8 +158,15 @@ for arch in $archs; do
       continue
     fi
     converted=$((converted + 1))
-    score=$(python3 "$root/scripts/rtf-words.py" recall "$ref/$name.rtf" "$work/$name.rtf")
-    recall=$(echo "$score" | cut -d' ' -f2)
+    if [[ -f $wordscore ]]; then
+      python3 "$root/scripts/rtf-words.py" text "$ref/$name.rtf" >"$work/$name.linux.txt"
+      python3 "$root/scripts/rtf-words.py" text "$work/$name.rtf" >"$work/$name.txt"
+      read -r recall order words _ < <(python3 "$wordscore" "$work/$name.linux.txt" "$work/$name.txt")
+      score="recall $recall order $order words $words"
+    else
+      score=$(python3 "$root/scripts/rtf-words.py" recall "$ref/$name.rtf" "$work/$name.rtf")
+      recall=$(echo "$score" | cut -d' ' -f2)
+    fi
     printf '  %-45s %s\n' "$name" "$score"
     worst=$(python3 -c "print(min($worst, $recall))")
     python3 -c "import sys; sys.exit(0 if $recall >= 0.995 else 1)" || fail "$bits-bit $name: word recall $recall"
