@@ -46,10 +46,11 @@ extern "C" {
  * text, which is only read.
  *
  * *outputFile: ".rtf" is appended when the name has no extension. A name
- * that is an existing folder, or ends in "/", receives the file inside that
- * folder under the input's name (report.pdf -> FOLDER/report.rtf), as the
- * pdf2rtf program does. An output that is the input file itself (however
- * spelled: through a link, "./", another path) is refused.
+ * that is an existing folder, or ends in "/" (or "\" on Windows), receives
+ * the file inside that folder under the input's name (report.pdf ->
+ * FOLDER/report.rtf), as the pdf2rtf program does. An output that is the
+ * input file itself (however spelled: through a link, "./", another path)
+ * is refused.
  *
  * *pageRange selects pages: page numbers and spans separated by commas or
  * blanks ("1,3-5"); "7-" runs to the last page and "-3" starts at the

@@ -1,7 +1,6 @@
 #include "entry/vlFileConverter.h"
 
-#include <sys/stat.h>
-
+#include "platform/vlFiles.h"
 #include "writer/vlConvUtils.h"
 
 AnsiString CompleteOutputFileName(const AnsiString& OutputFileName) {
@@ -34,9 +33,8 @@ void TvlFileConverter::SetPreload(bool Value) {
 
 void TvlFileConverter::SetInputFileName(const AnsiString& Value) {
   FInputFileName = Value;
-  struct stat st;
   TvlDocumentParser* parser = FFactory ? FFactory->Parser() : nullptr;
-  if (FPreload && parser && ::stat(Value.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (FPreload && parser && vl::FileKind(Value) == vl::TvlFileKind::fkRegular) {
     parser->Open(Value, "");
     FPreloadPageCount = parser->PageCount();
     parser->Close();

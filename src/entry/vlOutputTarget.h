@@ -8,7 +8,8 @@
 // any other name gets ".rtf" appended.
 AnsiString RTFNameFor(const AnsiString& Input);
 
-// Whether Output names a folder: an existing one, or any name ending in "/".
+// Whether Output names a folder: an existing one, or any name ending in "/"
+// (or "\" on Windows).
 bool NamesFolder(const AnsiString& Output);
 
 // Output completed by CompleteOutputFileName, except that a folder
@@ -17,5 +18,6 @@ bool NamesFolder(const AnsiString& Output);
 AnsiString ResolveOutputFileName(const AnsiString& Input, const AnsiString& Output);
 
 // Whether A and B are one existing file, however each is spelled (links,
-// "./", other folders): same device and inode.
+// "./", other folders): same device and inode (volume and file index on
+// Windows).
 bool SameFile(const AnsiString& A, const AnsiString& B);

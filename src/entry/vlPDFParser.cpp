@@ -1,7 +1,5 @@
 #include "entry/vlPDFParser.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "pdf/core/PDXRef.h"
 #include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDPage.h"
+#include "platform/vlFiles.h"
 #include "platform/vlFontService.h"
 
 namespace {
@@ -22,8 +21,7 @@ namespace {
 // Only a regular file is looked at: a pipe would lose what is read here.
 // One that cannot be read is left to the loader, which names the problem.
 void RequirePDFHeader(const AnsiString& FileName) {
-  struct stat st;
-  if (::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (vl::FileKind(FileName) != vl::TvlFileKind::fkRegular) return;
   std::ifstream file(FileName, std::ios::binary);
   if (!file) return;
   char start[ExNotAPDFFile::kHeaderWindow];

@@ -1,4 +1,5 @@
-// Font measuring on fontconfig and FreeType.
+// Font measuring: fontconfig and FreeType on Linux (vlFontService.cpp), GDI
+// on Windows (vlFontServiceGdi.cpp); where the notes below say fontconfig, Windows has GDI.
 //
 // Family names reported: every family fontconfig lists, plus the standard
 // Windows/PostScript names (Arial, Times New Roman, Courier New, Helvetica,

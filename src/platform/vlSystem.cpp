@@ -1,11 +1,26 @@
 #include "platform/vlSystem.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace vl {
 
+#ifdef _WIN32
+unsigned GetACP() { return ::GetACP(); }
+
+bool ShellOpen(const AnsiString& FileName) {
+  // ShellExecute reports success as a value above 32.
+  return reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", FileName.c_str(), nullptr, nullptr,
+                                                  SW_SHOWNORMAL)) > 32;
+}
+#else
 bool ShellOpen(const AnsiString& FileName) {
   (void)FileName;
   return false;
 }
+#endif
 
 namespace {
 // Code page 1252 positions 0x80..0x9F; 0 marks an unassigned byte.

@@ -10,12 +10,18 @@ namespace vl {
 // standard value is used.
 constexpr int kScreenPixelsPerInch = 96;
 
-// The ANSI code page the 8-bit text of the output is written in.
+// The ANSI code page the 8-bit text of the output is written in: the
+// system's on Windows, 1252 elsewhere.
 constexpr unsigned kAnsiCodePage = 1252;
+#ifdef _WIN32
+unsigned GetACP();
+#else
 inline unsigned GetACP() { return kAnsiCodePage; }
+#endif
 
-// Opens a file with the desktop's handler for it. No desktop is assumed, so
-// this does nothing and reports false.
+// Opens a file with the desktop's handler for it (the shell's "open" verb on
+// Windows). Elsewhere no desktop is assumed: nothing is done and the result
+// is false.
 bool ShellOpen(const AnsiString& FileName);
 
 // The code point of 8-bit character c in code page 1252 (undefined positions

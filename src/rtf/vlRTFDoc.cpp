@@ -1,10 +1,6 @@
 #include "rtf/vlRTFDoc.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -27,8 +23,6 @@ void Plainly(F&& f) {
   }
 }
 
-std::string SystemReason(int err) { return std::strerror(err); }
-
 }  // namespace
 
 TvlRTFDoc::TvlRTFDoc(TComponent* AOwner)
@@ -44,9 +38,7 @@ TvlRTFDoc::TvlRTFDoc(TComponent* AOwner)
   FImageSettings.Stretch = true;
 }
 
-TvlRTFDoc::~TvlRTFDoc() {
-  if (FOutput >= 0) close(FOutput);
-}
+TvlRTFDoc::~TvlRTFDoc() = default;
 
 // ---- drawing state ----
 
@@ -85,13 +77,10 @@ void TvlRTFDoc::BeginDoc() {
   Plainly([this] {
     FDocArea->PageSettings = PageSetupOf(FCurrentPageSettings);
     const AnsiString& name = FFileName;
-    // An existing file is replaced; if it cannot be removed, creating it
-    // below reports why.
-    unlink(name.c_str());
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw EFCreateError("Cannot create file \"" + name + "\". " + SystemReason(errno));
-    if (FOutput >= 0) close(FOutput);
-    FOutput = fd;
+    int error = 0;
+    std::unique_ptr<vl::TvlWriteFile> file = vl::TvlWriteFile::Create(name, error);
+    if (!file) throw EFCreateError("Cannot create file \"" + name + "\". " + vl::SystemErrorText(error));
+    FOutput = std::move(file);
     FImages.clear();
     FImageData.clear();
     FPendingPictures.clear();
@@ -134,7 +123,7 @@ void TvlRTFDoc::RenderDocument(AnsiString& Text) {
 
 void TvlRTFDoc::EndDoc() {
   Plainly([this] {
-    if (FOutput < 0) return;  // no document begun, or already written
+    if (!FOutput) return;  // no document begun, or already written
     // A paragraph or box never ended still belongs to the document.
     if (FPendingParagraph) EndParagraph();
     if (FPendingTable) EndTable();
@@ -142,29 +131,17 @@ void TvlRTFDoc::EndDoc() {
     FlushPictures();
     AnsiString text;
     RenderDocument(text);
-    const int fd = FOutput;
-    FOutput = -1;
-    const char* p = text.data();
-    size_t left = text.size();
-    int err = 0;
-    while (left > 0) {
-      const ssize_t n = write(fd, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        err = errno;
-        break;
-      }
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-    if (close(fd) != 0 && err == 0) err = errno;
+    std::unique_ptr<vl::TvlWriteFile> file = std::move(FOutput);
+    int err = file->Write(text.data(), text.size());
+    const int closed = file->Close();
+    if (err == 0) err = closed;
     ClearEngineStates();
     FImages.clear();
     FImageData.clear();
     FCurrentPicture = nullptr;
     FCurrentPage = 0;
     FPageCount = 0;
-    if (err != 0) throw EWriteError("Cannot write file \"" + FFileName + "\". " + SystemReason(err));
+    if (err != 0) throw EWriteError("Cannot write file \"" + FFileName + "\". " + vl::SystemErrorText(err));
     if (FOpenAfterCreate) vl::ShellOpen(FFileName);
   });
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/vlFiles.h"
 #include "rtf/vlRTFDocArea.h"
 #include "rtf/vlRTFHeader.h"
 #include "rtf/vlRTFParagraph.h"
@@ -192,6 +193,6 @@ protected:
   int FCellIndex = 0;
   WideString FLink;
   bool FLinkInternal = false;
-  int FOutput = -1;  // file descriptor of the output file while the document is open
+  std::unique_ptr<vl::TvlWriteFile> FOutput;  // the output file while the document is open
   TvlDoubleRect FLastImageBounds;
 };

@@ -1,9 +1,5 @@
 #include "pdf/core/BaseStream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -20,33 +16,17 @@ size_t TvlPlatformMemory::Write(const void* Buffer, size_t Count) {
 }
 
 std::unique_ptr<TvlPlatformFile> TvlPlatformFile::Open(const AnsiString& FileName) {
-  int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<TvlPlatformFile>(new TvlPlatformFile(fd));
+  std::unique_ptr<vl::TvlReadFile> file = vl::TvlReadFile::Open(FileName);
+  if (!file) return nullptr;
+  return std::unique_ptr<TvlPlatformFile>(new TvlPlatformFile(std::move(file)));
 }
 
-TvlPlatformFile::~TvlPlatformFile() { ::close(FHandle); }
+TvlPlatformFile::~TvlPlatformFile() = default;
 
-int64_t TvlPlatformFile::Size() const {
-  struct stat st {};
-  return ::fstat(FHandle, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-}
+int64_t TvlPlatformFile::Size() const { return FFile->Size(); }
 
 size_t TvlPlatformFile::ReadAt(int64_t Offset, void* Buffer, size_t Count) {
-  if (Offset < 0) return 0;
-  size_t done = 0;
-  while (done < Count) {
-    ssize_t n = ::pread(FHandle, static_cast<char*>(Buffer) + done, Count - done,
-                        static_cast<off_t>(Offset + done));
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return FFile->ReadAt(Offset, Buffer, Count);
 }
 
 size_t TvlStream::Write(const void*, size_t) { return 0; }

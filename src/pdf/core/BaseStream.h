@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/vlBase.h"
+#include "platform/vlFiles.h"
 
 // What a stream's outermost layer is; image code uses it to recognise DCT data.
 enum TvlStreamKind : int {
@@ -71,8 +72,8 @@ public:
   size_t Write(const void*, size_t) override { return 0; }
 
 private:
-  explicit TvlPlatformFile(int Handle) : FHandle(Handle) {}
-  int FHandle;
+  explicit TvlPlatformFile(std::unique_ptr<vl::TvlReadFile> File) : FFile(std::move(File)) {}
+  std::unique_ptr<vl::TvlReadFile> FFile;
 };
 
 // Abstract byte reader. Bytes come from a buffer window [FCur, FEnd) that a

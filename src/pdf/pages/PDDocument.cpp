@@ -1,7 +1,5 @@
 #include "pdf/pages/PDDocument.h"
 
-#include <sys/stat.h>
-
 #include "pdf/core/PDBaseDoc.h"
 #include "pdf/core/PDModelException.h"
 #include "pdf/filters/PDFilterManager.h"
@@ -10,6 +8,7 @@
 #include "pdf/pages/PDPage.h"
 #include "pdf/pages/PDPageTree.h"
 #include "pdf/security/CryptStream.h"
+#include "platform/vlFiles.h"
 
 TvlPDDocument::TvlPDDocument() = default;
 
@@ -21,8 +20,7 @@ void TvlPDDocument::SetPassword(const TvlPDPermissions*, const AnsiString& Passw
 
 void TvlPDDocument::LoadFromFile(const AnsiString& FileName, bool OwnsStream) {
   CloseDocument();
-  struct stat st {};
-  if (::stat(FileName.c_str(), &st) != 0) throw ExFileNotFound();
+  if (vl::FileKind(FileName) == vl::TvlFileKind::fkMissing) throw ExFileNotFound();
   FFileName = FileName;
   std::unique_ptr<TvlPlatformFile> file = TvlPlatformFile::Open(FileName);
   if (!file) throw ExFileOpenError();
