@@ -5,8 +5,26 @@
 
 #include "rtf/vlRTFControlWords.h"
 #include "rtf/vlRTFUtils.h"
+#include "writer/vlFontDesign.h"
 
 using namespace vl::rtf;
+
+namespace {
+
+// The font's family class, which a reader that lacks the font falls back
+// within: a serif text stays serif and fixed-pitch text stays fixed pitch.
+// Fonts whose name tells nothing get none.
+const char* FamilyWord(const TvlRTFFontEntry& Font) {
+  if (Font.Charset == 2) return "\\ftech";
+  switch (vl::FontDesignFromName(Font.Name)) {
+    case 'r': return "\\froman";
+    case 's': return "\\fswiss";
+    case 'm': return "\\fmodern";
+    default: return "";
+  }
+}
+
+}  // namespace
 
 void AppendFontFormatting(AnsiString& Text, int FontIndex, int ColorIndex, int Size, uint8_t Style) {
   AppendWord(Text, "\\f", FontIndex);
@@ -160,6 +178,7 @@ void TvlRTFHeader::RenderTo(AnsiString& Text) const {
   const int fixedCharset = CharsetForCodePage(CodePage);
   for (size_t i = 0; i < Fonts.size(); ++i) {
     AppendWord(Text, "{\\f", static_cast<int64_t>(i));
+    Text.append(FamilyWord(Fonts[i]));
     const int charset = CodePage == 1252 ? Fonts[i].Charset : fixedCharset;
     if (CodePage != 1252 || charset != vlDefaultCharset) AppendWord(Text, "\\fcharset", charset);
     Text.push_back(' ');

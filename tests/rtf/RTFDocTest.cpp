@@ -67,7 +67,7 @@ TEST(RTFDoc, WholeFileBytes) {
 
   std::string expected =
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deftab0\r\n\r\n"
-      "{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\r\n\r\n"
+      "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\ftech\\fcharset2 Symbol;}}\r\n\r\n"
       "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\r\n"
       "\r\n{\\*\\listtable{\\list\\listtemplateid#\\listhybrid";
   for (int level = 0; level <= 8; ++level)
@@ -271,7 +271,7 @@ TEST(RTFDoc, ListsAndStyles) {
     doc.EndDoc();
   }
   const std::string text = MaskIds(ReadWholeFile(dir.File("l.rtf")));
-  EXPECT_NE(text.find("{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1 Arial;}{\\f2 Courier New;}}"), std::string::npos);
+  EXPECT_NE(text.find("{\\fonttbl{\\f0\\ftech\\fcharset2 Symbol;}{\\f1\\fswiss Arial;}{\\f2\\fmodern Courier New;}}"), std::string::npos);
   EXPECT_NE(text.find("\\levelnfc23\\levelnfcn23\\leveljc1\\leveljcn1\\levelfollow2\\levelstartat1"
                       "{\\leveltext\\leveltemplateid#\\'01\\u-3913\\'3f;}{\\levelnumbers;}\\f0\\rtlch"),
             std::string::npos);

@@ -39,10 +39,24 @@ TEST(RTFHeader, FontAndColourTables) {
   EXPECT_EQ(h.ColorIndex(0x7F00FF10 /* resolves to another value */, 0x00C0C0C0), 3);
   EXPECT_EQ(Render(h),
             "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deftab0\r\n\r\n"
-            "{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2 arial;}{\\f3\\fcharset0 Arial;}}"
+            "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\ftech\\fcharset2 Symbol;}{\\f2\\fswiss arial;}{\\f3\\fswiss\\fcharset0 Arial;}}"
             "\r\n\r\n"
             "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red192\\green192\\blue192;}"
             "\r\n");
+}
+
+TEST(RTFHeader, FontsNameTheirFamilyClass) {
+  // A reader without the font falls back within its class: serif stays
+  // serif (TeX's short names too), fixed pitch stays fixed pitch; a name
+  // that tells nothing gets no class.
+  TvlRTFHeader h;
+  for (const char* name : {"Times", "cmr10", "Courier New", "NimbusMonoPS", "Helvetica", "Fancy Initials"})
+    h.FontIndex(name, 1);
+  const std::string text = Render(h);
+  EXPECT_NE(text.find("{\\fonttbl{\\f0\\froman Times;}{\\f1\\froman cmr10;}{\\f2\\fmodern Courier New;}"
+                      "{\\f3\\fmodern NimbusMonoPS;}{\\f4\\fswiss Helvetica;}{\\f5 Fancy Initials;}}"),
+            std::string::npos)
+      << text;
 }
 
 TEST(RTFHeader, CodePageFixesCharset) {
@@ -50,9 +64,9 @@ TEST(RTFHeader, CodePageFixesCharset) {
     int codePage;
     std::string fonts;
   } cases[] = {
-      {1251, "{\\fonttbl{\\f0\\fcharset204 Arial;}{\\f1\\fcharset204 Symbol;}}"},
-      {932, "{\\fonttbl{\\f0\\fcharset128 Arial;}{\\f1\\fcharset128 Symbol;}}"},
-      {437, "{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset0 Symbol;}}"},
+      {1251, "{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}{\\f1\\ftech\\fcharset204 Symbol;}}"},
+      {932, "{\\fonttbl{\\f0\\fswiss\\fcharset128 Arial;}{\\f1\\ftech\\fcharset128 Symbol;}}"},
+      {437, "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\ftech\\fcharset0 Symbol;}}"},
   };
   for (const auto& c : cases) {
     TvlRTFHeader h;
