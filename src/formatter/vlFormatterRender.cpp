@@ -49,6 +49,21 @@ void WriteFillers(TvlDocumentWriter& Writer, double Gap) {
 
 namespace {
 
+bool IsLowercase(WideChar c) {
+  return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||
+         (c >= 0x430 && c <= 0x45F);
+}
+
+// Text ending in a hyphen right after a letter ("pack-"), not a dash or a
+// number range ("10-").
+bool EndsHyphenated(const WideString& s) {
+  return s.size() >= 2 && s.back() == u'-' && IsWordChar(s[s.size() - 2]) && !IsAsciiDigit(s[s.size() - 2]);
+}
+
+bool StartsLowercase(const TvlFormatterTextLine& Line) {
+  return !Line.Texts.empty() && !Line.Texts[0]->Text.empty() && IsLowercase(Line.Texts[0]->Text[0]);
+}
+
 bool EndsWithSpace(const WideString& s) { return !s.empty() && s.back() == u' '; }
 bool StartsWithSpace(const WideString& s) { return !s.empty() && s.front() == u' '; }
 
@@ -143,7 +158,8 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   bool prevEndsWithSpace = true;
   std::vector<TvlPiece> pieces;
   const TLine* prevLine = nullptr;
-  for (const TLine* line : Lines) {
+  for (size_t k = 0; k < Lines.size(); ++k) {
+    const TLine* line = Lines[k];
     pieces.clear();
     for (size_t i = 0; i < line->Texts.size(); ++i) {
       const TvlFormatterText& run = *line->Texts[i];
@@ -178,6 +194,12 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       // U+2028 is written as a line break.
       pieces.back().Text.push_back(u'\u2028');
     }
+    // A word hyphenated at the line's end is written whole, with an optional
+    // hyphen where the source broke it: the reader breaks its own lines and
+    // shows the hyphen only where it breaks there too.
+    const bool hyphenated = !line->BreakAfter && k + 1 < Lines.size() && !pieces.empty() &&
+                            EndsHyphenated(pieces.back().Text) && StartsLowercase(*Lines[k + 1]);
+    if (hyphenated) pieces.back().Text.back() = u'\u00AD';
     for (size_t i = 0; i < pieces.size(); ++i) {
       TvlPiece& piece = pieces[i];
       const double to = piece.To;
@@ -200,7 +222,8 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       }
     }
     if (!pieces.empty())
-      prevEndsWithSpace = EndsWithSpace(pieces.back().Text) || pieces.back().Text.back() == u'\u2028';
+      prevEndsWithSpace =
+          hyphenated || EndsWithSpace(pieces.back().Text) || pieces.back().Text.back() == u'\u2028';
     prevLine = line;
   }
   links.End();

@@ -33,6 +33,9 @@ void AppendEncodedText(AnsiString& out, std::u16string_view text) {
       out.append("\\tab ");
     } else if (c == 0x2028) {
       out.append("\\line ");
+    } else if (c == 0xAD) {
+      // The soft hyphen is RTF's optional hyphen.
+      out.append("\\-");
     } else if (c < 0xA0 || c == 0xFFFE || c == 0xFFFF) {
       // Control codes (glyph codes of fonts without a character map) and
       // non-characters stand for no character: they are left out.

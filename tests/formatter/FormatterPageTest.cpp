@@ -141,6 +141,20 @@ TEST(FormatterPage, LinesBrokenOnPurposeStayBroken) {
                               "and the sun sets slowly behind the hills."}));
 }
 
+TEST(FormatterPage, HyphenatedLineEndsJoinTheirWord) {
+  // "pack-" ends a line and "ages" starts the next: one word with an
+  // optional hyphen. A dash before a capital and a number range stay.
+  GlyphScript s;
+  s.Words(72, 130, "Installing the software is easy with the Debian pack-", kBody, 540);
+  s.Words(72, 144, "ages, which the administrator keeps up to date by the week ten-", kBody, 540);
+  s.Words(72, 158, "Twelve and the range 10-", kBody, 540);
+  s.Words(72, 172, "20 of the list.", kBody);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->Texts().size(), 1u) << rec->Joined();
+  EXPECT_EQ(rec->Texts()[0], "Installing the software is easy with the Debian pack\u00ADages, which the administrator "
+                             "keeps up to date by the week ten- Twelve and the range 10- 20 of the list.");
+}
+
 TEST(FormatterPage, SizesOffByOnePointInOneFaceAreEvenedOut) {
   GlyphScript s;
   const TFont ten = MakeFont("Times New Roman", 10), eleven = MakeFont("Times New Roman", 11);

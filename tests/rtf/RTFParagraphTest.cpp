@@ -121,6 +121,12 @@ TEST(RTFParagraph, Render) {
        },
        "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 {\\*\\bkmkstart m\\u233\\'3f}"
        "\\{\\u1046\\'3f\\}{\\*\\bkmkend m\\u233\\'3f}\\par}"},
+      {"a soft hyphen is the optional hyphen",
+       [](TvlRTFParagraph& p) {
+         p.Item.TextFormatting.UseLineSpacing = false;
+         p.Item.Runs[0].Text = u"pack\u00ADages";
+       },
+       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 pack\\-ages\\par}"},
       {"width scale stays until changed; a line separator breaks the line",
        [](TvlRTFParagraph& p) {
          p.Item.TextFormatting.UseLineSpacing = false;
