@@ -10,6 +10,7 @@
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
 #include "formatter/vlFormatterTables.h"
+#include "writer/vlFontDesign.h"
 
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
@@ -298,6 +299,16 @@ bool PullsUp(const TvlFormatterParagraph& P, size_t K, double leftMost, double r
 
 namespace {
 
+// A line of fixed-pitch text laid out with runs of blanks (a listing, a
+// diagram drawn in characters): it keeps its own line, whatever the lines
+// around it.
+bool Preformatted(const TLine& Line) {
+  if (Line.Texts.empty()) return false;
+  for (const auto& r : Line.Texts)
+    if (r->Font.Pitch != fpFixed && vl::FontDesignFromName(r->Font.Name) != 'm') return false;
+  return Line.GetWideLineText().find(u"  ") != WideString::npos;
+}
+
 // First pass: the paragraph number of each line from list markers, tabs,
 // alignment, font and the lines around it; returns the last number given.
 int NumberLines(TvlFormatterColumn& C, std::vector<int>& num) {
@@ -307,9 +318,10 @@ int NumberLines(TvlFormatterColumn& C, std::vector<int>& num) {
   int para = 0;
   TFont prevFont;
   double PL = 0, PR = 0;
-  bool prevCentred = false;
+  bool prevCentred = false, prevPreformatted = false;
   for (int q = 0; q < n; ++q) {
     TLine& l = *C.Lines[q];
+    const bool preformatted = Preformatted(l);
     const WideString word = FirstWord(l);
     const WideString text = l.GetWideLineText();
     int kind = 0;
@@ -333,7 +345,7 @@ int NumberLines(TvlFormatterColumn& C, std::vector<int>& num) {
       if (q == 0 || !same ||
           (std::fabs(l.Left - PL) >= K.SameEdge && std::fabs(l.Right() - PR) >= K.SameRaggedEdge &&
            !(centred && prevCentred) && !wrap) ||
-          l.IsListItem || leftOfItem)
+          l.IsListItem || leftOfItem || preformatted || prevPreformatted)
         num[q] = ++para;
       else if (q < 2 || wrap)
         num[q] = para;
@@ -344,6 +356,7 @@ int NumberLines(TvlFormatterColumn& C, std::vector<int>& num) {
     }
     PL = (l.IsListItem && l.Count() > 1) ? l.Texts[1]->Left : l.Left;
     PR = l.Right();
+    prevPreformatted = preformatted;
   }
   return para;
 }

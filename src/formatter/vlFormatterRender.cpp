@@ -467,6 +467,7 @@ double TableHeight(const TvlFormatterTable& T) {
       need = std::max(need, lines);
     }
     const double source = r < T.RowHeights.size() ? T.RowHeights[r] : 0;
+    if (T.RowPitch(r) > 0) need = 0;
     h += std::max(source, need);
   }
   return std::max(h, T.Rect.Height());

@@ -342,7 +342,13 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
             CellParagraphFormat(tf, 1, 0, std::max(0.0, ColumnRights[c] + lm - line->Right()));
           else
             CellParagraphFormat(tf, 0, indent, 0);
-          tf.SetLineSpacing(0);
+          // A row set closer than its text's height (a listing, line under
+          // line) keeps the source's distance: at the text's height every
+          // row would push the rest of the page down a little more.
+          const double pitch = RowPitch(r);
+          tf.SetUseLineSpacing(pitch > 0);
+          tf.SetLineSpacingAtLeast(false);
+          tf.SetLineSpacing(pitch);
           const size_t i = r * static_cast<size_t>(ColumnCount) + static_cast<size_t>(c);
           Writer.TableSettings().CellVerticalAlignment = i < CellVAlign.size() ? CellVAlign[i] : vaTop;
           Writer.BeginCellParagraph(c, "");
@@ -369,6 +375,7 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
     }
   }
   Writer.EndTable();
+  tf.SetUseLineSpacing(true);
 }
 
 namespace {
@@ -449,6 +456,19 @@ uint8_t CellAlignment(const CellParagraph& P, const TvlFormatterRect& Box) {
 
 }  // namespace
 
+double TvlFormatterTable::RowPitch(size_t R) const {
+  if (R >= Rows.size() || R >= RowHeights.size()) return 0;
+  int size = 0;
+  for (const TCell& cell : Rows[R])
+    for (const TvlFormatterTextLine* l : cell) {
+      // Pieces of one line stand on its baseline; a second line needs room.
+      if (l->Top != cell.front()->Top) return 0;
+      for (const auto& run : l->Texts) size = std::max(size, std::abs(run->Font.Size));
+    }
+  const double h = RowHeights[R];
+  return size > 0 && h >= size && h < Context().P().Tables.AutoLineShare * size ? h : 0;
+}
+
 void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
   TvlTextFormatting& tf = Writer.GetTextFormatting();
   const double lm = Context().Geometry.LeftMargin;
@@ -478,7 +498,10 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
         const double cap = 0.4 * std::max(width, 0.0);
         CellParagraphFormat(tf, align, align == 0 ? std::clamp(left - box.Left, 0.0, cap) : 0,
                             align == 1 ? std::clamp(box.Right - right, 0.0, cap) : 0);
-        tf.SetUseLineSpacing(false);
+        const double pitch = RowPitch(r);
+        tf.SetUseLineSpacing(pitch > 0);
+        tf.SetLineSpacingAtLeast(false);
+        tf.SetLineSpacing(pitch);
         Writer.TableSettings().CellVerticalAlignment = CellVAlign[r * cols + c];
         Writer.BeginCellParagraph(static_cast<int>(c), "");
         TvlRunLinks links(Writer, Context().Page);

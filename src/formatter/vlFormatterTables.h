@@ -48,6 +48,9 @@ public:
   const char* ClassName() const override { return "TvlFormatterTable"; }
   void Layout() override;
   void Render(TvlDocumentWriter& Writer) override;
+  // The exact line spacing of row R of a table whose cells hold a line each, where its height is below the reader's automatic
+  // spacing but at least the font size: the row's height; 0 otherwise.
+  double RowPitch(size_t R) const;
 
 private:
   void RenderPieces(TvlDocumentWriter& Writer);

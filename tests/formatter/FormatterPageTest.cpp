@@ -155,6 +155,18 @@ TEST(FormatterPage, HyphenatedLineEndsJoinTheirWord) {
                              "keeps up to date by the week ten- Twelve and the range 10- 20 of the list.");
 }
 
+TEST(FormatterPage, ListingLinesInAFixedPitchFontStayLines) {
+  // Lines of a diagram drawn in characters, as wide as each other: each
+  // stays a line of its own, not a justified paragraph a reader rewraps.
+  GlyphScript s;
+  const TFont mono = MakeFont("Courier New", 10);
+  s.Words(72, 130, "| 1  1  0  1  0|  |  |  |  |  |  | skip", mono);
+  s.Words(72, 140, "+--+--+--+--+--+--+--+--+--+--+--+-----", mono);
+  s.Words(72, 150, "|     |  |  +---------------- AC < 0  ", mono);
+  auto rec = Convert(s);
+  EXPECT_EQ(rec->Texts().size(), 3u) << rec->Joined();
+}
+
 TEST(FormatterPage, SizesOffByOnePointInOneFaceAreEvenedOut) {
   GlyphScript s;
   const TFont ten = MakeFont("Times New Roman", 10), eleven = MakeFont("Times New Roman", 11);

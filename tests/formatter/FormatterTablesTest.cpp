@@ -344,6 +344,30 @@ TEST(FormatterTables, TextInColumnsBecomesTable) {
   EXPECT_LT(all.find("EndTable"), all.find("Thank you for your order."));
 }
 
+TEST(FormatterTables, RowsSetLineUnderLineKeepTheirPitch) {
+  // A listing in columns, rows 10 points apart in 10-point type: the cells'
+  // lines are set at 10 points, where automatic spacing would add two points
+  // a row. Rows 14 apart keep automatic spacing.
+  for (const double pitch : {10.0, 14.0}) {
+    Page p;
+    const char* rows[5][3] = {{"16", "CAL", "M[100] = AC"}, {"20", "LAC", "AC = M[MA]"}, {"22", "LIO", "IO = M[MA]"},
+                              {"24", "DAC", "M[MA] = AC"}, {"26", "DAP", "M[MA]<6:17> = AC<6:17>"}};
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < 3; ++c) p.Glyphs.Words(72 + 60 * c, 130 + pitch * r, rows[r][c], kBody);
+    auto rec = Convert(p);
+    ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+    int cells = 0;
+    for (const Para& para : rec->Paras)
+      for (int r = 1; r < 4; ++r)  // the rows between the first and the last
+        for (int c = 0; c < 3; ++c)
+          if (para.Text == rows[r][c]) {
+            ++cells;
+            EXPECT_EQ(para.LineSpacing, pitch == 10 ? 10 : 0) << para.Text;
+          }
+    EXPECT_EQ(cells, 9) << rec->Joined();
+  }
+}
+
 TEST(FormatterTables, LinksInCellsKeepTheirText) {
   // Part of a cell and a whole cell link, in a ruled table and in a table
   // of text set in columns.
