@@ -217,7 +217,10 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
       // A first line indented from the second (a paragraph indent) with
       // both lines reaching the same right edge is justified text too.
       const bool indentedFirst = PL - l.Left >= K.SameEdge && sameRight && !last;
-      if ((sameLeft && (sameRight || last)) || indentedFirst)
+      // A justified paragraph's last line never reaches past the line above
+      // it: past it, the line above ended early and is no justified line.
+      const bool shorterLast = last && l.Right() <= PR + K.SameRaggedEdge;
+      if ((sameLeft && (sameRight || shorterLast)) || indentedFirst)
         P.Alignment = 3;
       else if (centredOnPage(l))
         P.Alignment = 2;
@@ -449,10 +452,14 @@ void SplitAtSourceBreaks(TvlFormatterColumn& C) {
     }
     for (size_t k = 0; k + 1 < p.Lines.size(); ++k)
       if (PullsUp(p, k, leftMost, rightMost)) {
-        if (p.ListKind() != 0)
+        // Readers spread a justified line that ends in a line break across
+        // the column: the item's lines keep their fitted widths, flush left.
+        if (p.ListKind() != 0) {
           p.Lines[k]->BreakAfter = true;
-        else
+          if (p.Alignment == 3) p.Alignment = 0;
+        } else {
           cuts.push_back(k + 1);
+        }
       }
     if (cuts.empty()) {
       split.push_back(std::move(pp));

@@ -167,6 +167,21 @@ TEST(FormatterPage, ListingLinesInAFixedPitchFontStayLines) {
   EXPECT_EQ(rec->Texts().size(), 3u) << rec->Joined();
 }
 
+TEST(FormatterPage, ShortLinesAreNotSpreadAsJustifiedText) {
+  // A short line over a longer last line is no justified line; a list item
+  // broken on purpose keeps its break without being spread by the reader.
+  GlyphScript s;
+  s.Words(120, 277, "; any # from 1 to 16", kBody);
+  s.Words(120, 289, "1=fixed waypoints for the categories of the list", kBody);
+  const TFont symbol = MakeFont("Times New Roman", 11);
+  s.Words(120, 330, "\u2022", symbol);
+  s.Words(130, 330, "Common filter settings.", kBody);
+  s.Words(130, 350, "As above, but for filters in the settings file of the program.", kBody);
+  auto rec = Convert(s);
+  ASSERT_FALSE(rec->Paras.empty()) << rec->Joined();
+  for (const Para& p : rec->Paras) EXPECT_NE(p.Alignment, 3) << p.Text;
+}
+
 TEST(FormatterPage, SizesOffByOnePointInOneFaceAreEvenedOut) {
   GlyphScript s;
   const TFont ten = MakeFont("Times New Roman", 10), eleven = MakeFont("Times New Roman", 11);
