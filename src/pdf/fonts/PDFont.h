@@ -95,6 +95,8 @@ public:
   bool IsFixedPitch() const { return (FFlags & kFontFlagFixedPitch) != 0; }
   bool IsSymbolic() const { return (FFlags & kFontFlagSymbolic) != 0; }
 
+  // The name it was built under; empty for a font the document shares
+  // between pages, which each name it their own way.
   const AnsiString& ResourceName() const { return FResourceName; }
   TvlFontKind FontKind() const { return FFontKind; }
   const AnsiString& BaseFont() const { return FBaseFont; }
@@ -119,6 +121,7 @@ public:
   bool HasFontFile() const { return FFontFileObjNum >= 0; }
 
   TvlPDDocument* Document() const { return FDocument; }
+  // Null for a font the document shares between pages.
   TvlPDResource* Resource() const { return FResource; }
   TvlPDDictionary* Dictionary() const { return FDict; }
 
