@@ -96,6 +96,7 @@ struct TvlFontService::Impl {
   std::map<std::pair<AnsiString, int>, FaceEntry*> ByRequest;
   std::map<std::pair<AnsiString, int>, std::unique_ptr<FaceEntry>> ByFile;
   std::unordered_map<char16_t, FaceEntry*> FallbackFor;
+  FcPattern* FallbackBase = nullptr;  // the substituted request for Fallback
   // The most recent requests by exact name, checked before the map: a page
   // uses a handful of fonts over and over.
   struct Recent {
@@ -121,6 +122,8 @@ struct TvlFontService::Impl {
     ByFile.clear();
     ByRequest.clear();
     FallbackFor.clear();
+    if (FallbackBase) FcPatternDestroy(FallbackBase);
+    FallbackBase = nullptr;
     for (Recent& r : Recents) r = Recent{};
     NamesBuilt = false;
     Names.clear();
@@ -160,6 +163,11 @@ struct TvlFontService::Impl {
   FaceEntry* MatchPattern(FcPattern* p) {
     FcConfigSubstitute(Config, p, FcMatchPattern);
     FcDefaultSubstitute(p);
+    return MatchSubstituted(p);
+  }
+
+  // p has been through the configuration's substitutions.
+  FaceEntry* MatchSubstituted(FcPattern* p) {
     FcResult result;
     FcPattern* m = FcFontMatch(Config, p, &result);
     FaceEntry* face = nullptr;
@@ -209,12 +217,20 @@ struct TvlFontService::Impl {
     if (it != FallbackFor.end()) return it->second;
     FaceEntry* face = nullptr;
     if (Config) {
-      FcPattern* p = FcPatternCreate();
+      // The substitutions do not look at the character set, so they are
+      // made once (they were half the cost of every character's request)
+      // and each request adds its character to a copy.
+      if (!FallbackBase) {
+        FallbackBase = FcPatternCreate();
+        FcPatternAddBool(FallbackBase, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(Config, FallbackBase, FcMatchPattern);
+        FcDefaultSubstitute(FallbackBase);
+      }
+      FcPattern* p = FcPatternDuplicate(FallbackBase);
       FcCharSet* cs = FcCharSetCreate();
       FcCharSetAddChar(cs, ch);
       FcPatternAddCharSet(p, FC_CHARSET, cs);
-      FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-      face = MatchPattern(p);
+      face = MatchSubstituted(p);
       FcCharSetDestroy(cs);
       FcPatternDestroy(p);
       if (face && FT_Get_Char_Index(face->Face, ch) == 0) face = nullptr;
