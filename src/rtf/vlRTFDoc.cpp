@@ -29,6 +29,8 @@ void Plainly(F&& f) {
 
 std::string SystemReason(int err) { return std::strerror(err); }
 
+constexpr size_t kWriteChunk = 1 << 20;
+
 }  // namespace
 
 TvlRTFDoc::TvlRTFDoc(TComponent* AOwner)
@@ -140,23 +142,30 @@ void TvlRTFDoc::EndDoc() {
     if (FPendingTable) EndTable();
     if (FPendingTextBox) EndTextBox();
     FlushPictures();
-    AnsiString text;
-    RenderDocument(text);
-    const int fd = FOutput;
-    FOutput = -1;
-    const char* p = text.data();
-    size_t left = text.size();
+    SyncStyles();
+    const int fd = FOutput;  // closed by the destructor if rendering throws
     int err = 0;
-    while (left > 0) {
-      const ssize_t n = write(fd, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        err = errno;
-        break;
+    // Written as it is rendered, a few sections at a time.
+    auto flush = [&](AnsiString& Text) {
+      const char* p = Text.data();
+      size_t left = Text.size();
+      while (left > 0 && err == 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0) {
+          if (errno != EINTR) err = errno;
+          continue;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
       }
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
+      Text.clear();
+    };
+    AnsiString text;
+    FHeader->RenderTo(text);
+    FDocArea->RenderTo(text, kWriteChunk, flush);
+    text.push_back('}');
+    flush(text);
+    FOutput = -1;
     if (close(fd) != 0 && err == 0) err = errno;
     ClearEngineStates();
     FImages.clear();

@@ -6,6 +6,11 @@
 using namespace vl::rtf;
 
 void TvlRTFDocArea::RenderTo(AnsiString& Text) const {
+  RenderTo(Text, 0, nullptr);
+}
+
+void TvlRTFDocArea::RenderTo(AnsiString& Text, size_t Chunk,
+                             const std::function<void(AnsiString&)>& Flush) const {
   const double t = TwipsPerPixel;
   const TvlRTFPageSetup& p = PageSettings;
   Text.append(CRLF);
@@ -26,5 +31,6 @@ void TvlRTFDocArea::RenderTo(AnsiString& Text) const {
     AppendTwips(Text, "\\paperw", section.PageSettings.Width, section.TwipsPerPixel);
     AppendTwips(Text, "\\paperh", section.PageSettings.Height, section.TwipsPerPixel);
     section.RenderTo(Text);
+    if (Flush && Text.size() > Chunk) Flush(Text);
   }
 }

@@ -1,6 +1,8 @@
 // The document body: the document-level page setup and the sections.
 #pragma once
 
+#include <functional>
+
 #include "rtf/vlRTFSection.h"
 
 class TvlRTFDocArea : public TvlRTFElement {
@@ -17,4 +19,8 @@ public:
   double TwipsPerPixel;
 
   void RenderTo(AnsiString& Text) const override;
+  // The same text, handed to Flush whenever it has grown past Chunk bytes
+  // after a section (Flush empties Text), so that a long document is never
+  // held twice, as a tree and as one text.
+  void RenderTo(AnsiString& Text, size_t Chunk, const std::function<void(AnsiString&)>& Flush) const;
 };

@@ -206,6 +206,32 @@ TEST(RTFDoc, PagesSectionsAndPageSettings) {
   EXPECT_LT(text.find("body"), text.find("{\\footer"));
 }
 
+// A document larger than what is written at a time: the file holds the same
+// text as the document renders in one piece, header included, sections in
+// order.
+TEST(RTFDoc, LongDocumentIsWrittenWhole) {
+  TempDir dir;
+  TvlRTFDoc doc;
+  doc.SetFileName(dir.File("long.rtf"));
+  LetterPage(doc);
+  doc.BeginDoc();
+  UseFont(doc, "Arial", 12);
+  const std::u16string line(1000, u'x');
+  for (int page = 0; page < 5; ++page) {
+    if (page > 0) doc.BeginPage();
+    doc.BeginHeader();
+    Para(doc, u"head");
+    doc.EndHeader();
+    for (int i = 0; i < 300; ++i) Para(doc, line);
+    Para(doc, u"end of page " + std::u16string(1, static_cast<char16_t>(u'1' + page)));
+  }
+  AnsiString whole;
+  doc.RenderDocument(whole);
+  ASSERT_GT(whole.size(), 1u << 20);
+  doc.EndDoc();
+  EXPECT_EQ(MaskIds(ReadWholeFile(dir.File("long.rtf"))), MaskIds(whole));
+}
+
 TEST(RTFDoc, ParagraphsAndRuns) {
   TvlRTFDoc doc;
   TempDir dir;
