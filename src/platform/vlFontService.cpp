@@ -124,6 +124,9 @@ struct TvlFontService::Impl {
     FallbackFor.clear();
     if (FallbackBase) FcPatternDestroy(FallbackBase);
     FallbackBase = nullptr;
+    Candidates.clear();
+    CandidatesBuilt = NarrowingExact = NoCharacterKnown = false;
+    NoCharacterFace = nullptr;
     for (Recent& r : Recents) r = Recent{};
     NamesBuilt = false;
     Names.clear();
@@ -166,10 +169,11 @@ struct TvlFontService::Impl {
     return MatchSubstituted(p);
   }
 
-  // p has been through the configuration's substitutions.
-  FaceEntry* MatchSubstituted(FcPattern* p) {
+  // p has been through the configuration's substitutions; Fonts, when
+  // given, are the fonts to choose from instead of all.
+  FaceEntry* MatchSubstituted(FcPattern* p, FcFontSet* Fonts = nullptr) {
     FcResult result;
-    FcPattern* m = FcFontMatch(Config, p, &result);
+    FcPattern* m = Fonts ? FcFontSetMatch(Config, &Fonts, 1, p, &result) : FcFontMatch(Config, p, &result);
     FaceEntry* face = nullptr;
     if (m) {
       FcChar8* file = nullptr;
@@ -230,13 +234,73 @@ struct TvlFontService::Impl {
       FcCharSet* cs = FcCharSetCreate();
       FcCharSetAddChar(cs, ch);
       FcPatternAddCharSet(p, FC_CHARSET, cs);
-      face = MatchSubstituted(p);
+      if (!CandidatesBuilt) BuildCandidates();
+      // Only the fonts that have the character can be chosen once one of
+      // them is as good as any font on what counts before the character set:
+      // matching among them (in their order, which settles ties) gives the
+      // same font as matching among all, far faster.
+      FcFontSet* fonts = nullptr;
+      bool canWin = false;
+      if (NarrowingExact) {
+        fonts = FcFontSetCreate();
+        for (const Candidate& c : Candidates)
+          if (!c.Chars || FcCharSetHasChar(c.Chars, ch)) {
+            FcPatternReference(c.Font);
+            FcFontSetAdd(fonts, c.Font);
+            canWin = canWin || c.CanWin;
+          }
+      }
+      if (fonts && fonts->nfont == 0) {
+        // No font has it: every font scores the same on it, so the font
+        // chosen is the same for every such character.
+        if (!NoCharacterKnown) NoCharacterFace = MatchSubstituted(p);
+        NoCharacterKnown = true;
+        face = NoCharacterFace;
+      } else {
+        face = MatchSubstituted(p, canWin ? fonts : nullptr);
+      }
+      if (fonts) FcFontSetDestroy(fonts);
       FcCharSetDestroy(cs);
       FcPatternDestroy(p);
       if (face && FT_Get_Char_Index(face->Face, ch) == 0) face = nullptr;
     }
     FallbackFor.emplace(ch, face);
     return face;
+  }
+
+  // The configuration's fonts in the order a match scores them, with their
+  // character sets. A font can win when it scores best on what fontconfig
+  // weighs before the character set (scalable, not variable); when the
+  // fallback request holds other such properties, nothing is narrowed.
+  struct Candidate {
+    FcPattern* Font;
+    FcCharSet* Chars;  // null: the font gives none, so it is not scored on it
+    bool CanWin;
+  };
+  std::vector<Candidate> Candidates;
+  bool CandidatesBuilt = false, NarrowingExact = false;
+  FaceEntry* NoCharacterFace = nullptr;  // chosen for a character no font has
+  bool NoCharacterKnown = false;
+
+  void BuildCandidates() {
+    CandidatesBuilt = true;
+    for (const char* before : {FC_FILE, FC_FONTFORMAT, FC_COLOR, FC_FOUNDRY, "fontwrapper"}) {
+      FcValue v;
+      if (FcPatternGet(FallbackBase, before, 0, &v) == FcResultMatch) return;
+    }
+    NarrowingExact = true;
+    for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+      FcFontSet* set = FcConfigGetFonts(Config, which);
+      for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* f = set->fonts[i];
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(f, FC_CHARSET, 0, &chars) != FcResultMatch) chars = nullptr;
+        FcBool scalable = FcTrue, variable = FcFalse;
+        FcPatternGetBool(f, FC_SCALABLE, 0, &scalable);
+        FcPatternGetBool(f, "variable", 0, &variable);
+        Candidates.push_back({f, chars, scalable == FcTrue && variable == FcFalse});
+      }
+    }
   }
 
   static float RawAdvance(FaceEntry* f, char16_t ch, bool& found) {
