@@ -174,6 +174,9 @@ void TvlPDFParser::Parse() {
       // What the page drew before the failure stays.
       Warn(wkPageFailed, n, e.Message());
     }
+    // A played page's content and resources are not needed again; kept,
+    // they made memory grow with the page count.
+    if (TvlPDPage* page = FDocument->GetPage(n)) page->ReleaseCaches();
     FPlaying = 0;
     NoteRepair();  // an object found by the scan while the page played
   }

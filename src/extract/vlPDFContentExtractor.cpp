@@ -9,8 +9,6 @@
 #include "pdf/core/PDBaseObject.h"
 #include "pdf/core/PDWarning.h"
 #include "pdf/fonts/PD8bitFont.h"
-#include "pdf/fonts/PDAdobeGlyphList.h"
-#include "pdf/fonts/PDCMapParser.h"
 #include "pdf/fonts/PDFont.h"
 #include "platform/vlBitmap.h"
 #include "platform/vlClasses.h"
@@ -383,41 +381,18 @@ void TvlPDFContentExtractor::BeginString(const TvlPDState&, std::string_view Tex
 
 void TvlPDFContentExtractor::EndString(const TvlPDState&) {}
 
-// The character a glyph stands for. Glyph names are the most reliable
-// source where the encoding gives one; a simple font's ToUnicode map is
-// looked up with the string's byte (a composite font applies its own, keyed
-// by its codes); what the font decoded is the last resort; Letters then
-// receives the characters of a simple font's glyph name that carries
-// several (f_f_i), else nothing.
+// The character a glyph stands for, as the font decides it for the
+// string's byte (a simple font) or for what it decoded (a composite font).
 uint16_t TvlPDFContentExtractor::FinalUnicode(const TvlPDState& State, uint16_t Unicode,
                                              std::string_view GlyphName, std::u16string_view& Letters) const {
-  Letters = {};
   const TvlPDFont& font = *State.Font;
-  const bool simple = !font.IsCIDFont();
   int code = Unicode;
-  if (simple && StringPos > 0 && StringPos <= StringBytes.size())
+  if (!font.IsCIDFont() && StringPos > 0 && StringPos <= StringBytes.size()) {
     code = static_cast<unsigned char>(StringBytes[StringPos - 1]);
-  const bool zapf = font.BaseFont().find("ZapfDingbats") != AnsiString::npos;
-  std::string_view name = GlyphName;
-  std::string differencesName;
-  if (name.empty() && simple && font.FontKind() == fkTrueType && font.HasEncoding() &&
-      font.HasDifferences()) {
-    static_cast<const TvlPD8bitFont&>(font).GetGlyphName(code, differencesName);
-    name = differencesName;
+    uint16_t u = 0;
+    if (font.CodeCharacter(code, u, Letters)) return u;
   }
-  if (!name.empty()) {
-    const uint16_t u = vl::GlyphNameToUnicode(name, zapf);
-    // The glyph list gives the increment sign for Delta; in the Symbol font
-    // the glyph is the Greek capital.
-    if (u == 0x2206 && font.BaseFont().find("Symbol") != AnsiString::npos) return 0x0394;
-    if (u != 0) return u;
-  }
-  if (const TvlPDCMapParser* toUnicode = simple ? font.ToUnicode() : nullptr) {
-    const int mapped = toUnicode->MapCode(code);
-    if (mapped > 0 && mapped < 0xFFFF) return static_cast<uint16_t>(mapped);
-  }
-  if (simple) Letters = font.NameText(code);
-  return Unicode;
+  return font.TextCharacter(code, Unicode, GlyphName, Letters);
 }
 
 TvlDoubleRect TvlPDFContentExtractor::GlyphBoxPx(const TvlPDState& State, double fx, double fy, uint16_t ch) {

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -119,6 +123,26 @@ int TvlWriteFile::Close() {
   return CloseHandle(H(FHandle)) ? 0 : static_cast<int>(GetLastError());
 }
 
+std::FILE* OpenTemporaryFile() {
+  char dir[MAX_PATH + 1], name[MAX_PATH + 1];
+  if (!GetTempPathA(sizeof dir, dir) || !GetTempFileNameA(dir, "vlr", 0, name)) return nullptr;
+  // Deleted by the system when the last handle closes.
+  HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DeleteFileA(name);
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "w+b");
+  if (!f) _close(fd);
+  return f;
+}
+
 #else
 
 TvlFileKind FileKind(const AnsiString& FileName) {
@@ -202,6 +226,17 @@ int TvlWriteFile::Close() {
   if (!FOpen) return 0;
   FOpen = false;
   return ::close(static_cast<int>(FHandle)) != 0 ? errno : 0;
+}
+
+std::FILE* OpenTemporaryFile() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/vlrtf-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return nullptr;
+  unlink(path.c_str());
+  std::FILE* f = fdopen(fd, "w+b");
+  if (!f) ::close(fd);
+  return f;
 }
 
 #endif

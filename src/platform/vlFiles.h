@@ -3,6 +3,8 @@
 // Windows API (the "A" functions, names in the ANSI code page) on Windows.
 #pragma once
 
+#include <cstdio>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,5 +60,9 @@ private:
   intptr_t FHandle;
   bool FOpen = true;
 };
+
+// An anonymous temporary file, read and written, gone when closed; null
+// when none can be made. In TMPDIR (else /tmp) on Linux.
+std::FILE* OpenTemporaryFile();
 
 }  // namespace vl

@@ -96,6 +96,7 @@ struct TvlFontService::Impl {
   std::map<std::pair<AnsiString, int>, FaceEntry*> ByRequest;
   std::map<std::pair<AnsiString, int>, std::unique_ptr<FaceEntry>> ByFile;
   std::unordered_map<char16_t, FaceEntry*> FallbackFor;
+  FcPattern* FallbackBase = nullptr;  // the substituted request for Fallback
   // The most recent requests by exact name, checked before the map: a page
   // uses a handful of fonts over and over.
   struct Recent {
@@ -121,6 +122,11 @@ struct TvlFontService::Impl {
     ByFile.clear();
     ByRequest.clear();
     FallbackFor.clear();
+    if (FallbackBase) FcPatternDestroy(FallbackBase);
+    FallbackBase = nullptr;
+    Candidates.clear();
+    CandidatesBuilt = NarrowingExact = NoCharacterKnown = false;
+    NoCharacterFace = nullptr;
     for (Recent& r : Recents) r = Recent{};
     NamesBuilt = false;
     Names.clear();
@@ -160,8 +166,14 @@ struct TvlFontService::Impl {
   FaceEntry* MatchPattern(FcPattern* p) {
     FcConfigSubstitute(Config, p, FcMatchPattern);
     FcDefaultSubstitute(p);
+    return MatchSubstituted(p);
+  }
+
+  // p has been through the configuration's substitutions; Fonts, when
+  // given, are the fonts to choose from instead of all.
+  FaceEntry* MatchSubstituted(FcPattern* p, FcFontSet* Fonts = nullptr) {
     FcResult result;
-    FcPattern* m = FcFontMatch(Config, p, &result);
+    FcPattern* m = Fonts ? FcFontSetMatch(Config, &Fonts, 1, p, &result) : FcFontMatch(Config, p, &result);
     FaceEntry* face = nullptr;
     if (m) {
       FcChar8* file = nullptr;
@@ -209,18 +221,86 @@ struct TvlFontService::Impl {
     if (it != FallbackFor.end()) return it->second;
     FaceEntry* face = nullptr;
     if (Config) {
-      FcPattern* p = FcPatternCreate();
+      // The substitutions do not look at the character set, so they are
+      // made once (they were half the cost of every character's request)
+      // and each request adds its character to a copy.
+      if (!FallbackBase) {
+        FallbackBase = FcPatternCreate();
+        FcPatternAddBool(FallbackBase, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(Config, FallbackBase, FcMatchPattern);
+        FcDefaultSubstitute(FallbackBase);
+      }
+      FcPattern* p = FcPatternDuplicate(FallbackBase);
       FcCharSet* cs = FcCharSetCreate();
       FcCharSetAddChar(cs, ch);
       FcPatternAddCharSet(p, FC_CHARSET, cs);
-      FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-      face = MatchPattern(p);
+      if (!CandidatesBuilt) BuildCandidates();
+      // Only the fonts that have the character can be chosen once one of
+      // them is as good as any font on what counts before the character set:
+      // matching among them (in their order, which settles ties) gives the
+      // same font as matching among all, far faster.
+      FcFontSet* fonts = nullptr;
+      bool canWin = false;
+      if (NarrowingExact) {
+        fonts = FcFontSetCreate();
+        for (const Candidate& c : Candidates)
+          if (!c.Chars || FcCharSetHasChar(c.Chars, ch)) {
+            FcPatternReference(c.Font);
+            FcFontSetAdd(fonts, c.Font);
+            canWin = canWin || c.CanWin;
+          }
+      }
+      if (fonts && fonts->nfont == 0) {
+        // No font has it: every font scores the same on it, so the font
+        // chosen is the same for every such character.
+        if (!NoCharacterKnown) NoCharacterFace = MatchSubstituted(p);
+        NoCharacterKnown = true;
+        face = NoCharacterFace;
+      } else {
+        face = MatchSubstituted(p, canWin ? fonts : nullptr);
+      }
+      if (fonts) FcFontSetDestroy(fonts);
       FcCharSetDestroy(cs);
       FcPatternDestroy(p);
       if (face && FT_Get_Char_Index(face->Face, ch) == 0) face = nullptr;
     }
     FallbackFor.emplace(ch, face);
     return face;
+  }
+
+  // The configuration's fonts in the order a match scores them, with their
+  // character sets. A font can win when it scores best on what fontconfig
+  // weighs before the character set (scalable, not variable); when the
+  // fallback request holds other such properties, nothing is narrowed.
+  struct Candidate {
+    FcPattern* Font;
+    FcCharSet* Chars;  // null: the font gives none, so it is not scored on it
+    bool CanWin;
+  };
+  std::vector<Candidate> Candidates;
+  bool CandidatesBuilt = false, NarrowingExact = false;
+  FaceEntry* NoCharacterFace = nullptr;  // chosen for a character no font has
+  bool NoCharacterKnown = false;
+
+  void BuildCandidates() {
+    CandidatesBuilt = true;
+    for (const char* before : {FC_FILE, FC_FONTFORMAT, FC_COLOR, FC_FOUNDRY, "fontwrapper"}) {
+      FcValue v;
+      if (FcPatternGet(FallbackBase, before, 0, &v) == FcResultMatch) return;
+    }
+    NarrowingExact = true;
+    for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+      FcFontSet* set = FcConfigGetFonts(Config, which);
+      for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* f = set->fonts[i];
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(f, FC_CHARSET, 0, &chars) != FcResultMatch) chars = nullptr;
+        FcBool scalable = FcTrue, variable = FcFalse;
+        FcPatternGetBool(f, FC_SCALABLE, 0, &scalable);
+        FcPatternGetBool(f, "variable", 0, &variable);
+        Candidates.push_back({f, chars, scalable == FcTrue && variable == FcFalse});
+      }
+    }
   }
 
   static float RawAdvance(FaceEntry* f, char16_t ch, bool& found) {

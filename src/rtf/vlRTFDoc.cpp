@@ -1,9 +1,11 @@
 #include "rtf/vlRTFDoc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include "platform/vlFiles.h"
 #include "platform/vlSystem.h"
 #include "rtf/vlRTFColumnBreak.h"
 #include "rtf/vlRTFPathPicture.h"
@@ -22,6 +24,8 @@ void Plainly(F&& f) {
     throw Exception(e.what());
   }
 }
+
+constexpr size_t kWriteChunk = 1 << 20;
 
 }  // namespace
 
@@ -85,6 +89,9 @@ void TvlRTFDoc::BeginDoc() {
     FImageData.clear();
     FPendingPictures.clear();
     FCurrentPicture = nullptr;
+    FSpill.reset();
+    FUsesStyles = false;
+    FSpillError = 0;
     FDocumentOpen = true;
     FCurrentPage = 0;
     FPageCount = 0;
@@ -99,7 +106,10 @@ int TvlRTFDoc::BeginPage() {
     // A table left open still belongs to the page it was begun on.
     if (FPendingTable) EndTable();
     FlushPictures();
-    if (FCurrentPage > 0) NewSection(vlskPage);
+    if (FCurrentPage > 0) {
+      NewSection(vlskPage);
+      SpillFinishedPages();
+    }
     FInHeaderFooter = false;
     FCurrentSection->PageSettings = PageSetupOf(FCurrentPageSettings);
     ++FPageCount;
@@ -117,8 +127,44 @@ void TvlRTFDoc::RenderDocument(AnsiString& Text) {
   SyncStyles();
   Text.clear();
   FHeader->RenderTo(Text);
-  FDocArea->RenderTo(Text);
+  FDocArea->RenderPrelude(Text);
+  ReadSpill([&Text](AnsiString& Piece) {
+    Text += Piece;
+    Piece.clear();
+  });
+  FDocArea->RenderSections(Text, 0, nullptr);
   Text.push_back('}');
+}
+
+void TvlRTFDoc::SpillFinishedPages() {
+  if (FUsesStyles || FSpillError != 0) return;
+  if (!FSpill) {
+    FSpill.reset(vl::OpenTemporaryFile());
+    if (!FSpill) return;  // no temporary file: the pages stay in memory
+  }
+  // What still points into those pages goes with them (text written with
+  // no paragraph begun on the new page has none to join).
+  if (FCurrentParagraph != FPendingParagraph.get()) FCurrentParagraph = nullptr;
+  FCurrentPicture = nullptr;
+  AnsiString text;
+  FDocArea->RenderFinished(text);
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), FSpill.get()) != text.size())
+    FSpillError = errno ? errno : EIO;
+}
+
+bool TvlRTFDoc::ReadSpill(const std::function<void(AnsiString&)>& Sink) {
+  if (!FSpill) return true;
+  if (std::fflush(FSpill.get()) != 0 || std::fseek(FSpill.get(), 0, SEEK_SET) != 0) return false;
+  AnsiString piece(kWriteChunk, '\0');
+  for (;;) {
+    const size_t n = std::fread(piece.data(), 1, kWriteChunk, FSpill.get());
+    if (n == 0) break;
+    AnsiString part(piece.data(), n);
+    Sink(part);
+  }
+  const bool ok = !std::ferror(FSpill.get());
+  std::fseek(FSpill.get(), 0, SEEK_END);  // later pages are appended
+  return ok;
 }
 
 void TvlRTFDoc::EndDoc() {
@@ -129,10 +175,24 @@ void TvlRTFDoc::EndDoc() {
     if (FPendingTable) EndTable();
     if (FPendingTextBox) EndTextBox();
     FlushPictures();
-    AnsiString text;
-    RenderDocument(text);
+    SyncStyles();
     std::unique_ptr<vl::TvlWriteFile> file = std::move(FOutput);
-    int err = file->Write(text.data(), text.size());
+    int err = 0;
+    // Written as it is rendered, a few sections at a time.
+    auto flush = [&](AnsiString& Text) {
+      if (err == 0 && !Text.empty()) err = file->Write(Text.data(), Text.size());
+      Text.clear();
+    };
+    AnsiString text;
+    FHeader->RenderTo(text);
+    FDocArea->RenderPrelude(text);
+    flush(text);
+    if (FSpillError != 0 && err == 0) err = FSpillError;
+    if (!ReadSpill(flush) && err == 0) err = errno ? errno : EIO;
+    FSpill.reset();
+    FDocArea->RenderSections(text, kWriteChunk, flush);
+    text.push_back('}');
+    flush(text);
     const int closed = file->Close();
     if (err == 0) err = closed;
     ClearEngineStates();
@@ -176,6 +236,7 @@ void TvlRTFDoc::BeginParagraph(const AnsiString& StyleName) {
     if (FPendingParagraph) EndParagraph();
     auto p = std::make_unique<TvlRTFParagraph>(FHeader.get(), TwipsPerPixel());
     p->StyleIndex = StyleName.empty() ? -1 : FStyleManager->IndexOfStyle(StyleName);
+    if (p->StyleIndex >= 0) FUsesStyles = true;
     p->Flags = static_cast<uint8_t>((FInTable ? vlpfInTable : 0) | (FListActive ? vlpfListItem : 0));
     if (FListActive) p->ListIndex = FListIndex;
     const TvlTextFormatting& f = FTextFormatting;

@@ -1,8 +1,11 @@
 // The document writer that produces the RTF file. Every operation adds
-// elements to a tree kept in memory; EndDoc renders the whole tree as one
-// text and writes the file in one go.
+// elements to a tree kept in memory; as a page begins, the sections of the
+// pages before it are rendered to a temporary file and let go, and EndDoc
+// writes the header (known only then), that text and the rest.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -117,6 +120,7 @@ public:
   void ClearEngineStates() override;
 
   // ---- the element tree, for the elements and for inspection ----
+  // (the sections of finished pages are let go as the next page begins)
   TvlRTFHeader& Header() { return *FHeader; }
   TvlRTFDocArea& DocArea() { return *FDocArea; }
   TvlRTFSection* CurrentSection() const { return FCurrentSection; }
@@ -194,5 +198,17 @@ protected:
   WideString FLink;
   bool FLinkInternal = false;
   std::unique_ptr<vl::TvlWriteFile> FOutput;  // the output file while the document is open
+  // The text of the finished pages, in order. A paragraph in a style is
+  // rendered with the style sheet made at the end, so from the first one
+  // on the pages stay in memory.
+  struct FileCloser {
+    void operator()(FILE* F) const { std::fclose(F); }
+  };
+  std::unique_ptr<FILE, FileCloser> FSpill;
+  bool FUsesStyles = false;
+  int FSpillError = 0;  // errno of a failed write to the spill file
+  void SpillFinishedPages();
+  // Hands the spill file's text to Sink in pieces; false when it cannot be read.
+  bool ReadSpill(const std::function<void(AnsiString&)>& Sink);
   TvlDoubleRect FLastImageBounds;
 };

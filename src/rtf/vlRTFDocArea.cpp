@@ -6,6 +6,11 @@
 using namespace vl::rtf;
 
 void TvlRTFDocArea::RenderTo(AnsiString& Text) const {
+  RenderPrelude(Text);
+  RenderSections(Text, 0, nullptr);
+}
+
+void TvlRTFDocArea::RenderPrelude(AnsiString& Text) const {
   const double t = TwipsPerPixel;
   const TvlRTFPageSetup& p = PageSettings;
   Text.append(CRLF);
@@ -18,13 +23,29 @@ void TvlRTFDocArea::RenderTo(AnsiString& Text) const {
   AppendTwips(Text, "\\headery", p.HeaderHeight, t);
   AppendTwips(Text, "\\footery", p.FooterHeight, t);
   Text.append(cw::DocAreaTail);
-  bool headerBefore = false;
+}
+
+namespace {
+void RenderSection(AnsiString& Text, TvlRTFSection& Section, bool& HeaderBefore) {
+  if (Section.HasHeader()) HeaderBefore = true;
+  Section.ClearsHeader = HeaderBefore && !Section.HasHeader() && Section.SectionKind == vlskPage;
+  AppendTwips(Text, "\\paperw", Section.PageSettings.Width, Section.TwipsPerPixel);
+  AppendTwips(Text, "\\paperh", Section.PageSettings.Height, Section.TwipsPerPixel);
+  Section.RenderTo(Text);
+}
+}  // namespace
+
+void TvlRTFDocArea::RenderSections(AnsiString& Text, size_t Chunk,
+                                   const std::function<void(AnsiString&)>& Flush) const {
+  bool headerBefore = FHeaderBefore;
   for (const auto& item : Sections) {
-    if (item->HasHeader()) headerBefore = true;
-    item->ClearsHeader = headerBefore && !item->HasHeader() && item->SectionKind == vlskPage;
-    const TvlRTFSection& section = *item;
-    AppendTwips(Text, "\\paperw", section.PageSettings.Width, section.TwipsPerPixel);
-    AppendTwips(Text, "\\paperh", section.PageSettings.Height, section.TwipsPerPixel);
-    section.RenderTo(Text);
+    RenderSection(Text, *item, headerBefore);
+    if (Flush && Text.size() > Chunk) Flush(Text);
   }
+}
+
+void TvlRTFDocArea::RenderFinished(AnsiString& Text) {
+  if (Sections.size() < 2) return;
+  for (size_t i = 0; i + 1 < Sections.size(); ++i) RenderSection(Text, *Sections[i], FHeaderBefore);
+  Sections.erase(Sections.begin(), Sections.end() - 1);
 }

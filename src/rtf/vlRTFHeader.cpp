@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <tuple>
 
 #include "rtf/vlRTFControlWords.h"
 #include "rtf/vlRTFUtils.h"
@@ -144,11 +146,31 @@ int TvlRTFHeader::CharsetForCodePage(int CodePage) {
 }
 
 void TvlRTFHeader::RenderLists(AnsiString& Text) const {
-  // Each list gets its own identifier: two lists sharing one would be read
-  // as one list and continue each other's numbering.
-  std::vector<int> ids;
-  ids.reserve(Lists.size());
+  // Bullet lists of one format share one definition, each list an override
+  // of it: a definition per list made the table of a long manual hold tens
+  // of thousands of levels, which readers take long to load. A numbered
+  // list keeps a definition of its own: readers continue the numbers of
+  // one definition across its overrides (LibreOffice also over a
+  // \listoverridestartat), and each list must count from its start.
+  std::vector<size_t> firstOf;  // per definition, its first list
+  std::vector<size_t> definitionOf(Lists.size());
+  std::map<std::tuple<uint8_t, uint8_t, uint8_t, int, WideChar, int>, size_t> bullets;
   for (size_t i = 0; i < Lists.size(); ++i) {
+    const TvlRTFList& l = *Lists[i];
+    definitionOf[i] = firstOf.size();
+    if (l.IsBullet) {
+      auto [it, added] = bullets.try_emplace(
+          std::make_tuple(l.NumberFormat, l.Alignment, l.Follow, l.StartAt, l.Bullet, l.BulletFont), firstOf.size());
+      definitionOf[i] = it->second;
+      if (!added) continue;
+    }
+    firstOf.push_back(i);
+  }
+  // Each definition gets its own identifier: two sharing one would be read
+  // as one list.
+  std::vector<int> ids;
+  ids.reserve(firstOf.size());
+  for (size_t d = 0; d < firstOf.size(); ++d) {
     int id;
     do {
       id = Random.Next(100000);
@@ -159,11 +181,11 @@ void TvlRTFHeader::RenderLists(AnsiString& Text) const {
   // table per list, nested in the list table, makes readers take minutes
   // over a document with a few hundred lists.
   Text.append(cw::ListTableStart);
-  for (size_t i = 0; i < Lists.size(); ++i) Lists[i]->RenderEntry(Text, Random, ids[i]);
+  for (size_t d = 0; d < firstOf.size(); ++d) Lists[firstOf[d]]->RenderEntry(Text, Random, ids[d]);
   Text.push_back('}');
   Text.append(CRLF);
   Text.append(cw::ListOverrideStart);
-  for (size_t i = 0; i < Lists.size(); ++i) Lists[i]->RenderOverride(Text, ids[i]);
+  for (size_t i = 0; i < Lists.size(); ++i) Lists[i]->RenderOverride(Text, ids[definitionOf[i]]);
   Text.push_back('}');
 }
 

@@ -34,14 +34,13 @@ void TvlBookmarkManager::Assign(const TPersistent& Source) {
   if (!s) return TPersistent::Assign(Source);
   if (s == this) return;
   FBookmarks.clear();
+  FIndex = s->FIndex;
   for (const auto& b : s->FBookmarks) FBookmarks.push_back(std::make_unique<TvlBookmark>(*b));
 }
 
 int TvlBookmarkManager::IndexOfBookmark(const WideString& Name) const {
-  AnsiString key = NarrowToAnsi(Name);
-  for (size_t i = 0; i < FBookmarks.size(); ++i)
-    if (NarrowToAnsi(FBookmarks[i]->BookmarkName) == key) return static_cast<int>(i);
-  return -1;
+  auto it = FIndex.find(NarrowToAnsi(Name));
+  return it == FIndex.end() ? -1 : it->second;
 }
 
 int TvlBookmarkManager::AddBookmark(const WideString& Name, uint8_t Kind) {
@@ -50,6 +49,7 @@ int TvlBookmarkManager::AddBookmark(const WideString& Name, uint8_t Kind) {
   auto b = std::make_unique<TvlBookmark>();
   b->BookmarkName = Name;
   b->BookmarkKind = Kind;
+  FIndex.emplace(NarrowToAnsi(Name), Count());
   FBookmarks.push_back(std::move(b));
   return Count() - 1;
 }
@@ -61,6 +61,7 @@ int TvlBookmarkManager::AddBookmark(const WideString& Name, const TvlDoubleRect&
   b->BookmarkName = Name;
   b->BookmarkKind = 3;
   b->BookmarkRect = Rect;
+  FIndex.emplace(NarrowToAnsi(Name), Count());
   FBookmarks.push_back(std::move(b));
   return Count() - 1;
 }

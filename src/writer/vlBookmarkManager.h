@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vlClasses.h"
@@ -33,8 +34,14 @@ public:
   int IndexOfBookmark(const WideString& Name) const;
   TvlBookmark& BookmarkAt(int Index) { return *FBookmarks.at(static_cast<size_t>(Index)); }
   int Count() const { return static_cast<int>(FBookmarks.size()); }
-  void Clear() { FBookmarks.clear(); }
+  void Clear() {
+    FBookmarks.clear();
+    FIndex.clear();
+  }
 
 private:
   std::vector<std::unique_ptr<TvlBookmark>> FBookmarks;
+  // Index by 8-bit name of the first bookmark with it: a long document has
+  // thousands of link targets, and scanning the list for each was quadratic.
+  std::unordered_map<AnsiString, int> FIndex;
 };

@@ -86,6 +86,28 @@ TEST(FontService, MetricsAndOutlines) {
   EXPECT_TRUE(space.Empty());
 }
 
+// A character the family lacks is measured with the font a request for it
+// chooses, among the fonts that have it; one that no font has keeps the
+// family's missing-glyph advance, also after other such characters.
+TEST(FontService, CharactersFromOtherFonts) {
+  TvlFontService& fs = TvlFontService::Instance();
+  TFont lib;
+  lib.Name = "Liberation Sans";
+  lib.Size = 12;
+  TFont dejavu = lib;
+  dejavu.Name = "DejaVu Sans";
+  for (char16_t ch : {u'\u2200', u'\u0627', u'\u2318', u'\u10D0'}) {
+    EXPECT_GT(fs.CharAdvance(dejavu, ch), 0) << int(ch);
+    EXPECT_EQ(fs.CharAdvance(lib, ch), fs.CharAdvance(dejavu, ch)) << int(ch);
+  }
+  const double missing = fs.CharAdvance(lib, u'\u4E00');
+  EXPECT_GT(missing, 0);
+  for (char16_t ch : {u'\uAC00', u'\u0E01', u'\u4E8C'}) EXPECT_EQ(fs.CharAdvance(lib, ch), missing) << int(ch);
+  TvlPath p;
+  EXPECT_TRUE(fs.AddCharOutline(p, "Liberation Sans", {}, 100, u'\u0627', 0, 0));
+  EXPECT_FALSE(p.Empty());
+}
+
 // Conversions on several threads share the service: measuring at once from
 // four threads, each going through the fonts in its own order while one of
 // them empties the caches now and then, gives what one thread gets.

@@ -186,7 +186,6 @@ TEST(RTFDoc, PagesSectionsAndPageSettings) {
   doc.SetCurrentPageSettings(landscape);
   EXPECT_TRUE(doc.CurrentSection()->PageSettings.Landscape);
   EXPECT_DOUBLE_EQ(doc.CurrentSection()->PageSettings.Width, 792 * PixelsPerPoint);
-  EXPECT_FALSE(first->PageSettings.Landscape);
   doc.BeginPlainSection();
   EXPECT_EQ(doc.CurrentSection()->SectionKind, vlskContinuous);
   doc.BeginHeader();
@@ -202,8 +201,54 @@ TEST(RTFDoc, PagesSectionsAndPageSettings) {
   doc.EndDoc();
   const std::string text = ReadWholeFile(dir.File("p.rtf"));
   EXPECT_NE(text.find("\\lndscpsxn\\dntblnsbdb\\pgwsxn15840\\pghsxn12240"), std::string::npos);
+  // The first page (written out when the second began) keeps its settings.
+  EXPECT_LT(text.find("\\sectd{\\dntblnsbdb\\pgwsxn12240\\pghsxn15840"), text.find("\\lndscpsxn"));
   EXPECT_LT(text.find("{\\header"), text.find("body"));
   EXPECT_LT(text.find("body"), text.find("{\\footer"));
+}
+
+// A document larger than what is written at a time, its finished pages
+// kept in a temporary file while the next ones are made: the file holds
+// the whole text, header first (with every font, including one first used
+// on the last page), the pages in order, and a page after one with a page
+// header clears it.
+TEST(RTFDoc, LongDocumentIsWrittenWhole) {
+  TempDir dir;
+  TvlRTFDoc doc;
+  doc.SetFileName(dir.File("long.rtf"));
+  LetterPage(doc);
+  doc.BeginDoc();
+  UseFont(doc, "Arial", 12);
+  const std::u16string line(1000, u'x');
+  for (int page = 1; page <= 5; ++page) {
+    if (page > 1) doc.BeginPage();
+    if (page == 2) {
+      doc.BeginHeader();
+      Para(doc, u"head");
+      doc.EndHeader();
+    }
+    if (page == 5) UseFont(doc, "Courier New", 12);
+    for (int i = 0; i < 300; ++i) Para(doc, line);
+    Para(doc, u"end of page " + std::u16string(1, static_cast<char16_t>(u'0' + page)));
+  }
+  AnsiString whole;
+  doc.RenderDocument(whole);
+  ASSERT_GT(whole.size(), 1u << 20);
+  doc.EndDoc();
+  const std::string text = ReadWholeFile(dir.File("long.rtf"));
+  EXPECT_EQ(MaskIds(text), MaskIds(whole));
+  EXPECT_EQ(text.rfind("{\\rtf1", 0), 0u);
+  EXPECT_LT(text.find("{\\f1\\fmodern Courier New;}"), text.find("end of page 1"));
+  size_t at = 0;
+  for (char page = '1'; page <= '5'; ++page) {
+    const size_t next = text.find(std::string("end of page ") + page);
+    ASSERT_NE(next, std::string::npos) << page;
+    EXPECT_LT(at, next) << page;
+    at = next;
+  }
+  EXPECT_EQ(text.back(), '}');
+  EXPECT_LT(text.find("{\\header\\pard\\plain"), text.find("end of page 3"));
+  EXPECT_GT(text.find("{\\header\\pard\\plain"), text.find("end of page 2"));
 }
 
 TEST(RTFDoc, ParagraphsAndRuns) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "RTFTestSupport.h"
 #include "rtf/vlRTFHeader.h"
+#include "support/OfficeText.h"
 
 using rtftest::MaskIds;
 
@@ -133,6 +135,72 @@ TEST(RTFHeader, ListIdsAreDistinct) {
     ids.insert(text.substr(pos, text.find('}', pos) - pos));
   }
   EXPECT_EQ(ids.size(), 400u);
+}
+
+// Bullet lists of one format share one definition; numbered lists keep one
+// each, so that a reader starts every list's numbers afresh.
+TEST(RTFHeader, BulletListsShareADefinition) {
+  auto bullet = [](WideChar ch) {
+    auto list = std::make_unique<TvlRTFList>();
+    list->IsBullet = true;
+    list->NumberFormat = 23;
+    list->Bullet = ch;
+    return list;
+  };
+  TvlRTFHeader h;
+  h.AddList(bullet(u'\u2022'));
+  h.AddList(Numbered(0, 0, 0, 1));
+  h.AddList(bullet(u'\u2022'));
+  h.AddList(Numbered(0, 0, 0, 1));
+  h.AddList(bullet(u'-'));
+  const std::string text = Render(h);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("{\\list\\listtemplateid"), 4u);
+  EXPECT_EQ(count("{\\listlevel"), 36u);
+  // The definition each list's override names.
+  auto idOf = [&](const std::string& name) {
+    const size_t end = text.find("\\listoverridecount0\\" + name + "}");
+    EXPECT_NE(end, std::string::npos) << name;
+    const size_t start = text.rfind("\\listid", end);
+    return text.substr(start, end - start);
+  };
+  EXPECT_EQ(idOf("ls1"), idOf("ls3"));
+  EXPECT_NE(idOf("ls2"), idOf("ls4"));
+  EXPECT_NE(idOf("ls1"), idOf("ls5"));
+  EXPECT_NE(idOf("ls1"), idOf("ls2"));
+}
+
+// As an office suite reads the list table: every numbered list counts from
+// its start, also after another list of its format; bullet lists that share
+// a definition keep their bullets.
+TEST(RTFHeader, OfficeRestartsEveryNumberedList) {
+  if (!vltest::HaveOffice()) GTEST_SKIP() << "no soffice";
+  TvlRTFHeader h;
+  h.FontIndex("Arial", 0);
+  for (int i = 0; i < 2; ++i) {
+    h.AddList(Numbered(0, 0, 0, 1));
+    auto bullet = std::make_unique<TvlRTFList>();
+    bullet->IsBullet = true;
+    bullet->NumberFormat = 23;
+    bullet->Bullet = u'\u2022';
+    h.AddList(std::move(bullet));
+  }
+  std::string rtf = Render(h);
+  for (const char* p : {"ls1 a", "ls1 b", "ls2 c", "ls3 d", "ls3 e", "ls4 f"})
+    rtf += std::string("{\\pard\\") + p + "\\par}\r\n";
+  rtf += "{\\pard end\\par}}";
+  vltest::TempDir dir;
+  std::ofstream(dir.File("lists.rtf"), std::ios::binary) << rtf;
+  const auto text = vltest::OfficeReadText({dir.File("lists.rtf")}, dir.Path());
+  ASSERT_TRUE(text[0].has_value());
+  std::string lines;
+  for (char c : *text[0])
+    if (c != ' ') lines += c == '\n' ? '|' : c;
+  EXPECT_EQ(lines, "1.a|2.b|\u2022c|1.d|2.e|\u2022f|end|");
 }
 
 TEST(RTFHeader, StyleSheet) {

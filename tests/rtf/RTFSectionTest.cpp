@@ -87,3 +87,32 @@ TEST(RTFDocArea, PageSetupThenSections) {
             "\\footery240\\nouicompat\\lnbrkrule\\paperw12240\\paperh15840\r\n");
   EXPECT_NE(text.find("\\sect\r\n}\\paperw2000\\paperh1000\\sectd\\sbknone\\cols1{"), std::string::npos);
 }
+
+// Sections rendered and let go as pages finish, then the rest: the same
+// text as the whole area rendered at once, including the empty header that
+// a page without one gets after a page with one.
+TEST(RTFDocArea, FinishedSectionsRenderAsTheWholeArea) {
+  auto build = [](TvlRTFDocArea& area, int From, int To) {
+    for (int i = From; i < To; ++i) {
+      TvlRTFSection* s = area.AddSection(i % 3 == 2 ? vlskContinuous : vlskPage);
+      s->PageSettings = Letter();
+      if (i == 1) s->Header().Add(std::make_unique<TvlRTFColumnBreak>());
+      s->Body.Add(std::make_unique<TvlRTFColumnBreak>());
+    }
+  };
+  TvlRTFDocArea whole(kTwipsPerPixel), pieces(kTwipsPerPixel);
+  build(whole, 0, 7);
+  AnsiString expected;
+  whole.RenderTo(expected);
+
+  AnsiString text;
+  pieces.RenderPrelude(text);
+  for (int i = 0; i < 7; ++i) {
+    build(pieces, i, i + 1);
+    pieces.RenderFinished(text);
+    EXPECT_EQ(pieces.Sections.size(), 1u);
+  }
+  pieces.RenderSections(text, 0, nullptr);
+  EXPECT_EQ(text, expected);
+  EXPECT_NE(expected.find("{\\header\\pard\\plain"), std::string::npos);
+}

@@ -43,6 +43,11 @@ TEST(Registries, Bookmarks) {
   EXPECT_EQ(bm->BookmarkAt(1).BookmarkKind, 3);
   EXPECT_EQ(bm->BookmarkAt(1).BookmarkRect.Bottom, 4);
   EXPECT_EQ(TvlBookmarkManager::Acquire().get(), bm.get());
+  EXPECT_EQ(bm->IndexOfBookmark(u"Next"), 1);
+  EXPECT_EQ(bm->IndexOfBookmark(u"next"), -1);
+  bm->Clear();
+  EXPECT_EQ(bm->IndexOfBookmark(u"Intro"), -1);
+  EXPECT_EQ(bm->AddBookmark(u"Next", 1), 0);
   bm->Clear();
 }
 

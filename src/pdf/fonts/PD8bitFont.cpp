@@ -360,6 +360,20 @@ bool TvlPD8bitFont::DecodeChar(const WideString& Text, int Index, int& CodeLengt
   return true;
 }
 
+bool TvlPD8bitFont::CodeCharacter(int Code, std::uint16_t& Unicode, std::u16string_view& Letters) const {
+  if (Code < 0 || Code > 255) return false;
+  std::uint8_t& state = FTextState[Code];
+  if (state == 0) {
+    const std::string_view name = FReportsGlyphName[Code] ? std::string_view(FGlyphNames[Code]) : std::string_view();
+    std::u16string_view letters;
+    FText[Code] = TextCharacter(Code, FUnicode[Code], name, letters);
+    state = letters.empty() ? 1 : 2;
+  }
+  Unicode = FText[Code];
+  Letters = state == 2 ? NameText(Code) : std::u16string_view();
+  return true;
+}
+
 double TvlPD8bitFont::GetWidth(std::uint16_t Code) const { return Code <= 255 ? FWidths[Code] : 0; }
 
 std::string_view TvlPD8bitFont::GlyphName(int Code) const {

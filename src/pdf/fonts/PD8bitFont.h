@@ -22,6 +22,7 @@ public:
                   std::string_view& GlyphName, double& Width, double& Reserved1, double& Reserved2,
                   double& Reserved3) const override;
   double GetWidth(std::uint16_t Code) const override;
+  bool CodeCharacter(int Code, std::uint16_t& Unicode, std::u16string_view& Letters) const override;
 
   // Glyph name of a code after the base encoding and Differences; empty
   // when the code has none (or is outside 0..255).
@@ -57,6 +58,10 @@ private:
   std::unordered_map<int, std::u16string> FNameTexts;  // codes of several characters
   int FFirstChar = 0;
   int FLastChar = 0;
+  // CodeCharacter per code: 0 not worked out yet, 1 a character, 2 one with
+  // letters (NameText).
+  mutable std::array<std::uint8_t, 256> FTextState{};
+  mutable std::array<std::uint16_t, 256> FText{};
   // Type 3 glyph boxes: 0 not read, 1 read, 2 none.
   mutable std::array<std::uint8_t, 256> FBoxState{};
   mutable std::array<std::array<double, 4>, 256> FBoxes{};

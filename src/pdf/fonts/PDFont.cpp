@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pdf/fonts/PD8bitFont.h"
+#include "pdf/fonts/PDAdobeGlyphList.h"
 #include "pdf/fonts/PDCIDFont.h"
 #include "pdf/fonts/PDCMapParser.h"
 #include "pdf/fonts/PDFontObjects.h"
@@ -21,6 +22,32 @@ TvlPDFont::TvlPDFont(TvlPDDocument* Doc, TvlPDResource* Resource, TvlPDDictionar
 TvlPDFont::~TvlPDFont() = default;
 
 double TvlPDFont::GetWidth(std::uint16_t) const { return 0; }
+
+std::uint16_t TvlPDFont::TextCharacter(int Code, std::uint16_t Unicode, std::string_view GlyphName,
+                                       std::u16string_view& Letters) const {
+  Letters = {};
+  const bool simple = !IsCIDFont();
+  const bool zapf = FBaseFont.find("ZapfDingbats") != AnsiString::npos;
+  std::string_view name = GlyphName;
+  std::string differencesName;
+  if (name.empty() && simple && FFontKind == fkTrueType && FHasEncoding && FHasDifferences) {
+    static_cast<const TvlPD8bitFont&>(*this).GetGlyphName(Code, differencesName);
+    name = differencesName;
+  }
+  if (!name.empty()) {
+    const std::uint16_t u = vl::GlyphNameToUnicode(name, zapf);
+    // The glyph list gives the increment sign for Delta; in the Symbol font
+    // the glyph is the Greek capital.
+    if (u == 0x2206 && FBaseFont.find("Symbol") != AnsiString::npos) return 0x0394;
+    if (u != 0) return u;
+  }
+  if (const TvlPDCMapParser* toUnicode = simple ? FToUnicode.get() : nullptr) {
+    const int mapped = toUnicode->MapCode(Code);
+    if (mapped > 0 && mapped < 0xFFFF) return static_cast<std::uint16_t>(mapped);
+  }
+  if (simple) Letters = NameText(Code);
+  return Unicode;
+}
 
 std::unique_ptr<TvlPDFont> TvlPDFont::CreateFont(TvlPDDocument* Doc, TvlPDResource* Resource,
                                                  TvlPDDictionary* FontDict,

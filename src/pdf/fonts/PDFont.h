@@ -85,6 +85,20 @@ public:
   // Advance of a code in text space units.
   virtual double GetWidth(std::uint16_t Code) const;
 
+  // The character a glyph stands for in text, from what DecodeChar gave
+  // for Code (Unicode, GlyphName). Glyph names are the most reliable source
+  // where the encoding gives one; a simple font's ToUnicode map is looked
+  // up with Code (a composite font applied its own, keyed by its codes);
+  // what the font decoded is the last resort, and Letters then receives
+  // the characters of a simple font's glyph name that carries several
+  // (f_f_i), else nothing.
+  std::uint16_t TextCharacter(int Code, std::uint16_t Unicode, std::string_view GlyphName,
+                              std::u16string_view& Letters) const;
+  // TextCharacter for a single-byte Code as DecodeChar decodes it, worked
+  // out on the code's first use and kept (glyph names were looked up for
+  // every glyph shown). False when the font keeps no such table.
+  virtual bool CodeCharacter(int, std::uint16_t&, std::u16string_view&) const { return false; }
+
   // The decoded embedded font program, loaded on the first call; null when
   // there is none or the reference is not a stream.
   const std::vector<std::uint8_t>* GetFontFileStream();
@@ -95,6 +109,8 @@ public:
   bool IsFixedPitch() const { return (FFlags & kFontFlagFixedPitch) != 0; }
   bool IsSymbolic() const { return (FFlags & kFontFlagSymbolic) != 0; }
 
+  // The name it was built under; empty for a font the document shares
+  // between pages, which each name it their own way.
   const AnsiString& ResourceName() const { return FResourceName; }
   TvlFontKind FontKind() const { return FFontKind; }
   const AnsiString& BaseFont() const { return FBaseFont; }
@@ -119,6 +135,7 @@ public:
   bool HasFontFile() const { return FFontFileObjNum >= 0; }
 
   TvlPDDocument* Document() const { return FDocument; }
+  // Null for a font the document shares between pages.
   TvlPDResource* Resource() const { return FResource; }
   TvlPDDictionary* Dictionary() const { return FDict; }
 

@@ -3,6 +3,7 @@
 #include "pdf/core/PDBaseDoc.h"
 #include "pdf/core/PDModelException.h"
 #include "pdf/filters/PDFilterManager.h"
+#include "pdf/fonts/PDFont.h"
 #include "pdf/pages/PDCatalog.h"
 #include "pdf/pages/PDDocInfo.h"
 #include "pdf/pages/PDPage.h"
@@ -58,6 +59,7 @@ void TvlPDDocument::ReleaseStructure() {
   // Wrappers first: they point into the object cache.
   FCatalog.reset();
   FDocInfo.reset();
+  FSharedFonts.clear();
   FBaseDoc.reset();
   FIsEncrypted = false;
 }
@@ -67,6 +69,19 @@ void TvlPDDocument::CloseDocument() {
   if (FOwnsStream) delete FStream;
   FStream = nullptr;
   FOwnsStream = false;
+}
+
+TvlPDFont* TvlPDDocument::SharedFont(int32_t ObjNum, TvlPDDictionary* Dict) {
+  auto [it, added] = FSharedFonts.try_emplace(ObjNum);
+  if (!added) return it->second.get();
+  // Built without a resource set and a resource name: pages name the font
+  // each in their own way, and the model needs neither.
+  try {
+    it->second = TvlPDFont::CreateFont(this, nullptr, Dict, {});
+  } catch (const std::exception&) {
+    // Left out, like a dictionary that gives no font; not tried again.
+  }
+  return it->second.get();
 }
 
 TvlPDBaseObject* TvlPDDocument::FetchObject(int32_t Number) {

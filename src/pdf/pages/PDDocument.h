@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "pdf/core/BaseStream.h"
 #include "pdf/core/PDBaseObject.h"
@@ -13,6 +14,7 @@ class TvlPDCatalog;
 class TvlPDDocInfo;
 class TvlPDPage;
 class TvlPDExportDevice;
+class TvlPDFont;
 struct TvlPDPermissions;
 
 class TvlPDDocument {
@@ -50,6 +52,13 @@ public:
   TvlPDDictionary* GetEncrypt() const;
   // Cross-reference entries (highest object number + 1), for visited sets.
   int32_t GetObjectCount() const;
+  // The font model of the font dictionary Dict, object ObjNum, built on its
+  // first use and then shared by every page that names the object (fonts
+  // are read-only once built, and rebuilding them per page was a large
+  // part of converting long documents). Null when the dictionary gives no
+  // font or building it fails. The document belongs to one thread at a
+  // time, so the cache takes no lock.
+  TvlPDFont* SharedFont(int32_t ObjNum, TvlPDDictionary* Dict);
 
   // ---- Page access
   int GetPageCount();
@@ -69,6 +78,7 @@ private:
   void ReleaseStructure();
 
   std::unique_ptr<TvlPDBaseDoc> FBaseDoc;
+  std::unordered_map<int32_t, std::unique_ptr<TvlPDFont>> FSharedFonts;
   AnsiString FFileName;
   TvlPlatformStream* FStream = nullptr;
   bool FOwnsStream = false;

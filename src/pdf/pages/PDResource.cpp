@@ -5,6 +5,7 @@
 #include "pdf/content/PDXObject.h"
 #include "pdf/core/PDBaseObject.h"
 #include "pdf/fonts/PDFont.h"
+#include "pdf/pages/PDDocument.h"
 
 TvlPDResource::TvlPDResource(TvlPDDocument* Doc, TvlPDDictionary* Dict, TvlPDResource* FontSource)
     : FDoc(Doc), FDict(Dict), FFontSource(FontSource) {}
@@ -34,16 +35,26 @@ void TvlPDResource::BuildFonts() {
     TvlPDBaseObject* v = fonts->ValueAt(i);
     TvlPDDictionary* d = v ? v->AsDictionary() : nullptr;
     if (!d) continue;
+    const AnsiString& name = fonts->KeyAt(i);
+    // A font object named by every page is built once for the document.
+    const TvlPDBaseObject* ref = fonts->DirectValueAt(i);
+    if (FDoc && ref && ref->IsIndirectRef()) {
+      if (TvlPDFont* f = FDoc->SharedFont(ref->ObjectNumber, d)) FFonts.push_back({name, f});
+      continue;
+    }
     // A font that cannot be built is left out, like one that gives no font.
     try {
-      auto f = TvlPDFont::CreateFont(FDoc, this, d, fonts->KeyAt(i));
-      if (f) FFonts.push_back(std::move(f));
+      auto f = TvlPDFont::CreateFont(FDoc, this, d, name);
+      if (f) {
+        FFonts.push_back({name, f.get()});
+        FOwnedFonts.push_back(std::move(f));
+      }
     } catch (const std::exception&) {
     }
   }
 }
 
-const std::vector<std::unique_ptr<TvlPDFont>>& TvlPDResource::Fonts() {
+const std::vector<TvlPDResource::NamedFont>& TvlPDResource::Fonts() {
   BuildFonts();
   return FBorrowedFonts ? FBorrowedFonts->Fonts() : FFonts;
 }
@@ -52,12 +63,14 @@ int TvlPDResource::FontCount() { return static_cast<int>(Fonts().size()); }
 
 void TvlPDResource::AddFont(std::unique_ptr<TvlPDFont> Font) {
   BuildFonts();
-  if (Font) FFonts.push_back(std::move(Font));
+  if (!Font) return;
+  FFonts.push_back({Font->ResourceName(), Font.get()});
+  FOwnedFonts.push_back(std::move(Font));
 }
 
 TvlPDFont* TvlPDResource::FindFont(std::string_view Name) {
   for (const auto& f : Fonts())
-    if (f->ResourceName() == Name) return f.get();
+    if (f.Name == Name) return f.Font;
   return nullptr;
 }
 

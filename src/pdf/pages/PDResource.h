@@ -1,6 +1,7 @@
 // A resource dictionary: fonts, colour spaces, graphics states and XObjects
 // by name. Each category is built from its sub-dictionary on the first
-// lookup, entry by entry, and owned here.
+// lookup, entry by entry, and owned here; fonts that are indirect objects
+// are the document's, shared by every page that names them.
 #pragma once
 
 #include <memory>
@@ -30,8 +31,12 @@ public:
   // Dict's entries, borrowing this set's fonts when Dict has none.
   std::unique_ptr<TvlPDResourceLookup> Nested(TvlPDDictionary* Dict) override;
   int FontCount();
-  // The font list in use (possibly borrowed).
-  const std::vector<std::unique_ptr<TvlPDFont>>& Fonts();
+  struct NamedFont {
+    AnsiString Name;
+    TvlPDFont* Font;
+  };
+  // The font list in use (possibly borrowed), under this set's names.
+  const std::vector<NamedFont>& Fonts();
   // Adds a font under its resource name (fonts built outside a dictionary).
   void AddFont(std::unique_ptr<TvlPDFont> Font);
 
@@ -46,7 +51,8 @@ private:
   TvlPDDictionary* FDict;
   TvlPDResource* FFontSource;
   bool FFontsBuilt = false, FColorSpacesBuilt = false, FGStatesBuilt = false, FXObjectsBuilt = false;
-  std::vector<std::unique_ptr<TvlPDFont>> FFonts;
+  std::vector<NamedFont> FFonts;
+  std::vector<std::unique_ptr<TvlPDFont>> FOwnedFonts;  // direct dictionaries, added fonts
   TvlPDResource* FBorrowedFonts = nullptr;
   std::vector<std::unique_ptr<TvlPDColorSpace>> FColorSpaces;
   std::vector<std::unique_ptr<TvlPDGState>> FGStates;

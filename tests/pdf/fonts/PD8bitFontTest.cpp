@@ -453,3 +453,60 @@ TEST(PD8bitFont, GlyphNamesOutsideTheGlyphListInSimpleFonts) {
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(*c.Font, c.Code).unicode, c.Unicode) << c.Code;
 }
+
+// The text of a code: glyph name first (the Symbol font's Delta is the
+// Greek capital), then the ToUnicode map, then the decoded character with
+// the letters of a name that carries several. Kept per code, the answer is
+// the one worked out from what DecodeChar gives, for every code.
+TEST(PD8bitFont, CodeCharacterIsTheTextOfTheDecodedCode) {
+  FontFixture fx;
+  fx.Stream(20, "", "1 begincodespacerange <00> <FF> endcodespacerange "
+                    "2 beginbfchar <41> <0391> <62> <0062> endbfchar");
+  struct Case {
+    std::string font;
+    int code;
+    std::uint16_t text;
+    std::u16string letters;
+  };
+  const std::string differences =
+      "<< /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 20 0 R"
+      " /Encoding << /Differences [1 /f_f_i /D.sc /uni00410042 /g3] >> >>";
+  const std::string mapped = "<< /Subtype /TrueType /BaseFont /X /ToUnicode 20 0 R >>";
+  const std::string trueType =
+      "<< /Subtype /TrueType /BaseFont /X /ToUnicode 20 0 R /Encoding << /Differences [66 /Euro] >> >>";
+  const Case cases[] = {
+      {differences, 1, 0xFB03, u"ffi"},  // several letters: the ligature, with its letters
+      {differences, 2, 'D', u""},
+      {differences, 3, 'A', u"AB"},
+      {differences, 4, 0, u""},          // a glyph index says nothing
+      {differences, 'A', 'A', u""},      // a name comes before the map
+      {mapped, 'A', 0x391, u""},         // no name: the map
+      {mapped, 'C', 'C', u""},           // neither: the decoded code
+      {trueType, 'A', 'A', u""},         // Differences: the base encoding's name
+      {trueType, 'B', 0x20AC, u""},
+      {kSymbol, 0x44, 0x0394, u""},      // Delta
+  };
+  for (const Case& c : cases) {
+    auto font = Make(fx, c.font);
+    std::uint16_t text = 0xFFFF;
+    std::u16string_view letters;
+    ASSERT_TRUE(font->CodeCharacter(c.code, text, letters)) << c.font;
+    EXPECT_EQ(text, c.text) << c.font << " code " << c.code;
+    EXPECT_EQ(std::u16string(letters), c.letters) << c.font << " code " << c.code;
+  }
+  // Every code of each font: the kept answer is the one worked out afresh.
+  for (const std::string& f : {differences, mapped, trueType, std::string(kSymbol), kWinAnsiTrueType}) {
+    auto font = Make(fx, f);
+    for (int code = 0; code < 256; ++code) {
+      const Decoded d = Decode(*font, code);
+      std::u16string_view kept, fresh;
+      std::uint16_t keptText = 0;
+      ASSERT_TRUE(font->CodeCharacter(code, keptText, kept));
+      EXPECT_EQ(keptText, font->TextCharacter(code, d.unicode, d.glyph, fresh)) << f << " code " << code;
+      EXPECT_EQ(kept, fresh) << f << " code " << code;
+    }
+  }
+  std::uint16_t text = 0;
+  std::u16string_view letters;
+  EXPECT_FALSE(Make(fx, differences)->CodeCharacter(256, text, letters));
+}

@@ -9,6 +9,7 @@
 #include "pdf/pages/PDDocument.h"
 #include "pdf/pages/PDPage.h"
 #include "pdf/pages/PDPageTree.h"
+#include "pdf/pages/PDResource.h"
 #include "support/PdfBuilder.h"
 #include "support/RecordingDevice.h"
 
@@ -47,6 +48,41 @@ TEST(PDDocumentPages, LoadedFilePlaysWithFlateContentAndStamp) {
   TvlPDBaseObject* producer = doc->GetInfo()->Get("Producer");
   ASSERT_NE(producer, nullptr);
   EXPECT_EQ(producer->TextValue().substr(0, 12), "FEFF00560065");
+}
+
+// Pages that name one font object, each under its own name, share one font
+// model; a font written into a page's resources is that page's own. Text
+// decodes the same on every page.
+TEST(PDDocumentPages, PagesShareFontObjects) {
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 100] >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 7 0 R >> >> >>")
+      .Object(4, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Font << /A 7 0 R "
+                 "/D << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >> >>")
+      .Stream(5, "", "BT /F1 10 Tf (\\001i) Tj ET")
+      .Stream(6, "", "BT /A 10 Tf (\\001i) Tj /D 10 Tf (i) Tj ET")
+      .Object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                 "/Encoding << /Differences [1 /Aacute] >> >>")
+      .Trailer("/Root 1 0 R");
+  auto doc = Load(b.Build());
+  TvlPDResource* first = doc->GetPage(1)->GetResources();
+  TvlPDResource* second = doc->GetPage(2)->GetResources();
+  ASSERT_NE(first->FindFont("F1"), nullptr);
+  EXPECT_EQ(first->FindFont("F1"), second->FindFont("A"));
+  EXPECT_EQ(first->FindFont("A"), nullptr);  // each page keeps its own names
+  ASSERT_NE(second->FindFont("D"), nullptr);
+  EXPECT_NE(second->FindFont("D"), second->FindFont("A"));
+
+  std::string text[2];
+  for (int n = 1; n <= 2; ++n) {
+    RecordingDevice dev;
+    doc->PlayPage(&dev, n, true, false, false, 0, 72, 72);
+    for (const std::string& line : dev.Log)
+      if (line.rfind("DrawGlyph", 0) == 0) text[n - 1] += line + "; ";
+  }
+  EXPECT_EQ(text[0], "DrawGlyph U+00C1 0,0 +6.67 Aacute; DrawGlyph U+0069 6.67,0 +2.22 i; ");
+  EXPECT_EQ(text[1], text[0] + "DrawGlyph U+0069 8.89,0 +6 i; ");
 }
 
 TEST(PDXObject, FactoryKindsAndImageParameters) {
