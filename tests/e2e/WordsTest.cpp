@@ -3,6 +3,7 @@
 // at the edge of a clip.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 
@@ -55,6 +56,16 @@ std::string Rtf(const std::u16string& Text) {
   std::string s;
   for (char16_t c : Text) s += "\\u" + std::to_string(static_cast<int16_t>(c)) + "\\'3f";
   return s;
+}
+
+// Whether the text at Pos is set bold: the last \\b before it is not \\b0.
+bool BoldAt(const std::string& Rtf, size_t Pos) {
+  for (size_t at = Rtf.rfind("\\b", Pos); at != std::string::npos && at > 0; at = Rtf.rfind("\\b", at - 1)) {
+    const char next = at + 2 < Rtf.size() ? Rtf[at + 2] : ' ';
+    if (next == '0') return false;
+    if (!std::isalpha(static_cast<unsigned char>(next))) return true;
+  }
+  return false;
 }
 
 const std::string kHelvetica = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
@@ -146,6 +157,34 @@ TEST(Words, AStringStartingWithASpaceLeftOfTheLineStandsApart) {
     EXPECT_NE(vltest::FindRtfText(rtf, "49.88"), std::string::npos);
     EXPECT_EQ(vltest::FindRtfText(rtf, "24.2849"), std::string::npos);
     EXPECT_EQ(vltest::FindRtfText(rtf, "49.88RUS"), std::string::npos);
+  }
+}
+
+TEST(Words, GlyphsDrawnOverThemselvesReadOnce) {
+  // Fake bold: a title drawn three times a fraction of a point apart, and a
+  // line whose glyphs are each drawn twice; a layer of text drawn again in
+  // another colour at the same place. Glyphs close together but an advance
+  // apart (a leader of dots, doubled letters) all stay.
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td (OBJECTIFS) Tj ET BT /F1 12 Tf 72.3 700 Td (OBJECTIFS) Tj ET "
+      "BT /F1 12 Tf 72.3 700.3 Td (OBJECTIFS) Tj ET "
+      "BT /F1 12 Tf 72 660 Td [(E) 600 (E) (d) 556 (d) (u) 556 (u)] TJ ET "
+      "1 0 0 rg BT /F1 10 Tf 72 620 Td (Circulation) Tj ET 0 0 1 rg BT /F1 10 Tf 72 620 Td (Circulation) Tj ET "
+      "0 g BT /F1 10 Tf 72 580 Td (Mississippi.....12) Tj ET";
+  for (const std::string& rtf : Convert(content, kHelvetica)) {
+    const size_t title = vltest::FindRtfText(rtf, "OBJECTIFS");
+    ASSERT_NE(title, std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "OBJECTIFS", title + 1), std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "BJECTIFS", title + 2), std::string::npos);
+    EXPECT_TRUE(BoldAt(rtf, title));
+    const size_t edu = vltest::FindRtfText(rtf, "Edu");
+    EXPECT_NE(edu, std::string::npos);
+    EXPECT_TRUE(BoldAt(rtf, edu));
+    const size_t circulation = vltest::FindRtfText(rtf, "Circulation");
+    ASSERT_NE(circulation, std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "Circulation", circulation + 1), std::string::npos);
+    EXPECT_NE(vltest::FindRtfText(rtf, "Mississippi.....12"), std::string::npos);
+    EXPECT_FALSE(BoldAt(rtf, vltest::FindRtfText(rtf, "Mississippi")));
   }
 }
 
