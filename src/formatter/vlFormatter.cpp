@@ -136,7 +136,7 @@ void TvlFormatter::TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, do
   }
   FCollector.PageHeight = FSettings.Height();
   // A glyph drawn over itself (fake bold, a layer drawn twice) is read once.
-  if (FOverprint.IsCopy(Ch, Font.Size, X, Y, Width)) return;
+  if (FOverprint.IsCopy(Ch, Font.Size, X, Y, Width, ContinuesString)) return;
   if (!FCollector.Collect(Font, GlyphRect, X, Y, Width, ContinuesString, ContinuesShow, Ch, CharSpacing)) return;
   const size_t recorded = FPage->Glyphs.Glyphs().size();
   FPage->Glyphs.Add(Font, GlyphRect, X, Y, Width, ContinuesString, ContinuesShow, Ch, CharSpacing);

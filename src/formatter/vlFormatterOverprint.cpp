@@ -33,7 +33,10 @@ size_t TvlOverprintFilter::KeyHash::operator()(const Key& K) const {
 
 double TvlOverprintFilter::Cell(int Size) { return kCopySizeShare * SizeOrDefault(Size); }
 
-bool TvlOverprintFilter::IsCopy(WideChar Ch, int Size, double X, double Y, double Advance) {
+bool TvlOverprintFilter::IsCopy(WideChar Ch, int Size, double X, double Y, double Advance, bool ContinuesString) {
+  const bool copying = FCopying;
+  FCopying = false;
+  if (Ch == u' ' && !(ContinuesString && copying)) return false;
   if (!Usable(X, Y, Size)) return false;
   const double cell = Cell(Size);
   // The reach never passes one cell, so the cells around the glyph's own
@@ -50,6 +53,7 @@ bool TvlOverprintFilter::IsCopy(WideChar Ch, int Size, double X, double Y, doubl
           if (it->second.Where.Run >= 0) FBoldRuns.insert(it->second.Where.Run);
           if (it->second.Where.Glyph != SIZE_MAX) FBoldGlyphs.insert(it->second.Where.Glyph);
         }
+        FCopying = true;
         return true;
       }
     }
@@ -67,6 +71,7 @@ void TvlOverprintFilter::Clear() {
   FSeen.clear();
   FBoldRuns.clear();
   FBoldGlyphs.clear();
+  FCopying = false;
 }
 
 }  // namespace vlfmt

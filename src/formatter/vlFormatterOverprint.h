@@ -24,8 +24,11 @@ public:
 
   // Whether a glyph of this character and size already stands at X, Y
   // (points, y up) within a small share of its advance. A copy set off
-  // the first one marks the first one's run and glyph bold.
-  bool IsCopy(WideChar Ch, int Size, double X, double Y, double Advance);
+  // the first one marks the first one's run and glyph bold. A space is a
+  // copy only inside a string being copied (ContinuesString after a copy):
+  // on its own it may be a blank drawn apart (an invisible one) right where
+  // a word's own space falls later.
+  bool IsCopy(WideChar Ch, int Size, double X, double Y, double Advance, bool ContinuesString);
   // Records a glyph that was kept.
   void Add(WideChar Ch, int Size, double X, double Y, Placed Where);
   // Runs and recorded glyphs drawn over with an offset: fake bold.
@@ -51,6 +54,7 @@ private:
   std::unordered_multimap<Key, Seen, KeyHash> FSeen;
   std::unordered_set<int> FBoldRuns;
   std::unordered_set<size_t> FBoldGlyphs;
+  bool FCopying = false;  // the last glyph was a copy
 };
 
 }  // namespace vlfmt

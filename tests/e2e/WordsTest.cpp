@@ -164,13 +164,15 @@ TEST(Words, GlyphsDrawnOverThemselvesReadOnce) {
   // Fake bold: a title drawn three times a fraction of a point apart, and a
   // line whose glyphs are each drawn twice; a layer of text drawn again in
   // another colour at the same place. Glyphs close together but an advance
-  // apart (a leader of dots, doubled letters) all stay.
+  // apart (a leader of dots, doubled letters) all stay, and so does a word's
+  // space where a blank was drawn on its own before.
   const std::string content =
       "BT /F1 12 Tf 72 700 Td (OBJECTIFS) Tj ET BT /F1 12 Tf 72.3 700 Td (OBJECTIFS) Tj ET "
       "BT /F1 12 Tf 72.3 700.3 Td (OBJECTIFS) Tj ET "
       "BT /F1 12 Tf 72 660 Td [(E) 600 (E) (d) 556 (d) (u) 556 (u)] TJ ET "
       "1 0 0 rg BT /F1 10 Tf 72 620 Td (Circulation) Tj ET 0 0 1 rg BT /F1 10 Tf 72 620 Td (Circulation) Tj ET "
-      "0 g BT /F1 10 Tf 72 580 Td (Mississippi.....12) Tj ET";
+      "0 g BT /F1 10 Tf 72 580 Td (Mississippi.....12) Tj ET "
+      "BT /F1 10 Tf 92.01 540 Td ( ) Tj ET BT /F1 10 Tf 72 540 Td (Plan Name) Tj ET";
   for (const std::string& rtf : Convert(content, kHelvetica)) {
     const size_t title = vltest::FindRtfText(rtf, "OBJECTIFS");
     ASSERT_NE(title, std::string::npos);
@@ -185,6 +187,7 @@ TEST(Words, GlyphsDrawnOverThemselvesReadOnce) {
     EXPECT_EQ(vltest::FindRtfText(rtf, "Circulation", circulation + 1), std::string::npos);
     EXPECT_NE(vltest::FindRtfText(rtf, "Mississippi.....12"), std::string::npos);
     EXPECT_FALSE(BoldAt(rtf, vltest::FindRtfText(rtf, "Mississippi")));
+    EXPECT_NE(vltest::FindRtfText(rtf, "Plan Name"), std::string::npos);
   }
 }
 
