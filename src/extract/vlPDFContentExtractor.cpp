@@ -45,6 +45,15 @@ bool IsSidewaysOnPage(const TvlPDMatrix& Tm, const TvlPDMatrix& CTM) {
   return scale > 0 && std::fabs(m.b) > 1e-3 * scale;
 }
 
+// Text turned on the page. A text matrix turned by a quarter on a page the
+// viewer turns back (its /Rotate, or a cm that does the same) reads upright
+// and is set like any upright text, word spaces included; it is turned only
+// when it runs sideways or backwards once the CTM is applied.
+bool IsTurnedOnPage(const TvlPDMatrix& Tm, const TvlPDMatrix& CTM) {
+  if (IsSidewaysOnPage(Tm, CTM)) return true;
+  return IsRotatedTextMatrix(Tm) && Tm.Multiply(CTM).a < 0;
+}
+
 }  // namespace
 
 TvlPDFContentExtractor::TvlPDFContentExtractor(TvlDocumentWriter* AWriter) : Writer(AWriter) {
@@ -488,7 +497,9 @@ void TvlPDFContentExtractor::PutWordSpace(const TvlPDState& State, const TFont& 
                               std::u16string_view::npos;
   if (HasLast && ch != ' ' && LastCh != ' ' && gap < kMaxWordGap * size &&
       (((sameLine || nearLine) && gap > kWordGapShare * size) || scriptEnds)) {
-    Writer->TextOut(glyphFont, TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, glyphRect.Top},
+    // No width (nothing is drawn) but the next glyph's height, so that the
+    // space stands in the same row of a table as the letters around it.
+    Writer->TextOut(glyphFont, TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, glyphRect.Bottom},
                     LastEnd, py, gap, ContinuesString, ContinuesShow, u' ', State.CharSpacing);
   }
 }
@@ -526,7 +537,7 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   const TvlPDMatrix& CTM = State.CTM;
   // Turned text keeps its angle; the layout puts it in a box of its own.
   double angle = 0;
-  const bool turned = IsRotatedTextMatrix(Tm) || IsSidewaysOnPage(Tm, CTM);
+  const bool turned = IsTurnedOnPage(Tm, CTM);
   if (turned) {
     const TvlPDMatrix m = Tm.Multiply(CTM);
     angle = std::atan2(m.b, m.a) * 180 / M_PI;

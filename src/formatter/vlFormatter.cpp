@@ -71,6 +71,7 @@ void TvlFormatter::NewPage() {
   FPage->Formatter = this;
   FPage->SetFormattingMode(FormattingMode());
   FCollector.StartPage(FPage.get(), FSettings.Height());
+  FOverprint.Clear();
 }
 
 void TvlFormatter::BeginDoc() {
@@ -134,8 +135,13 @@ void TvlFormatter::TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, do
     return;
   }
   FCollector.PageHeight = FSettings.Height();
+  // A glyph drawn over itself (fake bold, a layer drawn twice) is read once.
+  if (FOverprint.IsCopy(Ch, Font.Size, X, Y, Width, ContinuesString)) return;
   if (!FCollector.Collect(Font, GlyphRect, X, Y, Width, ContinuesString, ContinuesShow, Ch, CharSpacing)) return;
+  const size_t recorded = FPage->Glyphs.Glyphs().size();
   FPage->Glyphs.Add(Font, GlyphRect, X, Y, Width, ContinuesString, ContinuesShow, Ch, CharSpacing);
+  FOverprint.Add(Ch, Font.Size, X, Y,
+                 {FCollector.LastRun, FPage->Glyphs.Glyphs().size() > recorded ? recorded : SIZE_MAX});
   FollowGlyph(X, FCollector.PageHeight - Y, Width, (GlyphRect.Bottom - GlyphRect.Top) / PixelsPerPoint);
   FCollector.LastChar = Ch;
 }
@@ -185,6 +191,17 @@ TvlLayoutContext TvlFormatter::MakeContext() {
   return c;
 }
 
+void TvlFormatter::EmboldenOverprints() {
+  // Runs are made bold once the page is collected: marked earlier, a bold
+  // run would no longer take the rest of its own string.
+  if (!FOverprint.BoldRuns().empty())
+    for (auto& line : FPage->Lines)
+      for (auto& run : line->Texts)
+        if (FOverprint.BoldRuns().count(run->Id)) run->Font.Style.Include(fsBold);
+  for (size_t glyph : FOverprint.BoldGlyphs()) FPage->Glyphs.Embolden(glyph);
+  FOverprint.Clear();
+}
+
 void TvlFormatter::EndPage() {
   if (!FPage) NewPage();
   TvlLayoutGlobals& g = LayoutGlobals();
@@ -205,6 +222,7 @@ void TvlFormatter::EndPage() {
       if (g.Formatter == f) g.Formatter = nullptr;
     }
   } release{g, this};
+  EmboldenOverprints();
   if (OnPageFormatted()) OnPageFormatted()(this, number);
   FPage->Layout();
   if (FDoc) FDoc->EndPage();

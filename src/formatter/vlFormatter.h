@@ -8,6 +8,7 @@
 
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
+#include "formatter/vlFormatterOverprint.h"
 #include "writer/vlDocumentWriter.h"
 
 class TvlFormatter : public TvlDocumentWriter {
@@ -87,6 +88,7 @@ private:
   int FPageCount = 0;
   std::unique_ptr<TvlFormatterPage> FPage;
   vlfmt::TvlGlyphCollector FCollector;
+  vlfmt::TvlOverprintFilter FOverprint;
   vlfmt::TvlRunningMemory FRunning;
   vlfmt::TvlMetricsCache FMetrics;
   // What the document's drawing has cost as shapes so far.
@@ -98,5 +100,7 @@ private:
   // The context the page being ended is laid out in.
   TvlLayoutContext MakeContext();
   void NewPage();
+  // Sets bold what the page drew bold by drawing it over itself.
+  void EmboldenOverprints();
   void FollowGlyph(double X, double B, double Width, double H);
 };

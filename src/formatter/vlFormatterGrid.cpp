@@ -29,6 +29,14 @@ void TvlGlyphRecord::Add(const TFont& Font, const TvlDoubleRect& Rect, double X,
   FGlyphs.push_back(g);
 }
 
+void TvlGlyphRecord::Embolden(size_t Index) {
+  if (Index >= FGlyphs.size() || FFonts[FGlyphs[Index].Font].Style.Contains(fsBold)) return;
+  TFont bold = FFonts[FGlyphs[Index].Font];
+  bold.Style.Include(fsBold);
+  if (FFonts.empty() || !(FFonts.back() == bold)) FFonts.push_back(bold);
+  FGlyphs[Index].Font = static_cast<uint32_t>(FFonts.size() - 1);
+}
+
 void TvlGlyphRecord::Clear() {
   FGlyphs.clear();
   FFonts.clear();

@@ -42,6 +42,9 @@ public:
            bool ContinuesShow, WideChar Ch, double CharSpacing);
   const std::vector<TvlPageGlyph>& Glyphs() const { return FGlyphs; }
   const TFont& FontOf(const TvlPageGlyph& Glyph) const { return FFonts[Glyph.Font]; }
+  // Sets glyph Index in bold (a glyph the producer drew bold by drawing it
+  // over itself, slightly off).
+  void Embolden(size_t Index);
   // Whether every glyph of the page was kept.
   bool Complete() const { return !FDropped; }
   void Clear();

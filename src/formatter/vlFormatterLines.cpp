@@ -309,6 +309,8 @@ void TvlGlyphCollector::StartPage(TvlFormatterPage* APage, double APageHeight) {
   CurrentLine = -1;
   FRunLine = -1;
   FTrackRun = -1;
+  FSpaceLeftOut = false;
+  LastRun = -1;
 }
 
 static bool IsArialUnicode(const TFont& f) { return f.Name == kFallbackFontName; }
@@ -325,6 +327,7 @@ std::unique_ptr<TvlFormatterText> TvlGlyphCollector::NewRun(const TFont& Font, c
   r->GlyphRectsPx.emplace_back(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom);
   r->CharSpacing = CharSpacing;
   r->Id = ++RunSequence;
+  LastRun = r->Id;
   if (Page && !Page->Links.empty()) r->Link = Page->LinkAt(X + Width / 2, B - 1);
   return r;
 }
@@ -441,6 +444,7 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
   R.Text += Ch;
   R.Width += Width;
   R.Right = X + Width;
+  LastRun = R.Id;
   R.GlyphRectsPx.emplace_back(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom);
 }
 
@@ -448,6 +452,12 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
                                 bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing) {
   if (!Page) return false;
   if (!(X >= 0) || !(Y <= PageHeight) || !std::isfinite(Y) || !std::isfinite(X) || !std::isfinite(Width)) return false;
+  LastRun = -1;
+  // A string set apart from the line's end that starts with a space: the
+  // space is left out, and the string's first character must not then join
+  // the line's last run as if it followed it (" 49.88" left of "24.28").
+  if (FSpaceLeftOut) ContinuesString = false;
+  FSpaceLeftOut = false;
   const double B = PageHeight - Y;
   const double top = std::nearbyint(B);
 
@@ -474,7 +484,10 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
     const bool linkEdge = !Page->Links.empty() && Page->LinkAt(X + Width / 2, B - 1) != R->Link;
     if ((!SameFontAndColor(Font, R->Font) || bigGap || linkEdge) && (!ContinuesString || linkEdge)) {
       if (bigGap && !L->IsListItem && !numberStart) {
-        if (Ch == u' ') return true;
+        if (Ch == u' ') {
+          FSpaceLeftOut = true;
+          return true;
+        }
         NewLine(Font, GlyphRect, X, B, Width, Ch, CharSpacing);
         return true;
       }
@@ -503,7 +516,10 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
     }
   }
 
-  if (Ch == u' ') return true;
+  if (Ch == u' ') {
+    FSpaceLeftOut = true;
+    return true;
+  }
   NewLine(Font, GlyphRect, X, B, Width, Ch, CharSpacing);
   return true;
 }

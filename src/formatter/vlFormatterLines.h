@@ -85,6 +85,8 @@ public:
   WideChar LastChar = 0;
 
   void StartPage(TvlFormatterPage* APage, double APageHeight);
+  // Id of the run the last collected glyph joined; -1 when it joined none.
+  int LastRun = -1;
   // False when the glyph was dropped (outside the page).
   bool Collect(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
                bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing);
@@ -102,6 +104,9 @@ private:
   // The run's last glyph is a space the producer did not draw, this wide.
   bool FSynthetic = false;
   double FSyntheticWidth = 0;
+  // The last glyph was a space left out (one that would start a line): the
+  // glyph after it does not continue the run the space did not join.
+  bool FSpaceLeftOut = false;
 
   void NewLine(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double B, double Width, WideChar Ch,
                double CharSpacing);

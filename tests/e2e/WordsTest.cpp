@@ -3,6 +3,7 @@
 // at the edge of a clip.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 
@@ -16,12 +17,13 @@ namespace {
 // The RTF of a one-page document, and of qpdf's rewrite of it with object
 // streams when qpdf is installed.
 // Object 5 is a Type 3 glyph procedure drawing a box.
-std::vector<std::string> Convert(const std::string& Content, const std::string& Resources) {
+std::vector<std::string> Convert(const std::string& Content, const std::string& Resources,
+                                 const std::string& PageEntries = "") {
   vltest::PdfBuilder b;
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + Resources +
-                     " /Contents 4 0 R >>")
+                     " /Contents 4 0 R " + PageEntries + " >>")
       .Stream(4, "", Content)
       .Stream(5, "", "500 0 0 0 450 700 d1 0 0 450 700 re f")
       .Trailer("/Root 1 0 R");
@@ -55,6 +57,18 @@ std::string Rtf(const std::u16string& Text) {
   for (char16_t c : Text) s += "\\u" + std::to_string(static_cast<int16_t>(c)) + "\\'3f";
   return s;
 }
+
+// Whether the text at Pos is set bold: the last \\b before it is not \\b0.
+bool BoldAt(const std::string& Rtf, size_t Pos) {
+  for (size_t at = Rtf.rfind("\\b", Pos); at != std::string::npos && at > 0; at = Rtf.rfind("\\b", at - 1)) {
+    const char next = at + 2 < Rtf.size() ? Rtf[at + 2] : ' ';
+    if (next == '0') return false;
+    if (!std::isalpha(static_cast<unsigned char>(next))) return true;
+  }
+  return false;
+}
+
+const std::string kHelvetica = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
 
 }  // namespace
 
@@ -112,4 +126,80 @@ TEST(Words, GlyphsMostlyInsideAClipShow) {
     EXPECT_EQ(vltest::FindRtfText(rtf, "Hidden"), std::string::npos);
     EXPECT_EQ(vltest::FindRtfText(rtf, "Offpage"), std::string::npos);
   }
+}
+
+TEST(Words, WordsPlacedApartOnATurnedPageKeepTheirSpaces) {
+  // Text turned a quarter by its text matrix on a page the viewer turns
+  // back reads upright; its words are placed apart by TJ without spaces.
+  struct Case {
+    const char* Page;
+    const char* Content;
+  };
+  const Case cases[] = {
+      {"/Rotate 90", "BT 0 10 -10 0 300 100 Tm /F1 1 Tf [(Bundesministerium) -250 (des) -250 (Innern)] TJ ET"},
+      {"/Rotate 270", "BT 0 -10 10 0 300 700 Tm /F1 1 Tf [(Bundesministerium) -250 (des) -250 (Innern)] TJ ET"},
+      {"", "q 0 1 -1 0 612 0 cm BT 0 -10 10 0 100 300 Tm /F1 1 Tf [(Bundesministerium) -250 (des) -250 (Innern)] TJ "
+           "ET Q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Content);
+    for (const std::string& rtf : Convert(c.Content, kHelvetica, c.Page))
+      EXPECT_NE(vltest::FindRtfText(rtf, "Bundesministerium des Innern"), std::string::npos);
+  }
+}
+
+TEST(Words, AStringStartingWithASpaceLeftOfTheLineStandsApart) {
+  // Figures of a table row set right to left, each string with a space
+  // before it: the space is left out, the figure does not join the last one.
+  const std::string content = "BT /F1 7 Tf 300 700 Td ( 24.28) Tj -48 0 Td ( 49.88) Tj -90 0 Td (RUS) Tj ET";
+  for (const std::string& rtf : Convert(content, kHelvetica)) {
+    EXPECT_NE(vltest::FindRtfText(rtf, "24.28"), std::string::npos);
+    EXPECT_NE(vltest::FindRtfText(rtf, "49.88"), std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "24.2849"), std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "49.88RUS"), std::string::npos);
+  }
+}
+
+TEST(Words, GlyphsDrawnOverThemselvesReadOnce) {
+  // Fake bold: a title drawn three times a fraction of a point apart, and a
+  // line whose glyphs are each drawn twice; a layer of text drawn again in
+  // another colour at the same place. Glyphs close together but an advance
+  // apart (a leader of dots, doubled letters) all stay, and so does a word's
+  // space where a blank was drawn on its own before.
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td (OBJECTIFS) Tj ET BT /F1 12 Tf 72.3 700 Td (OBJECTIFS) Tj ET "
+      "BT /F1 12 Tf 72.3 700.3 Td (OBJECTIFS) Tj ET "
+      "BT /F1 12 Tf 72 660 Td [(E) 600 (E) (d) 556 (d) (u) 556 (u)] TJ ET "
+      "1 0 0 rg BT /F1 10 Tf 72 620 Td (Circulation) Tj ET 0 0 1 rg BT /F1 10 Tf 72 620 Td (Circulation) Tj ET "
+      "0 g BT /F1 10 Tf 72 580 Td (Mississippi.....12) Tj ET "
+      "BT /F1 10 Tf 92.01 540 Td ( ) Tj ET BT /F1 10 Tf 72 540 Td (Plan Name) Tj ET";
+  for (const std::string& rtf : Convert(content, kHelvetica)) {
+    const size_t title = vltest::FindRtfText(rtf, "OBJECTIFS");
+    ASSERT_NE(title, std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "OBJECTIFS", title + 1), std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "BJECTIFS", title + 2), std::string::npos);
+    EXPECT_TRUE(BoldAt(rtf, title));
+    const size_t edu = vltest::FindRtfText(rtf, "Edu");
+    EXPECT_NE(edu, std::string::npos);
+    EXPECT_TRUE(BoldAt(rtf, edu));
+    const size_t circulation = vltest::FindRtfText(rtf, "Circulation");
+    ASSERT_NE(circulation, std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, "Circulation", circulation + 1), std::string::npos);
+    EXPECT_NE(vltest::FindRtfText(rtf, "Mississippi.....12"), std::string::npos);
+    EXPECT_FALSE(BoldAt(rtf, vltest::FindRtfText(rtf, "Mississippi")));
+    EXPECT_NE(vltest::FindRtfText(rtf, "Plan Name"), std::string::npos);
+  }
+}
+
+TEST(Words, WordSpacesStayInTheirTableRowWithTheirLetters) {
+  // A ruled table whose text sits a point below a row's rule: the letters'
+  // middles are in the upper row, their baseline in the lower one. The word
+  // spaces TJ leaves as gaps go where the letters go.
+  const std::string content =
+      "0.5 w 72 692 m 330 692 l S 72 672 m 330 672 l S 72 652 m 330 652 l S "
+      "72 692 m 72 652 l S 200 692 m 200 652 l S 330 692 m 330 652 l S "
+      "BT /F1 10 Tf 75 671 Td [(alpha) -300 (beta) -300 (gamma)] TJ ET BT /F1 10 Tf 205 678 Td (two) Tj ET "
+      "BT /F1 10 Tf 75 656 Td (one) Tj ET BT /F1 10 Tf 205 656 Td (three) Tj ET";
+  for (const std::string& rtf : Convert(content, kHelvetica))
+    EXPECT_NE(vltest::FindRtfText(rtf, "alpha beta gamma"), std::string::npos);
 }
