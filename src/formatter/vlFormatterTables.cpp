@@ -43,6 +43,16 @@ void CellParagraphFormat(TvlTextFormatting& Tf, uint8_t Alignment, double LeftIn
   Tf.SetSpaceBefore(0);
 }
 
+// The character width (percent) that keeps a cell's run within its width
+// on the source page where the reader's font sets it wider: a cell's text
+// that grows wraps inside its cell and makes the row taller. Text that
+// fits is written as it is.
+int NarrowedScale(const TvlFormatterText& Run, const WideString& Text) {
+  const double source = Run.Right - Run.Left, natural = ExactWidth(Text, Run.Font);
+  if (!(source > 0) || !(natural > 1.02 * source)) return 100;
+  return static_cast<int>(std::clamp(std::floor(100 * source / natural), 67.0, 100.0));
+}
+
 // The font-fit check of a table line's first run; a handler's substitute
 // size goes to the line's runs.
 void FitTableLine(TvlFormatterTable& Table, const TLine& Line) {
@@ -364,7 +374,7 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
             if (n > 0) text.insert(0, static_cast<size_t>(std::min(n, 200.0)), u' ');
           }
           links.Run(*run);
-          Writer.WriteText(text, 0, 0);
+          Writer.WriteScaledText(text, 0, 0, NarrowedScale(*run, run->Text));
           prevEnd = run->Right;
         }
         prev = line;
@@ -515,7 +525,7 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
               if (text.empty()) continue;
               Writer.SetFont(run->Font);
               links.Run(*run);
-              Writer.WriteText(text, 0, 0);
+              Writer.WriteScaledText(text, 0, 0, NarrowedScale(*run, run->Text));
               endsWithSpace = text.back() == u' ';
             }
         }
