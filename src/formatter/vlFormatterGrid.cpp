@@ -419,6 +419,37 @@ void ShadeCells(TvlGrid& g, const TvlRuleSet& Rules) {
   }
 }
 
+// Per elementary cell, the shade whose box holds the cell's middle (the
+// last painted one), -1 where none does.
+std::vector<int> ShadeOfCells(const TvlGrid& g, const TvlRuleSet& Rules) {
+  const int cols = g.Cols(), rows = g.Rows();
+  std::vector<int> out(static_cast<size_t>(cols) * static_cast<size_t>(rows), -1);
+  for (size_t s = 0; s < Rules.Shades.size(); ++s) {
+    const TvlDoubleRect& sb = Rules.Shades[s].Box;
+    const int c0 = static_cast<int>(std::lower_bound(g.Xs.begin() + 1, g.Xs.end(), sb.Left) - g.Xs.begin()) - 1;
+    const int r0 = static_cast<int>(std::lower_bound(g.Ys.begin() + 1, g.Ys.end(), sb.Top) - g.Ys.begin()) - 1;
+    for (int r = r0; r < rows && (g.Ys[r] + g.Ys[r + 1]) / 2 < sb.Bottom; ++r)
+      for (int c = c0; c < cols && (g.Xs[c] + g.Xs[c + 1]) / 2 < sb.Right; ++c) {
+        const double xm = (g.Xs[c] + g.Xs[c + 1]) / 2, ym = (g.Ys[r] + g.Ys[r + 1]) / 2;
+        if (xm > sb.Left && ym > sb.Top) out[static_cast<size_t>(r) * cols + c] = static_cast<int>(s);
+      }
+  }
+  return out;
+}
+
+// Whether the row boundary Y runs on through a shade that spans it: a
+// spreadsheet's filled column hides its grid lines, so the row rules stop
+// at the fill's edges, ruled on both sides. A shaded block that merges
+// rows (a group's heading down the side) has no rule across on one side.
+bool RowRunsThroughShade(const TvlShade& Shade, const TvlBoundaryLines& AtY, double Y, const TvlGrid& g) {
+  const TvlDoubleRect& sb = Shade.Box;
+  if (!(sb.Top < Y - Tol().Meet && sb.Bottom > Y + Tol().Meet)) return false;
+  if (sb.Left < g.Xs.front() + Tol().Meet || sb.Right > g.Xs.back() - Tol().Meet) return false;
+  const TvlLine* left = AtY.Covering(sb.Left - 2 * Tol().Meet);
+  const TvlLine* right = AtY.Covering(sb.Right + 2 * Tol().Meet);
+  return left && left->Hard && right && right->Hard;
+}
+
 }  // namespace
 
 std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget, bool* Spent) {
@@ -499,6 +530,7 @@ std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget, bool* Spe
     const size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
     g.Cells.assign(n, TvlGridCell{});
     UnionFind cells(n);
+    const std::vector<int> shadeOf = ShadeOfCells(g, Rules);
     for (int r = 0; r < rows; ++r) {
       const double ym = (g.Ys[r] + g.Ys[r + 1]) / 2;
       for (int c = 0; c < cols; ++c) {
@@ -511,7 +543,11 @@ std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget, bool* Spe
         cell.Sides[2] = SideAt(atX[c + 1].Covering(ym), Rules.V, ym);
         cell.Sides[3] = SideAt(atY[r + 1].Covering(xm), Rules.H, xm);
         if (c > 0 && !left) cells.Join(static_cast<size_t>(r) * cols + c, static_cast<size_t>(r) * cols + c - 1);
-        if (r > 0 && !top) cells.Join(static_cast<size_t>(r) * cols + c, static_cast<size_t>(r - 1) * cols + c);
+        const int shade = shadeOf[static_cast<size_t>(r) * cols + c];
+        const bool through = !top && r > 0 && shade >= 0 &&
+                             RowRunsThroughShade(Rules.Shades[static_cast<size_t>(shade)], atY[r], g.Ys[r], g);
+        if (r > 0 && !top && !through)
+          cells.Join(static_cast<size_t>(r) * cols + c, static_cast<size_t>(r - 1) * cols + c);
       }
     }
     MakeRegions(g, cells);

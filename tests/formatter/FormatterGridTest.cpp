@@ -120,6 +120,19 @@ TEST(FormatterGrid, GridsFromRules) {
     p.push_back(Line(180, 100, 180, 140));
     cases.push_back({"open sides", p, 1, 2, 2, 4});
   }
+  {
+    // A filled middle column down three rows, its own sides undrawn; the
+    // row rules stop at the fill on both sides: the rows go on through it.
+    std::vector<TvlDrawnPath> p = {Line(72, 100, 300, 100), Line(72, 160, 300, 160), Line(72, 100, 72, 160),
+                                   Line(300, 100, 300, 160), Fill(150, 100, 220, 160, clSkyBlue)};
+    for (double y : {120.0, 140.0}) p.push_back(Line(72, y, 150, y)), p.push_back(Line(220, y, 300, y));
+    cases.push_back({"rows run through a filled column", p, 1, 3, 3, 9});
+    // A filled heading down the side, the rows ruled beside it: one block.
+    p = RuledGrid({150, 300}, {100, 120, 140, 160});
+    p.push_back(Line(72, 100, 150, 100)), p.push_back(Line(72, 160, 150, 160));
+    p.push_back(Line(72, 100, 72, 160)), p.push_back(Fill(72, 100, 150, 160, clSkyBlue));
+    cases.push_back({"a filled heading beside ruled rows", p, 1, 3, 2, 4});
+  }
   cases.push_back({"a lone box", {Stroke({{72, 72}, {540, 72}, {540, 720}, {72, 720}}, true)}, 0, 0, 0, 0});
   cases.push_back({"a cross", {Line(72, 100, 300, 100), Line(180, 50, 180, 150)}, 0, 0, 0, 0});
   for (const Case& c : cases) {
