@@ -591,10 +591,16 @@ namespace {
 // Pieces of rows one page may look at while looking for such tables.
 constexpr size_t kTextGridBudget = 300000;
 
+struct TWord {
+  double Left = 0, Right = 0;
+  WideString Text;
+};
+
 struct TPiece {
   double Left = 0, Right = 0;
   size_t Words = 0;
   WideString Text;
+  std::vector<TWord> WordList;
 };
 
 struct TRow {
@@ -764,6 +770,38 @@ void AdoptRules(TvlGrid& G, const std::vector<TRange>& ColText, const std::vecto
 
 namespace {
 
+// Figures set side by side a digit's width or more apart are entries of
+// columns of their own (a budget's right-aligned amounts): the pieces cut
+// there. A word space inside a figure ("1 540") stays.
+std::vector<TPiece> SplitFigures(std::vector<TPiece> Pieces, double Em) {
+  std::vector<TPiece> out;
+  for (TPiece& p : Pieces) {
+    const std::vector<TWord>& w = p.WordList;
+    size_t from = 0;
+    for (size_t k = 1; k <= w.size(); ++k) {
+      const bool cut = k == w.size() || (w[k].Left - w[k - 1].Right >= Tol().FigureGap * Em &&
+                                         IsFigure(w[k - 1].Text) && IsFigure(w[k].Text));
+      if (!cut) continue;
+      if (from == 0 && k == w.size()) {
+        out.push_back(std::move(p));
+        break;
+      }
+      TPiece q;
+      q.Left = w[from].Left;
+      q.WordList.assign(w.begin() + static_cast<long>(from), w.begin() + static_cast<long>(k));
+      for (const TWord& x : q.WordList) {
+        if (!q.Text.empty()) q.Text.push_back(u' ');
+        q.Text += x.Text;
+        q.Right = std::max(q.Right, x.Right);
+      }
+      q.Words = q.WordList.size();
+      out.push_back(std::move(q));
+      from = k;
+    }
+  }
+  return out;
+}
+
 // The rows of the glyphs: glyphs on one baseline, left to right, cut into
 // pieces at gaps wider than a word space.
 std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams& Ink) {
@@ -801,18 +839,24 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
       ++r.Chars;
       const double gap = prev ? g.Left - prev->Right : 0;
       if (!prev || gap >= Tol().TextPieceGap * std::max(em, prev->Em > 1 ? prev->Em : em)) {
-        r.Pieces.push_back({g.Left, g.Right, 1, {}});
+        r.Pieces.push_back({g.Left, g.Right, 1, {}, {{g.Left, g.Right, {}}}});
       } else if (space || gap > 0.2 * em) {
         ++r.Pieces.back().Words;
         r.Pieces.back().Text.push_back(u' ');
+        r.Pieces.back().WordList.push_back({g.Left, g.Right, {}});
       }
       TPiece& p = r.Pieces.back();
       p.Text.push_back(g.Ch);
       p.Right = std::max(p.Right, g.Right);
+      p.WordList.back().Text.push_back(g.Ch);
+      p.WordList.back().Right = std::max(p.WordList.back().Right, g.Right);
       prev = &g;
       space = false;
     }
-    if (!r.Pieces.empty()) rows.push_back(std::move(r));
+    if (!r.Pieces.empty()) {
+      r.Pieces = SplitFigures(std::move(r.Pieces), r.Em);
+      rows.push_back(std::move(r));
+    }
     i = j;
   }
 

@@ -274,6 +274,30 @@ TEST(FormatterGrid, TextInColumnsIsATableOnlyWhenItReadsAsOne) {
   }
 }
 
+TEST(FormatterGrid, TextTableColumnsOfFigures) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, std::vector<std::pair<double, std::string>>>> rows;  // baseline, pieces
+    int gridRows, cols;
+  };
+  const std::vector<Case> cases = {
+      {"amounts a digit apart",
+       {{100, {{72, "Roads"}, {160, "11,062.6 1,540.0 9,522.6"}}},
+        {114, {{72, "Parks"}, {160, "   820.4   115.0   705.4"}}},
+        {128, {{72, "Schools"}, {160, " 2,100.0   300.0 1,800.0"}}}},
+       3,
+       4},
+  };
+  for (const Case& c : cases) {
+    std::vector<TvlGlyphBox> g;
+    for (const auto& [baseline, pieces] : c.rows) Row(g, baseline, pieces);
+    const std::vector<TvlGrid> grids = FindTextGrids(g);
+    ASSERT_EQ(grids.size(), 1u) << c.name;
+    EXPECT_EQ(grids[0].Rows(), c.gridRows) << c.name;
+    EXPECT_EQ(grids[0].Cols(), c.cols) << c.name;
+  }
+}
+
 TEST(FormatterGrid, TextTableTakesTheBoxAndRulesAroundIt) {
   std::vector<TvlGlyphBox> g;
   Row(g, 110, {{80, "Store"}, {180, "Capacity"}});
