@@ -896,21 +896,30 @@ TvlTextTable GrowTable(const std::vector<TRow>& rows, size_t s, size_t& work) {
     std::vector<TRange> more = ranges;
     for (const TPiece& p : row.Pieces) more.emplace_back(p.Left, p.Right);
     more = Columns(std::move(more));
-    if (row.Pieces.size() >= 2) {
+    // Cells wrapping onto a line of their own: set at the line pitch under
+    // the row above, no new column, nothing in the first column (where a
+    // row names itself) and no figures (amounts do not wrap).
+    const bool close = row.Baseline - last.Baseline <= Tol().WrapLinePitch * std::max(row.Em, last.Em);
+    bool wraps = close && more.size() == ranges.size() && row.Pieces.front().Left > ranges.front().second;
+    for (const TPiece& p : row.Pieces) wraps = wraps && !IsFigure(p.Text);
+    bool cont = row.Pieces.size() < 2 || wraps;
+    if (!cont) {
       if (more.size() < 2) break;
-    } else if (continuation.back() || more.size() < ranges.size()) {
+    } else if ((continuation.back() && !close) || more.size() < ranges.size()) {
       break;
     }
-    if (row.Pieces.size() < 2) beforeContinuation = ranges;
+    if (cont && !continuation.back()) beforeContinuation = ranges;
     members.push_back(r);
-    continuation.push_back(row.Pieces.size() < 2);
+    continuation.push_back(cont);
     ranges = std::move(more);
   }
-  // A row of one piece at the end continues no row: it is left out, and
-  // the columns go back to what they were before it.
+  // Rows of one piece at the end continue no row: they are left out, and
+  // the columns go back to what they were before them.
   if (continuation.back()) {
-    members.pop_back();
-    continuation.pop_back();
+    while (continuation.back()) {
+      members.pop_back();
+      continuation.pop_back();
+    }
     ranges = std::move(beforeContinuation);
   }
   return {std::move(members), std::move(continuation), std::move(ranges)};

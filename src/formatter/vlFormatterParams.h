@@ -146,6 +146,9 @@ struct TvlGridParams {
   // Between two columns, the gap that runs through every row is at least
   // this (pt).
   double MinGutter = 3.0;
+  // A row of text this close (em) under the row above may be its cells
+  // wrapping onto another line.
+  double WrapLinePitch = 1.3;
   // Rows further apart than this (em) end a table of text.
   double MaxRowPitch = 2.6;
   // Space left around the text of a table without rules (pt).

@@ -274,7 +274,7 @@ TEST(FormatterGrid, TextInColumnsIsATableOnlyWhenItReadsAsOne) {
   }
 }
 
-TEST(FormatterGrid, TextTableColumnsOfFigures) {
+TEST(FormatterGrid, TextTableColumnsOfFiguresAndWrappedCells) {
   struct Case {
     const char* name;
     std::vector<std::pair<double, std::vector<std::pair<double, std::string>>>> rows;  // baseline, pieces
@@ -287,6 +287,16 @@ TEST(FormatterGrid, TextTableColumnsOfFigures) {
         {128, {{72, "Schools"}, {160, " 2,100.0   300.0 1,800.0"}}}},
        3,
        4},
+      {"cells wrapping onto lines of their own",
+       {{100, {{72, "Oak"}, {150, "broad leaves"}, {300, "slow to grow"}}},
+        {112, {{150, "in autumn"}, {300, "in shade"}}},
+        {126, {{72, "Ash"}, {150, "thin leaves"}, {300, "quick"}}},
+        {140, {{72, "Elm"}, {150, "rough leaves"}, {300, "tall"}}},
+        {152, {{150, "turning red"}}},
+        {164, {{150, "in the fall"}}},
+        {178, {{72, "Yew"}, {150, "needles"}, {300, "old"}}}},
+       4,
+       3},
   };
   for (const Case& c : cases) {
     std::vector<TvlGlyphBox> g;
