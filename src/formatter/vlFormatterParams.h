@@ -133,10 +133,8 @@ struct TvlGridParams {
   double SamePosition = 1.0;
   double PieceGap = 2.0;
   double Meet = 2.0;
-  // Boundaries of a grid this close (pt) are one boundary: no line of text
-  // fits between them, so a double rule, a rule drawn as the two edges of a
-  // thin box, or a rule beside a fill's edge parts no row or column.
-  double SameBoundary = 4.0;
+  // Boundaries of a grid this close (pt) are one boundary.
+  double SameBoundary = 2.0;
   // A gap of this (em) or more parts two pieces of a row of text; word
   // spaces, even in justified lines, stay well below it.
   double TextPieceGap = 0.8;

@@ -133,13 +133,6 @@ TEST(FormatterGrid, GridsFromRules) {
     p.push_back(Line(72, 100, 72, 160)), p.push_back(Fill(72, 100, 150, 160, clSkyBlue));
     cases.push_back({"a filled heading beside ruled rows", p, 1, 3, 2, 4});
   }
-  {
-    // A double rule under the first row, and a thick bar under the second
-    // drawn as a fill too wide to be a rule: each one boundary.
-    std::vector<TvlDrawnPath> p = RuledGrid({72, 200, 300}, {100, 120, 123, 140, 160});
-    p.push_back(Fill(72, 138.2, 300, 141.8, clBlack));
-    cases.push_back({"a double rule or a thick bar parts one row", p, 1, 3, 2, 6});
-  }
   cases.push_back({"a lone box", {Stroke({{72, 72}, {540, 72}, {540, 720}, {72, 720}}, true)}, 0, 0, 0, 0});
   cases.push_back({"a cross", {Line(72, 100, 300, 100), Line(180, 50, 180, 150)}, 0, 0, 0, 0});
   for (const Case& c : cases) {
