@@ -427,6 +427,37 @@ void ShadeCells(TvlGrid& g, const TvlRuleSet& Rules) {
   }
 }
 
+// Per elementary cell, the shade whose box holds the cell's middle (the
+// last painted one), -1 where none does.
+std::vector<int> ShadeOfCells(const TvlGrid& g, const TvlRuleSet& Rules) {
+  const int cols = g.Cols(), rows = g.Rows();
+  std::vector<int> out(static_cast<size_t>(cols) * static_cast<size_t>(rows), -1);
+  for (size_t s = 0; s < Rules.Shades.size(); ++s) {
+    const TvlDoubleRect& sb = Rules.Shades[s].Box;
+    const int c0 = static_cast<int>(std::lower_bound(g.Xs.begin() + 1, g.Xs.end(), sb.Left) - g.Xs.begin()) - 1;
+    const int r0 = static_cast<int>(std::lower_bound(g.Ys.begin() + 1, g.Ys.end(), sb.Top) - g.Ys.begin()) - 1;
+    for (int r = r0; r < rows && (g.Ys[r] + g.Ys[r + 1]) / 2 < sb.Bottom; ++r)
+      for (int c = c0; c < cols && (g.Xs[c] + g.Xs[c + 1]) / 2 < sb.Right; ++c) {
+        const double xm = (g.Xs[c] + g.Xs[c + 1]) / 2, ym = (g.Ys[r] + g.Ys[r + 1]) / 2;
+        if (xm > sb.Left && ym > sb.Top) out[static_cast<size_t>(r) * cols + c] = static_cast<int>(s);
+      }
+  }
+  return out;
+}
+
+// Whether the row boundary Y runs on through a shade that spans it: a
+// spreadsheet's filled column hides its grid lines, so the row rules stop
+// at the fill's edges, ruled on both sides. A shaded block that merges
+// rows (a group's heading down the side) has no rule across on one side.
+bool RowRunsThroughShade(const TvlShade& Shade, const TvlBoundaryLines& AtY, double Y, const TvlGrid& g) {
+  const TvlDoubleRect& sb = Shade.Box;
+  if (!(sb.Top < Y - Tol().Meet && sb.Bottom > Y + Tol().Meet)) return false;
+  if (sb.Left < g.Xs.front() + Tol().Meet || sb.Right > g.Xs.back() - Tol().Meet) return false;
+  const TvlLine* left = AtY.Covering(sb.Left - 2 * Tol().Meet);
+  const TvlLine* right = AtY.Covering(sb.Right + 2 * Tol().Meet);
+  return left && left->Hard && right && right->Hard;
+}
+
 }  // namespace
 
 std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget, bool* Spent) {
@@ -507,6 +538,7 @@ std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget, bool* Spe
     const size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
     g.Cells.assign(n, TvlGridCell{});
     UnionFind cells(n);
+    const std::vector<int> shadeOf = ShadeOfCells(g, Rules);
     for (int r = 0; r < rows; ++r) {
       const double ym = (g.Ys[r] + g.Ys[r + 1]) / 2;
       for (int c = 0; c < cols; ++c) {
@@ -519,7 +551,11 @@ std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget, bool* Spe
         cell.Sides[2] = SideAt(atX[c + 1].Covering(ym), Rules.V, ym);
         cell.Sides[3] = SideAt(atY[r + 1].Covering(xm), Rules.H, xm);
         if (c > 0 && !left) cells.Join(static_cast<size_t>(r) * cols + c, static_cast<size_t>(r) * cols + c - 1);
-        if (r > 0 && !top) cells.Join(static_cast<size_t>(r) * cols + c, static_cast<size_t>(r - 1) * cols + c);
+        const int shade = shadeOf[static_cast<size_t>(r) * cols + c];
+        const bool through = !top && r > 0 && shade >= 0 &&
+                             RowRunsThroughShade(Rules.Shades[static_cast<size_t>(shade)], atY[r], g.Ys[r], g);
+        if (r > 0 && !top && !through)
+          cells.Join(static_cast<size_t>(r) * cols + c, static_cast<size_t>(r - 1) * cols + c);
       }
     }
     MakeRegions(g, cells);
@@ -563,10 +599,16 @@ namespace {
 // Pieces of rows one page may look at while looking for such tables.
 constexpr size_t kTextGridBudget = 300000;
 
+struct TWord {
+  double Left = 0, Right = 0;
+  WideString Text;
+};
+
 struct TPiece {
   double Left = 0, Right = 0;
   size_t Words = 0;
   WideString Text;
+  std::vector<TWord> WordList;
 };
 
 struct TRow {
@@ -736,6 +778,38 @@ void AdoptRules(TvlGrid& G, const std::vector<TRange>& ColText, const std::vecto
 
 namespace {
 
+// Figures set side by side a digit's width or more apart are entries of
+// columns of their own (a budget's right-aligned amounts): the pieces cut
+// there. A word space inside a figure ("1 540") stays.
+std::vector<TPiece> SplitFigures(std::vector<TPiece> Pieces, double Em) {
+  std::vector<TPiece> out;
+  for (TPiece& p : Pieces) {
+    const std::vector<TWord>& w = p.WordList;
+    size_t from = 0;
+    for (size_t k = 1; k <= w.size(); ++k) {
+      const bool cut = k == w.size() || (w[k].Left - w[k - 1].Right >= Tol().FigureGap * Em &&
+                                         IsFigure(w[k - 1].Text) && IsFigure(w[k].Text));
+      if (!cut) continue;
+      if (from == 0 && k == w.size()) {
+        out.push_back(std::move(p));
+        break;
+      }
+      TPiece q;
+      q.Left = w[from].Left;
+      q.WordList.assign(w.begin() + static_cast<long>(from), w.begin() + static_cast<long>(k));
+      for (const TWord& x : q.WordList) {
+        if (!q.Text.empty()) q.Text.push_back(u' ');
+        q.Text += x.Text;
+        q.Right = std::max(q.Right, x.Right);
+      }
+      q.Words = q.WordList.size();
+      out.push_back(std::move(q));
+      from = k;
+    }
+  }
+  return out;
+}
+
 // The rows of the glyphs: glyphs on one baseline, left to right, cut into
 // pieces at gaps wider than a word space.
 std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams& Ink) {
@@ -773,18 +847,24 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
       ++r.Chars;
       const double gap = prev ? g.Left - prev->Right : 0;
       if (!prev || gap >= Tol().TextPieceGap * std::max(em, prev->Em > 1 ? prev->Em : em)) {
-        r.Pieces.push_back({g.Left, g.Right, 1, {}});
+        r.Pieces.push_back({g.Left, g.Right, 1, {}, {{g.Left, g.Right, {}}}});
       } else if (space || gap > 0.2 * em) {
         ++r.Pieces.back().Words;
         r.Pieces.back().Text.push_back(u' ');
+        r.Pieces.back().WordList.push_back({g.Left, g.Right, {}});
       }
       TPiece& p = r.Pieces.back();
       p.Text.push_back(g.Ch);
       p.Right = std::max(p.Right, g.Right);
+      p.WordList.back().Text.push_back(g.Ch);
+      p.WordList.back().Right = std::max(p.WordList.back().Right, g.Right);
       prev = &g;
       space = false;
     }
-    if (!r.Pieces.empty()) rows.push_back(std::move(r));
+    if (!r.Pieces.empty()) {
+      r.Pieces = SplitFigures(std::move(r.Pieces), r.Em);
+      rows.push_back(std::move(r));
+    }
     i = j;
   }
 
@@ -824,21 +904,30 @@ TvlTextTable GrowTable(const std::vector<TRow>& rows, size_t s, size_t& work) {
     std::vector<TRange> more = ranges;
     for (const TPiece& p : row.Pieces) more.emplace_back(p.Left, p.Right);
     more = Columns(std::move(more));
-    if (row.Pieces.size() >= 2) {
+    // Cells wrapping onto a line of their own: set at the line pitch under
+    // the row above, no new column, nothing in the first column (where a
+    // row names itself) and no figures (amounts do not wrap).
+    const bool close = row.Baseline - last.Baseline <= Tol().WrapLinePitch * std::max(row.Em, last.Em);
+    bool wraps = close && more.size() == ranges.size() && row.Pieces.front().Left > ranges.front().second;
+    for (const TPiece& p : row.Pieces) wraps = wraps && !IsFigure(p.Text);
+    bool cont = row.Pieces.size() < 2 || wraps;
+    if (!cont) {
       if (more.size() < 2) break;
-    } else if (continuation.back() || more.size() < ranges.size()) {
+    } else if ((continuation.back() && !close) || more.size() < ranges.size()) {
       break;
     }
-    if (row.Pieces.size() < 2) beforeContinuation = ranges;
+    if (cont && !continuation.back()) beforeContinuation = ranges;
     members.push_back(r);
-    continuation.push_back(row.Pieces.size() < 2);
+    continuation.push_back(cont);
     ranges = std::move(more);
   }
-  // A row of one piece at the end continues no row: it is left out, and
-  // the columns go back to what they were before it.
+  // Rows of one piece at the end continue no row: they are left out, and
+  // the columns go back to what they were before them.
   if (continuation.back()) {
-    members.pop_back();
-    continuation.pop_back();
+    while (continuation.back()) {
+      members.pop_back();
+      continuation.pop_back();
+    }
     ranges = std::move(beforeContinuation);
   }
   return {std::move(members), std::move(continuation), std::move(ranges)};

@@ -138,9 +138,15 @@ struct TvlGridParams {
   // A gap of this (em) or more parts two pieces of a row of text; word
   // spaces, even in justified lines, stay well below it.
   double TextPieceGap = 0.8;
+  // Figures side by side this far apart (em), about a digit's width and
+  // more than a word space, are entries of two columns.
+  double FigureGap = 0.4;
   // Between two columns, the gap that runs through every row is at least
   // this (pt).
   double MinGutter = 3.0;
+  // A row of text this close (em) under the row above may be its cells
+  // wrapping onto another line.
+  double WrapLinePitch = 1.3;
   // Rows further apart than this (em) end a table of text.
   double MaxRowPitch = 2.6;
   // Space left around the text of a table without rules (pt).

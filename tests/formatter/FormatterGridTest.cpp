@@ -120,6 +120,19 @@ TEST(FormatterGrid, GridsFromRules) {
     p.push_back(Line(180, 100, 180, 140));
     cases.push_back({"open sides", p, 1, 2, 2, 4});
   }
+  {
+    // A filled middle column down three rows, its own sides undrawn; the
+    // row rules stop at the fill on both sides: the rows go on through it.
+    std::vector<TvlDrawnPath> p = {Line(72, 100, 300, 100), Line(72, 160, 300, 160), Line(72, 100, 72, 160),
+                                   Line(300, 100, 300, 160), Fill(150, 100, 220, 160, clSkyBlue)};
+    for (double y : {120.0, 140.0}) p.push_back(Line(72, y, 150, y)), p.push_back(Line(220, y, 300, y));
+    cases.push_back({"rows run through a filled column", p, 1, 3, 3, 9});
+    // A filled heading down the side, the rows ruled beside it: one block.
+    p = RuledGrid({150, 300}, {100, 120, 140, 160});
+    p.push_back(Line(72, 100, 150, 100)), p.push_back(Line(72, 160, 150, 160));
+    p.push_back(Line(72, 100, 72, 160)), p.push_back(Fill(72, 100, 150, 160, clSkyBlue));
+    cases.push_back({"a filled heading beside ruled rows", p, 1, 3, 2, 4});
+  }
   cases.push_back({"a lone box", {Stroke({{72, 72}, {540, 72}, {540, 720}, {72, 720}}, true)}, 0, 0, 0, 0});
   cases.push_back({"a cross", {Line(72, 100, 300, 100), Line(180, 50, 180, 150)}, 0, 0, 0, 0});
   for (const Case& c : cases) {
@@ -251,6 +264,40 @@ TEST(FormatterGrid, TextInColumnsIsATableOnlyWhenItReadsAsOne) {
     if (grids.empty()) continue;
     EXPECT_EQ(grids[0].Cols(), c.cols) << c.name;
     EXPECT_EQ(grids[0].Rows(), static_cast<int>(c.rows.size())) << c.name;
+  }
+}
+
+TEST(FormatterGrid, TextTableColumnsOfFiguresAndWrappedCells) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, std::vector<std::pair<double, std::string>>>> rows;  // baseline, pieces
+    int gridRows, cols;
+  };
+  const std::vector<Case> cases = {
+      {"amounts a digit apart",
+       {{100, {{72, "Roads"}, {160, "11,062.6 1,540.0 9,522.6"}}},
+        {114, {{72, "Parks"}, {160, "   820.4   115.0   705.4"}}},
+        {128, {{72, "Schools"}, {160, " 2,100.0   300.0 1,800.0"}}}},
+       3,
+       4},
+      {"cells wrapping onto lines of their own",
+       {{100, {{72, "Oak"}, {150, "broad leaves"}, {300, "slow to grow"}}},
+        {112, {{150, "in autumn"}, {300, "in shade"}}},
+        {126, {{72, "Ash"}, {150, "thin leaves"}, {300, "quick"}}},
+        {140, {{72, "Elm"}, {150, "rough leaves"}, {300, "tall"}}},
+        {152, {{150, "turning red"}}},
+        {164, {{150, "in the fall"}}},
+        {178, {{72, "Yew"}, {150, "needles"}, {300, "old"}}}},
+       4,
+       3},
+  };
+  for (const Case& c : cases) {
+    std::vector<TvlGlyphBox> g;
+    for (const auto& [baseline, pieces] : c.rows) Row(g, baseline, pieces);
+    const std::vector<TvlGrid> grids = FindTextGrids(g);
+    ASSERT_EQ(grids.size(), 1u) << c.name;
+    EXPECT_EQ(grids[0].Rows(), c.gridRows) << c.name;
+    EXPECT_EQ(grids[0].Cols(), c.cols) << c.name;
   }
 }
 
