@@ -145,7 +145,10 @@ TvlRTFCell* TvlRTFTableItem::Cell(int Row, int Index) const {
 void TvlRTFTableItem::RenderTo(AnsiString& Text) const {
   const double t = TwipsPerPixel;
   Text.append(CRLF);
-  Text.push_back('{');
+  // Inside the table, paragraph and cell marks are set at a point: an empty
+  // cell, or a cell's last mark, at the document's default size would make
+  // a row of small text taller than the row it stands for.
+  Text.append("{\\fs2");
   const int64_t left = Twips(Left, t);
   for (size_t i = 0; i < Rows.size(); ++i) {
     const auto& row = Rows[i];

@@ -73,7 +73,7 @@ TEST(RTFTable, ClearCellsWriteTheirBordersShadingAlignmentAndBoundaries) {
   const std::string cell = "\\clbrdrl\\clbrdrt\\clbrdrr\\clbrdrb\\clshdng0\\clcfpat1\\clcbpat1\\clvertalt\\ql\\cellx";
   const std::string row = "\\pard\\trowd\\trql\\trrh400\\trleft0\r\n" + cell + "2000\r\n" + cell + "4000\r\n" +
                           "\r\n\\cell\r\n\r\n\\cell\r\n\\row ";
-  EXPECT_EQ(t, "\r\n{" + row + row + "\\pard}\r\n");
+  EXPECT_EQ(t, "\r\n{\\fs2" + row + row + "\\pard}\r\n");
 }
 
 TEST(RTFTable, RowsCellsAndParagraphs) {
@@ -84,7 +84,7 @@ TEST(RTFTable, RowsCellsAndParagraphs) {
     std::vector<std::string> absent;
   };
   const Case cases[] = {
-      {"no rows", [](Doc& d) { d.doc.BeginTable(3, 0, 0); }, {"\r\n{\\pard}\r\n"}, {"\\trowd"}},
+      {"no rows", [](Doc& d) { d.doc.BeginTable(3, 0, 0); }, {"\r\n{\\fs2\\pard}\r\n"}, {"\\trowd"}},
       {"automatic row height: one pixel, at least",
        [](Doc& d) {
          d.doc.BeginTable(1, 0, 0);
@@ -229,7 +229,7 @@ TEST(RTFTable, OutOfOrderCallsKeepTheTextAndTheGroups) {
                         "never ended"})
     EXPECT_NE(t.find(w), std::string::npos) << w << "\n" << t;
   EXPECT_EQ(Count(t, "\\trowd"), 4u);
-  EXPECT_NE(t.find("\\pard}\r\n\r\n{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\sl-20\\slmult0\\par}\r\n\r\n{\\pard\\trowd"),
+  EXPECT_NE(t.find("\\pard}\r\n\r\n{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\sl-20\\slmult0\\par}\r\n\r\n{\\fs2\\pard\\trowd"),
             std::string::npos)
       << t;
 }
