@@ -306,10 +306,12 @@ namespace {
 // diagram drawn in characters): it keeps its own line, whatever the lines
 // around it.
 bool Preformatted(const TLine& Line) {
-  if (Line.Texts.empty()) return false;
+  // The blanks first: few lines have them, and the fonts' names are read
+  // only then.
+  if (Line.Texts.empty() || Line.GetWideLineText().find(u"  ") == WideString::npos) return false;
   for (const auto& r : Line.Texts)
     if (r->Font.Pitch != fpFixed && vl::FontDesignFromName(r->Font.Name) != 'm') return false;
-  return Line.GetWideLineText().find(u"  ") != WideString::npos;
+  return true;
 }
 
 // First pass: the paragraph number of each line from list markers, tabs,
