@@ -161,13 +161,24 @@ bool IsPageNumberLine(const TvlFormatterTextLine& Line, int Number) {
   return words <= 8 && numbers <= 2 && found;
 }
 
+namespace {
+
+// Signs that open text rather than a list item: a comment or a prompt of a
+// listing ("# make", "$ ls"), an amount ("$ 12"), a bracket or a quote.
+bool OpensText(WideChar c) {
+  static constexpr std::u16string_view signs = u"#$%&()/:;<=?@[\\]^_`{|}'\"!,.\u00A2\u00A3\u00A4\u00A5\u00A7\u20AC";
+  return signs.find(c) != std::u16string_view::npos;
+}
+
+}  // namespace
+
 bool ListNumberTest(const WideString& FirstRunText) {
   // Asked for every glyph of a line: look at the trimmed ends only.
   const WideString& s = FirstRunText;
   size_t b = 0, e = s.size();
   while (b < e && s[b] <= u' ') ++b;
   while (e > b && s[e - 1] <= u' ') --e;
-  if (e - b == 1) return !IsWordChar(s[b]);
+  if (e - b == 1) return !IsWordChar(s[b]) && !OpensText(s[b]);
   if (e - b == 2) return !IsAlnum(s[b + 1]) && ((s[b] >= u'1' && s[b] <= u'9') || IsAsciiLetter(s[b]));
   return false;
 }
@@ -195,7 +206,7 @@ int ColumnListTest(const WideString& Word, const TFont& Font) {
     else
       // A lone digit (a footnote number) or a letter of another script is
       // text, not a bullet.
-      result = IsWordChar(Word[0]) ? 0 : 1;
+      result = IsWordChar(Word[0]) || OpensText(Word[0]) ? 0 : 1;
   }
   if (!t.empty() && !IsAlnum(t.back())) {
     WideString body = t.substr(0, t.size() - 1);

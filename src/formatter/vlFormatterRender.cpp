@@ -268,8 +268,25 @@ double StripMarker(TvlFormatterTextLine& Line, size_t Count) {
   if (at >= run.Text.size() && Line.Texts.size() > 1) textLeft = Line.Texts[1]->Left;
   // Only the marker side is trimmed: a blank at the run's end separates it
   // from the run after it.
+  if (run.GlyphRectsPx.size() == run.Text.size())
+    run.GlyphRectsPx.erase(run.GlyphRectsPx.begin(), run.GlyphRectsPx.begin() + static_cast<long>(at));
   run.Text = run.Text.substr(at);
+  // What is left of the run starts where its text does: fitted from the
+  // marker's left, the text would be set wider by the marker's width.
+  if (!run.Text.empty() && textLeft > run.Left && textLeft < run.Right) {
+    run.Width = std::max(0.0, run.Width - (textLeft - run.Left));
+    run.Left = textLeft;
+  }
   return textLeft;
+}
+
+bool RunInMarker(const TvlFormatterParagraph& P) {
+  if (P.ListKind() == 0 || P.Lines.size() < 2 || P.Lines[0]->Texts.empty()) return false;
+  const TLine& first = *P.Lines[0];
+  const double near = 0.25 * std::max(1, std::abs(first.Texts[0]->Font.Size));
+  for (size_t k = 1; k < P.Lines.size(); ++k)
+    if (P.Lines[k]->Left < first.Left + near) return true;
+  return false;
 }
 
 }  // namespace
@@ -313,7 +330,10 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
     P.SpaceBefore -= take;
     lift -= take;
     flowY = P.IsFiller || !last ? flowY + P.LineSpacing : last->Top + ctx.P().Ink.CellBelow * last->Height();
-    const int K = P.ListKind();
+    // A marker whose item's next lines run back under it is part of the
+    // text: as a list label the item would hang from its text and every
+    // later line would be set narrower than its source line.
+    const int K = RunInMarker(P) ? 0 : P.ListKind();
     TvlFormatterTextLine* line = !P.Lines.empty() && !P.Lines[0]->Texts.empty() ? P.Lines[0] : nullptr;
     TvlFormatterText* run = line ? line->Texts[0].get() : nullptr;
     if (K != prevKind) {

@@ -124,6 +124,37 @@ TEST(FormatterPage, ListItemsHangFromTheirMarkers) {
   }
 }
 
+TEST(FormatterPage, ListItemTextIsFittedFromWhereItStarts) {
+  // An item's text is set as wide as the same text outside the list: the
+  // marker's width is not the text's.
+  GlyphScript s;
+  const std::string text = "Plough the soil before the first frost of the year comes";
+  s.Words(72, 130, "1.", kBody);
+  s.Words(90, 130, text, kBody);
+  s.Words(72, 144, "2.", kBody);
+  s.Words(90, 144, "Sow the seeds", kBody);
+  s.Words(72, 190, text, kBody);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->Paras.size(), 3u) << rec->Joined();
+  ASSERT_FALSE(rec->Paras[2].Scales.empty());
+  EXPECT_EQ(rec->Paras[0].Text, text);
+  EXPECT_EQ(rec->Paras[0].Scales.back(), rec->Paras[2].Scales.back());
+}
+
+TEST(FormatterPage, MarkerWithLinesRunningBackUnderItStaysText) {
+  // The item's second line starts under its number, not under its text: a
+  // list label would hang the item and set that line narrower.
+  GlyphScript s;
+  s.Words(72, 130, "4. Limin Fu and Weizhong Li. Accelerated for clustering the next generation sequencing", kBody,
+          540);
+  s.Words(72, 145, "data in Bioinformatics of the year two thousand and twelve, pages one to three.", kBody);
+  auto rec = Convert(s);
+  EXPECT_FALSE(HasCall(*rec, "AddNumberedList")) << rec->Joined();
+  ASSERT_EQ(rec->Paras.size(), 1u) << rec->Joined();
+  EXPECT_EQ(rec->Paras[0].Text.rfind("4. Limin", 0), 0u) << rec->Paras[0].Text;
+  EXPECT_NEAR(rec->Paras[0].FirstIndent, 0, 0.5);
+}
+
 TEST(FormatterPage, LinesBrokenOnPurposeStayBroken) {
   // Short lines a reader would run together (an address): each its own
   // paragraph. Full lines of a wrapped paragraph stay one paragraph.
