@@ -452,6 +452,8 @@ void SplitAtSourceBreaks(TvlFormatterColumn& C) {
       leftMost = std::min(leftMost, x->Left);
       rightMost = std::max(rightMost, x->Right());
     }
+    if (rightMost - leftMost < C.Context().P().Paragraphs.HandBrokenShare * (C.Rect.Right - C.Rect.Left))
+      rightMost = std::max(rightMost, C.Rect.Right);
     for (size_t k = 0; k + 1 < p.Lines.size(); ++k)
       if (PullsUp(p, k, leftMost, rightMost)) {
         // Readers spread a justified line that ends in a line break across

@@ -59,6 +59,10 @@ struct TvlParagraphParams {
   double WrapSlack = 2;
   // A reader pulls a word up when it fits with this much to spare (pt).
   double PullUpSlack = 0.3;
+  // Lines that all end within this share of their column's width were
+  // broken by hand (settings, an address, a listing): a word pulls up onto
+  // them where the column, not the widest of them, has room.
+  double HandBrokenShare = 0.5;
   // A line distance that changes by more than this (pt) ends a paragraph,
   // and a second line further than FarSecondLine (pt), or than
   // FarSecondLineEm times the lines' font size, starts a new one: text

@@ -172,6 +172,24 @@ TEST(FormatterPage, LinesBrokenOnPurposeStayBroken) {
                               "and the sun sets slowly behind the hills."}));
 }
 
+TEST(FormatterPage, ShortLinesOfAWideColumnStayLines) {
+  // Lines of a settings file under full-width text: each ends far short of
+  // the column, where the next line's first word would have fitted.
+  GlyphScript s;
+  s.Words(72, 130, "The quick brown fox jumps over the lazy dog while the farmer watches from the porch and",
+          kBody, 540);
+  s.Words(72, 144, "the sun sets slowly behind the hills.", kBody);
+  s.Words(72, 170, "[tiger]", kBody);
+  s.Words(72, 184, "speed=1234 knots", kBody);
+  s.Words(72, 198, "depth=5678 knots", kBody);
+  s.Words(72, 212, "level=9 marks", kBody);
+  auto rec = Convert(s);
+  const std::vector<std::string> texts = rec->Texts();
+  ASSERT_EQ(texts.size(), 5u) << rec->Joined();
+  EXPECT_EQ(texts[2], "speed=1234 knots");
+  EXPECT_EQ(texts[4], "level=9 marks");
+}
+
 TEST(FormatterPage, HyphenatedLineEndsJoinTheirWord) {
   // "pack-" ends a line and "ages" starts the next: one word with an
   // optional hyphen. A dash before a capital and a number range stay.
