@@ -176,6 +176,9 @@ struct TvlTableParams {
   double CenterSlack = 2, CenterSlackShare = 0.2;
   // Flush edges of pieces agree within this (pt).
   double FlushEdge = 1.5;
+  // A reader wraps a cell's line that leaves less than this (pt) of its
+  // cell free: the text's indent gives way to keep it.
+  double CellSlack = 4;
 };
 
 struct TvlLayoutParams {

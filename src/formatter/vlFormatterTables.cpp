@@ -506,8 +506,11 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
         double left = 1e300, right = -1e300;
         for (const CellLine& l : p) left = std::min(left, l.Left), right = std::max(right, l.Right);
         const double cap = 0.4 * std::max(width, 0.0);
-        CellParagraphFormat(tf, align, align == 0 ? std::clamp(left - box.Left, 0.0, cap) : 0,
-                            align == 1 ? std::clamp(box.Right - right, 0.0, cap) : 0);
+        // The indent never leaves the text less room than the reader needs
+        // to keep the line whole.
+        const double most = std::max(0.0, width - (right - left) - Context().P().Tables.CellSlack);
+        CellParagraphFormat(tf, align, align == 0 ? std::min(std::clamp(left - box.Left, 0.0, cap), most) : 0,
+                            align == 1 ? std::min(std::clamp(box.Right - right, 0.0, cap), most) : 0);
         const double pitch = RowPitch(r);
         tf.SetUseLineSpacing(pitch > 0);
         tf.SetLineSpacingAtLeast(false);

@@ -546,6 +546,29 @@ TEST(FormatterTables, PageWithATableKeepsToItsSourcePage) {
   EXPECT_NEAR(above, 360, 12) << rec->Joined();
 }
 
+TEST(FormatterTables, CellIndentLeavesTheTextRoomToStayOnItsLine) {
+  // A table of text in columns: its last column's cells end two points
+  // past their longest line, which stands indented in its cell. The indent
+  // gives way so that a reader, who needs a little more room, keeps that
+  // line whole.
+  Page p;
+  const char* names[] = {"IN", "OUT", "CMD", "VERBOSE"};
+  const char* texts[] = {"All IN operations on the port", "All OUT operations on the port", "All illegal commands",
+                         "All other warnings"};
+  for (int r = 0; r < 4; ++r) {
+    p.Glyphs.Words(72, 112 + 15 * r, names[r], kBody);
+    p.Glyphs.Words(230, 112 + 15 * r, texts[r], kBody);
+  }
+  auto rec = Convert(p);
+  ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+  const double boxLeft = (72 + GlyphScript::Width("VERBOSE", kBody) + 230) / 2;
+  const Para* cell = nullptr;
+  for (const Para& para : rec->Paras)
+    if (para.Text == texts[1]) cell = &para;
+  ASSERT_NE(cell, nullptr) << rec->Joined();
+  EXPECT_NEAR(cell->LeftIndent, 230 - boxLeft - 2, 0.5);
+}
+
 TEST(FormatterTables, HostActionsAndTabsMode) {
   Page p;
   p.Grid({72, 200, 300}, {100, 118, 136, 154});
