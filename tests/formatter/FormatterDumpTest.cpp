@@ -108,3 +108,24 @@ TEST(FormatterDump, LayoutLimitsAreWarnings) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].rfind("drawing written as one picture: ", 0), 0u) << warnings[0];
 }
+
+TEST(FormatterDump, RightToLeftParagraphsAreAlignedFromTheRight) {
+  // Hebrew set justified from the right edge at 540: the first line
+  // indented 20 from it, the last ending short of the left edge. Drawn
+  // left to right, as a page draws it.
+  const TFont hebrew = MakeFont("DejaVu Sans", 10);
+  const std::string words = "\u05DD\u05DC\u05D5\u05E2 \u05DD\u05D5\u05DC\u05E9 ";  // two words, as seen
+  std::string full, last = words + words;
+  for (int i = 0; i < 6; ++i) full += words;
+  full.pop_back();
+  last.pop_back();
+  GlyphScript s;
+  s.Words(72, 150, full, hebrew, 520);
+  s.Words(72, 162, full, hebrew, 540);
+  s.Words(540 - GlyphScript::Width(last, hebrew), 174, last, hebrew);
+  const Dumped d = Dump(s);
+  ASSERT_EQ(d.Pages.size(), 1u);
+  const std::string& j = d.Pages[0];
+  EXPECT_NE(j.find("\"align\":\"justify\""), std::string::npos) << j;
+  EXPECT_NE(j.find("\"firstIndent\":20,\"rtl\":true"), std::string::npos) << j;
+}
