@@ -152,3 +152,15 @@ TEST(RightToLeft, ArabicLinesAreWrittenInReadingOrder) {
   const std::u16string office = vl::Utf8ToWide(*read[0]);
   EXPECT_NE(office.find(kKitab + u" PDF " + kSafha + u" 12"), std::u16string::npos);
 }
+
+TEST(RightToLeft, ArabicDrawnInReadingOrderComesOutTheSame) {
+  // Each glyph placed on its own, right to left in the order the words are
+  // read, the two words a space apart without a space drawn between them.
+  const std::string content =
+      "BT /F1 12 Tf 1 0 0 1 400 700 Tm (a) Tj 1 0 0 1 394 700 Tm (b) Tj 1 0 0 1 388 700 Tm (c) Tj"
+      " 1 0 0 1 382 700 Tm (d) Tj 1 0 0 1 373 700 Tm (e) Tj 1 0 0 1 367 700 Tm (f) Tj"
+      " 1 0 0 1 361 700 Tm (g) Tj 1 0 0 1 355 700 Tm (h) Tj ET";
+  vltest::TempDir dir;
+  const std::u16string text = BodyText(Convert(content, dir));
+  EXPECT_NE(text.find(kKitab + u" " + kSafha + u"\n"), std::u16string::npos);
+}
