@@ -453,14 +453,16 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
 bool TvlGlyphCollector::PrependLeftward(TvlFormatterTextLine& L, const TFont& Font, const TvlDoubleRect& GlyphRect,
                                         double X, double Width, WideChar Ch) {
   TvlFormatterText* R = L.LastText();
-  if (!R || R->Text.empty() || !SameFontAndColor(Font, R->Font)) return false;
+  if (!R || R->Text.empty()) return false;
   // Only text that runs right to left is drawn so; its leftmost character
-  // is where the line has got to.
+  // is where the line has got to. (Asked for every glyph: the cheap tests
+  // first, which left-to-right text fails at once.)
   const TvlBidiClass c = BidiClassOf(Ch);
   if (c == TvlBidiClass::Ltr || c == TvlBidiClass::Digit) return false;
   if (!IsRtlChar(R->Text.front()) && !(c == TvlBidiClass::Rtl && BidiClassOf(R->Text.front()) == TvlBidiClass::Mark))
     return false;
-  if (c != TvlBidiClass::Rtl && !IsRtlChar(Ch) && R->Text.size() < 2) return false;
+  if (c != TvlBidiClass::Rtl && R->Text.size() < 2) return false;
+  if (!SameFontAndColor(Font, R->Font)) return false;
   const double sp = Metrics(Font).SpaceWidth;
   const double tol = 0.5 * sp;
   const double firstRight = R->GlyphRectsPx.empty() ? R->Left : R->GlyphRectsPx.front().Right / PixelsPerPointValue();
