@@ -7,8 +7,8 @@ namespace vlfmt {
 
 namespace {
 
-#include "formatter/vlFormatterUnshape.inc"
 #include "formatter/vlFormatterArabicForms.inc"
+#include "formatter/vlFormatterUnshape.inc"
 
 struct TvlRange {
   char32_t Lo, Hi;
@@ -25,8 +25,8 @@ bool InRanges(char32_t C, const TvlRange* Begin, const TvlRange* End) {
 // Syriac Supplement, Arabic Extended-A and -B; Hebrew and Arabic
 // presentation forms; the right-to-left scripts of the supplementary planes
 // (Cypriot to Old Uyghur, Adlam, Mende Kikakui, Arabic mathematics).
-constexpr TvlRange kRtlBlocks[] = {{0x0590, 0x08FF},   {0xFB1D, 0xFDFF},   {0xFE70, 0xFEFE},
-                                   {0x10800, 0x10FFF}, {0x1E800, 0x1EFFF}};
+constexpr TvlRange kRtlBlocks[] = {
+    {0x0590, 0x08FF}, {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFE}, {0x10800, 0x10FFF}, {0x1E800, 0x1EFFF}};
 
 // Combining marks (NSM) in those blocks: Hebrew points and cantillation,
 // Arabic harakat and Quranic marks, Syriac, Thaana, NKo, Samaritan and
@@ -47,9 +47,9 @@ constexpr TvlRange kRtlDigits[] = {{0x0600, 0x0605}, {0x0660, 0x0669}, {0x066B, 
 // Punctuation and symbols in those blocks that have no direction of their
 // own: the Arabic comma, signs, percent, ornate parentheses, the rub el
 // hizb, the Hebrew alternative plus sign.
-constexpr TvlRange kRtlNeutrals[] = {{0x0606, 0x060C}, {0x060E, 0x060F}, {0x066A, 0x066A}, {0x06DE, 0x06DE},
-                                     {0x06E9, 0x06E9}, {0x07F6, 0x07F9}, {0xFB29, 0xFB29}, {0xFD3E, 0xFD3F},
-                                     {0xFDFD, 0xFDFD}};
+constexpr TvlRange kRtlNeutrals[] = {{0x0606, 0x060C}, {0x060E, 0x060F}, {0x066A, 0x066A},
+                                     {0x06DE, 0x06DE}, {0x06E9, 0x06E9}, {0x07F6, 0x07F9},
+                                     {0xFB29, 0xFB29}, {0xFD3E, 0xFD3F}, {0xFDFD, 0xFDFD}};
 
 // Left-to-right text outside the Latin range: letters of the other scripts,
 // letterlike symbols, Roman numerals.
@@ -70,29 +70,25 @@ constexpr TvlRange kMarks[] = {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x1AB0, 0x1A
 
 // Digits outside those blocks: superscripts and subscripts, fullwidth and
 // mathematical digits.
-constexpr TvlRange kDigits[] = {{0x00B2, 0x00B3}, {0x00B9, 0x00B9}, {0x2070, 0x2070}, {0x2074, 0x2079},
-                                {0x2080, 0x2089}, {0x2488, 0x249B}, {0xFF10, 0xFF19}, {0x1D7CE, 0x1D7FF},
-                                {0x1F100, 0x1F10A}};
+constexpr TvlRange kDigits[] = {{0x00B2, 0x00B3}, {0x00B9, 0x00B9},   {0x2070, 0x2070},
+                                {0x2074, 0x2079}, {0x2080, 0x2089},   {0x2488, 0x249B},
+                                {0xFF10, 0xFF19}, {0x1D7CE, 0x1D7FF}, {0x1F100, 0x1F10A}};
 
 // A character that keeps a number whole between two digits (the
 // algorithm's CS and ES): 1,000  3.5  12:30  1/2  10-20.
 bool JoinsDigits(char32_t C) {
-  switch (C) {
-    case u',': case u'.': case u':': case u'/': case u'+': case u'-': case 0x00A0: case 0x060C: case 0x202F:
-    case 0x2212: case 0xFE50: case 0xFE52: case 0xFE55: case 0xFF0C: case 0xFF0E: case 0xFF0F: case 0xFF1A:
-      return true;
-    default:
-      return false;
-  }
+  static constexpr char32_t kJoiners[] = {u',',   u'.',   u':',   u'/',   u'+',   u'-',   0x00A0, 0x060C, 0x202F,
+                                          0x2212, 0xFE50, 0xFE52, 0xFE55, 0xFF0C, 0xFF0E, 0xFF0F, 0xFF1A};
+  return std::find(std::begin(kJoiners), std::end(kJoiners), C) != std::end(kJoiners);
 }
 
 // A sign that belongs to the number beside it (the algorithm's ET): $5,
 // 10%, 45°.
 bool NumberSign(char32_t C) {
   return C == u'#' || C == u'$' || C == u'%' || (C >= 0xA2 && C <= 0xA5) || C == 0xB0 || C == 0xB1 ||
-         (C >= 0x2030 && C <= 0x2034) || (C >= 0x20A0 && C <= 0x20CF) || C == 0x0609 || C == 0x060A ||
-         C == 0x066A || C == 0x2212 || C == 0xFE5F || C == 0xFE69 || C == 0xFE6A || (C >= 0xFF03 && C <= 0xFF05) ||
-         C == 0xFFE0 || C == 0xFFE1 || C == 0xFFE5 || C == 0xFFE6;
+         (C >= 0x2030 && C <= 0x2034) || (C >= 0x20A0 && C <= 0x20CF) || C == 0x0609 || C == 0x060A || C == 0x066A ||
+         C == 0x2212 || C == 0xFE5F || C == 0xFE69 || C == 0xFE6A || (C >= 0xFF03 && C <= 0xFF05) || C == 0xFFE0 ||
+         C == 0xFFE1 || C == 0xFFE5 || C == 0xFFE6;
 }
 
 bool IsRtlMark(char32_t C) { return InRanges(C, std::begin(kRtlMarks), std::end(kRtlMarks)); }
@@ -148,7 +144,8 @@ TvlBidiClass BidiClassOf(char32_t C) {
     if ((C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z')) return B::Ltr;
     return C >= u'0' && C <= u'9' ? B::Digit : B::Neutral;
   }
-  if (C < 0xC0) return C == 0xAA || C == 0xB5 || C == 0xBA ? B::Ltr : C == 0xB2 || C == 0xB3 || C == 0xB9 ? B::Digit : B::Neutral;
+  if (C < 0xC0)
+    return C == 0xAA || C == 0xB5 || C == 0xBA ? B::Ltr : C == 0xB2 || C == 0xB3 || C == 0xB9 ? B::Digit : B::Neutral;
   if (C < 0x250) return C == 0xD7 || C == 0xF7 ? B::Neutral : B::Ltr;
   if (InRanges(C, std::begin(kRtlBlocks), std::end(kRtlBlocks))) {
     if (C == 0xFEFF) return B::Neutral;
@@ -363,15 +360,13 @@ TvlBidiOrder VisualToLogical(const WideString& Visual, bool RtlBase) {
 
 WideChar MirroredChar(WideChar C) {
   static constexpr std::pair<WideChar, WideChar> kPairs[] = {
-      {u'(', u')'},       {u'<', u'>'},       {u'[', u']'},       {u'{', u'}'},       {0x00AB, 0x00BB},
-      {0x2039, 0x203A},   {0x2045, 0x2046},   {0x207D, 0x207E},   {0x208D, 0x208E},   {0x2264, 0x2265},
-      {0x2266, 0x2267},   {0x226A, 0x226B},   {0x2282, 0x2283},   {0x2286, 0x2287},   {0x2308, 0x2309},
-      {0x230A, 0x230B},   {0x2329, 0x232A},   {0x27E6, 0x27E7},   {0x27E8, 0x27E9},   {0x27EA, 0x27EB},
-      {0x2983, 0x2984},   {0x2985, 0x2986},   {0x3008, 0x3009},   {0x300A, 0x300B},   {0x300C, 0x300D},
-      {0x300E, 0x300F},   {0x3010, 0x3011},   {0x3014, 0x3015},   {0x3016, 0x3017},   {0x3018, 0x3019},
-      {0x301A, 0x301B},   {0xFD3E, 0xFD3F},   {0xFE59, 0xFE5A},   {0xFE5B, 0xFE5C},   {0xFE5D, 0xFE5E},
-      {0xFE64, 0xFE65},   {0xFF08, 0xFF09},   {0xFF1C, 0xFF1E},   {0xFF3B, 0xFF3D},   {0xFF5B, 0xFF5D},
-      {0xFF5F, 0xFF60},   {0xFF62, 0xFF63}};
+      {u'(', u')'},     {u'<', u'>'},     {u'[', u']'},     {u'{', u'}'},     {0x00AB, 0x00BB}, {0x2039, 0x203A},
+      {0x2045, 0x2046}, {0x207D, 0x207E}, {0x208D, 0x208E}, {0x2264, 0x2265}, {0x2266, 0x2267}, {0x226A, 0x226B},
+      {0x2282, 0x2283}, {0x2286, 0x2287}, {0x2308, 0x2309}, {0x230A, 0x230B}, {0x2329, 0x232A}, {0x27E6, 0x27E7},
+      {0x27E8, 0x27E9}, {0x27EA, 0x27EB}, {0x2983, 0x2984}, {0x2985, 0x2986}, {0x3008, 0x3009}, {0x300A, 0x300B},
+      {0x300C, 0x300D}, {0x300E, 0x300F}, {0x3010, 0x3011}, {0x3014, 0x3015}, {0x3016, 0x3017}, {0x3018, 0x3019},
+      {0x301A, 0x301B}, {0xFD3E, 0xFD3F}, {0xFE59, 0xFE5A}, {0xFE5B, 0xFE5C}, {0xFE5D, 0xFE5E}, {0xFE64, 0xFE65},
+      {0xFF08, 0xFF09}, {0xFF1C, 0xFF1E}, {0xFF3B, 0xFF3D}, {0xFF5B, 0xFF5D}, {0xFF5F, 0xFF60}, {0xFF62, 0xFF63}};
   for (const auto& p : kPairs) {
     if (C == p.first) return p.second;
     if (C == p.second) return p.first;

@@ -486,8 +486,8 @@ bool TvlGlyphCollector::PrependLeftward(TvlFormatterTextLine& L, const TFont& Fo
                          TvlFormatterRect(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom));
   if (head.size() > 1) {
     // The space takes the gap, without a box of its own.
-    R->GlyphRectsPx.insert(R->GlyphRectsPx.begin() + 1, TvlFormatterRect(GlyphRect.Right, GlyphRect.Top,
-                                                                         GlyphRect.Right, GlyphRect.Bottom));
+    R->GlyphRectsPx.insert(R->GlyphRectsPx.begin() + 1,
+                           TvlFormatterRect(GlyphRect.Right, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom));
   }
   R->Width += Width + (head.size() > 1 ? gap : 0);
   if (c != TvlBidiClass::Mark) R->Left = X;

@@ -93,8 +93,8 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
   const TvlTextItem* linked = nullptr;  // the run that opened the field now open
   // A paragraph with right-to-left text sets each run's direction: the
   // font words after \ltrch are those of left-to-right text.
-  const bool bidi =
-      f.RightToLeft || std::any_of(Item.Runs.begin(), Item.Runs.end(), [](const TvlTextItem& r) { return r.RightToLeft; });
+  const bool bidi = f.RightToLeft ||
+                    std::any_of(Item.Runs.begin(), Item.Runs.end(), [](const TvlTextItem& r) { return r.RightToLeft; });
   for (const TvlTextItem& run : Item.Runs) {
     if (linked && (run.Link != linked->Link || run.LinkInternal != linked->LinkInternal)) {
       Text.append("}}}");

@@ -22,7 +22,9 @@ std::string Fonts() {
   std::string widths;
   for (int c = 32; c <= 104; ++c) widths += c == 32 ? "250 " : c == 40 || c == 41 ? "333 " : "500 ";
   return "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 104"
-         " /Widths [" + widths + "] /Encoding << /Differences [97 /g97 /g98 /g99 /g100 /g101 /g102 /g103 /g104] >>"
+         " /Widths [" +
+         widths +
+         "] /Encoding << /Differences [97 /g97 /g98 /g99 /g100 /g101 /g102 /g103 /g104] >>"
          " /ToUnicode 5 0 R >> /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
          " /Encoding /WinAnsiEncoding >> >> >>";
 }

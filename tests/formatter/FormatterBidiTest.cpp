@@ -48,8 +48,7 @@ TEST(FormatterBidi, VisualLinesComeBackInLogicalOrder) {
       {"two words: the rightmost is read first", Rev(kOlam) + u" " + Rev(kShalom), true, kShalom + u" " + kOlam},
       {"a number keeps its digits' order", u"12 " + Rev(kSafha), true, kSafha + u" 12"},
       {"Arabic-Indic digits too", u"\u0666\u0665 " + Rev(kSafha), true, kSafha + u" \u0666\u0665"},
-      {"separators inside a number", Rev(kKitab) + u" 1,000.50 " + Rev(kSafha), true,
-       kSafha + u" 1,000.50 " + kKitab},
+      {"separators inside a number", Rev(kKitab) + u" 1,000.50 " + Rev(kSafha), true, kSafha + u" 1,000.50 " + kKitab},
       {"a Latin word inside", Rev(kOlam) + u" PDF " + Rev(kShalom), true, kShalom + u" PDF " + kOlam},
       {"a Latin name with its number stays one stretch", Rev(kOlam) + u" Windows 10 " + Rev(kShalom), true,
        kShalom + u" Windows 10 " + kOlam},
@@ -57,16 +56,15 @@ TEST(FormatterBidi, VisualLinesComeBackInLogicalOrder) {
       {"brackets turn over in right-to-left text", u"(" + Rev(kOlam) + u") " + Rev(kShalom), true,
        kShalom + u" (" + kOlam + u")"},
       {"a full stop at the line's left ends the sentence", u"." + Rev(kShalom), true, kShalom + u"."},
-      {"marks follow their letters (visual order puts them first)",
-       u"\u0645\u0650\u062F\u062E\u064F\u062A", true, u"\u062A\u064F\u062E\u062F\u0650\u0645"},
+      {"marks follow their letters (visual order puts them first)", u"\u0645\u0650\u062F\u062E\u064F\u062A", true,
+       u"\u062A\u064F\u062E\u062F\u0650\u0645"},
       {"a Hebrew word in English text", u"say " + Rev(kShalom) + u" now", false, u"say " + kShalom + u" now"},
-      {"a number between right-to-left words belongs to them",
-       u"abc " + Rev(kOlam) + u" 12 " + Rev(kShalom) + u" def", false, u"abc " + kShalom + u" 12 " + kOlam + u" def"},
+      {"a number between right-to-left words belongs to them", u"abc " + Rev(kOlam) + u" 12 " + Rev(kShalom) + u" def",
+       false, u"abc " + kShalom + u" 12 " + kOlam + u" def"},
       {"a number after Latin text stays with it", u"page 12 " + Rev(kShalom), false, u"page 12 " + kShalom},
       {"left-to-right text alone is left as it is", u"Hello, world (1)", false, u"Hello, world (1)"},
       {"Latin text alone in a right-to-left paragraph", u"abc 123", true, u"abc 123"},
-      {"a character of two code units stays whole", u"\U0001F600 " + Rev(kShalom), true,
-       kShalom + u" \U0001F600"},
+      {"a character of two code units stays whole", u"\U0001F600 " + Rev(kShalom), true, kShalom + u" \U0001F600"},
       {"empty", u"", true, u""},
   };
   for (const Case& c : cases) {
@@ -91,13 +89,13 @@ TEST(FormatterBidi, ClassesAndParagraphDirection) {
     char32_t C;
     TvlBidiClass Class;
   } cases[] = {
-      {U'a', TvlBidiClass::Ltr},       {U'\u00E9', TvlBidiClass::Ltr},  {U'\u0416', TvlBidiClass::Ltr},
-      {U'\u4E2D', TvlBidiClass::Ltr},  {U'\u05D0', TvlBidiClass::Rtl},  {U'\u0627', TvlBidiClass::Rtl},
-      {U'\u0710', TvlBidiClass::Rtl},  {U'\u0780', TvlBidiClass::Rtl},  {U'\u07CA', TvlBidiClass::Rtl},
-      {U'\uFB50', TvlBidiClass::Rtl},  {U'\uFEFB', TvlBidiClass::Rtl},  {U'\U0001E900', TvlBidiClass::Rtl},
-      {U'5', TvlBidiClass::Digit},     {U'\u0665', TvlBidiClass::Digit}, {U'\u06F5', TvlBidiClass::Digit},
-      {U'\u064E', TvlBidiClass::Mark}, {U'\u05B4', TvlBidiClass::Mark}, {U'\u0301', TvlBidiClass::Mark},
-      {U' ', TvlBidiClass::Neutral},   {U'.', TvlBidiClass::Neutral},   {U'\u060C', TvlBidiClass::Neutral},
+      {U'a', TvlBidiClass::Ltr},          {U'\u00E9', TvlBidiClass::Ltr},     {U'\u0416', TvlBidiClass::Ltr},
+      {U'\u4E2D', TvlBidiClass::Ltr},     {U'\u05D0', TvlBidiClass::Rtl},     {U'\u0627', TvlBidiClass::Rtl},
+      {U'\u0710', TvlBidiClass::Rtl},     {U'\u0780', TvlBidiClass::Rtl},     {U'\u07CA', TvlBidiClass::Rtl},
+      {U'\uFB50', TvlBidiClass::Rtl},     {U'\uFEFB', TvlBidiClass::Rtl},     {U'\U0001E900', TvlBidiClass::Rtl},
+      {U'5', TvlBidiClass::Digit},        {U'\u0665', TvlBidiClass::Digit},   {U'\u06F5', TvlBidiClass::Digit},
+      {U'\u064E', TvlBidiClass::Mark},    {U'\u05B4', TvlBidiClass::Mark},    {U'\u0301', TvlBidiClass::Mark},
+      {U' ', TvlBidiClass::Neutral},      {U'.', TvlBidiClass::Neutral},      {U'\u060C', TvlBidiClass::Neutral},
       {U'\u2014', TvlBidiClass::Neutral}, {U'\uFEFF', TvlBidiClass::Neutral},
   };
   for (const Case& c : cases)
