@@ -122,6 +122,17 @@ WideString FirstWord(const TLine& l) {
   return sp == WideString::npos ? t : t.substr(0, sp);
 }
 
+// The rightmost word of a line (its first in right-to-left text).
+WideString LastWord(const TLine& l) {
+  if (l.Texts.empty()) return WideString();
+  const WideString& t = l.Texts.back()->Text;
+  size_t e = t.size();
+  while (e > 0 && t[e - 1] == u' ') --e;
+  const size_t sp = e == 0 ? WideString::npos : t.rfind(u' ', e - 1);
+  const size_t b = sp == WideString::npos ? 0 : sp + 1;
+  return t.substr(b, e - b);
+}
+
 bool HasLeaderText(const WideString& t) {
   return t.find(u" . . . . ") != WideString::npos || t.find(u"....") != WideString::npos ||
          t.find(u"____") != WideString::npos;
@@ -131,13 +142,20 @@ bool HasLeaderText(const WideString& t) {
 bool WrapTest(const TvlFormatterColumn& Col, const TLine& Prev, const TLine& Cur, const TLine* Ref) {
   const TvlParagraphParams& P = Col.Context().P().Paragraphs;
   if (!((Prev.TabCount == 0 && Cur.TabCount == 0) || Prev.IsListItem)) return false;
-  if (Col.Rect.Right * P.ShortLineShare > Prev.Right()) {
+  // Right-to-left lines are read as their mirror image: they start at the
+  // right, a short one ends early at the left, and the word that would
+  // have been pulled up is the next line's rightmost.
+  const bool rtl = !Cur.Texts.empty() && RightToLeftLines(std::vector<const TLine*>{&Prev, &Cur});
+  const double PW = Col.Context().Geometry.Width;
+  const bool shortPrev =
+      rtl ? (PW - Col.Rect.Left) * P.ShortLineShare > PW - Prev.Left : Col.Rect.Right * P.ShortLineShare > Prev.Right();
+  if (shortPrev) {
     if (Prev.Count() == 1 && Prev.Texts[0]->Font.Style == TFontStyles{fsBold}) return false;
-    if (std::fabs(Prev.Right() - Cur.Right()) > P.SameRaggedEdge) return false;
+    if (std::fabs(rtl ? Prev.Left - Cur.Left : Prev.Right() - Cur.Right()) > P.SameRaggedEdge) return false;
   }
-  WideString w = FirstWord(Cur);
+  WideString w = rtl ? LastWord(Cur) : FirstWord(Cur);
   if (w.empty() || Cur.Texts.empty()) return false;
-  double e = ExtentWidth(w, Cur.Texts[0]->Font);
+  double e = ExtentWidth(w, (rtl ? Cur.Texts.back() : Cur.Texts[0])->Font);
   if (Ref) return e + Prev.Width() - Ref->Width() > -P.WrapSlack;
   return e + Prev.Width() - Cur.Width() > -P.WrapSlack;
 }
