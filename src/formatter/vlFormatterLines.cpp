@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "formatter/vlFormatter.h"
+#include "formatter/vlFormatterBidi.h"
 #include "platform/vlFontService.h"
 
 namespace vlfmt {
@@ -321,6 +322,7 @@ void TvlGlyphCollector::StartPage(TvlFormatterPage* APage, double APageHeight) {
   FRunLine = -1;
   FTrackRun = -1;
   FSpaceLeftOut = false;
+  FLeftwardRun = -1;
   LastRun = -1;
 }
 
@@ -459,6 +461,55 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
   R.GlyphRectsPx.emplace_back(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom);
 }
 
+bool TvlGlyphCollector::PrependLeftward(TvlFormatterTextLine& L, const TFont& Font, const TvlDoubleRect& GlyphRect,
+                                        double X, double Width, WideChar Ch) {
+  TvlFormatterText* R = L.LastText();
+  if (!R || R->Text.empty()) return false;
+  // Only text that runs right to left is drawn so; its leftmost character
+  // is where the line has got to. (Asked for every glyph: the cheap tests
+  // first, which left-to-right text fails at once.)
+  const TvlBidiClass c = BidiClassOf(Ch);
+  if (c == TvlBidiClass::Ltr || c == TvlBidiClass::Digit) return false;
+  if (!IsRtlChar(R->Text.front()) && !(c == TvlBidiClass::Rtl && BidiClassOf(R->Text.front()) == TvlBidiClass::Mark))
+    return false;
+  if (c != TvlBidiClass::Rtl && R->Text.size() < 2) return false;
+  if (!SameFontAndColor(Font, R->Font)) return false;
+  const double sp = Metrics(Font).SpaceWidth;
+  const double tol = 0.5 * sp;
+  const double firstRight = R->GlyphRectsPx.empty() ? R->Left : R->GlyphRectsPx.front().Right / PixelsPerPointValue();
+  bool before;
+  double gap = 0;
+  if (c == TvlBidiClass::Mark) {
+    // A mark sits on the letter drawn just before it, the leftmost, in a
+    // run that has been growing leftwards.
+    before = FLeftwardRun == R->Id && X >= R->Left - tol && X <= firstRight;
+  } else {
+    gap = R->Left - (X + Width);
+    // Right against the run's start, or a word's distance from it (a
+    // page that places its words apart without drawing the spaces).
+    before = X < R->Left && gap > -tol && (gap <= tol || (c == TvlBidiClass::Rtl && gap <= 2 * sp && gap >= 0.5 * sp));
+  }
+  if (!before) return false;
+  WideString head(1, Ch);
+  if (gap > tol) head.push_back(u' ');
+  R->Text.insert(0, head);
+  R->GlyphRectsPx.insert(R->GlyphRectsPx.begin(),
+                         TvlFormatterRect(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom));
+  if (head.size() > 1) {
+    // The space takes the gap, without a box of its own.
+    R->GlyphRectsPx.insert(R->GlyphRectsPx.begin() + 1,
+                           TvlFormatterRect(GlyphRect.Right, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom));
+  }
+  R->Width += Width + (head.size() > 1 ? gap : 0);
+  if (c != TvlBidiClass::Mark) R->Left = X;
+  FLeftwardRun = R->Id;
+  if (X < L.Left) L.Left = X;
+  L.SetRight(L.Right());
+  LastRun = R->Id;
+  GrowHeight(L, Font, GlyphRect);
+  return true;
+}
+
 bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
                                 bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing) {
   if (!Page) return false;
@@ -479,6 +530,8 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
     TvlFormatterText* last = cand->LastText();
     if (cand->Top == top && last && last->Id == RunSequence) L = cand;
   }
+
+  if (L && PrependLeftward(*L, Font, GlyphRect, X, Width, Ch)) return true;
 
   if (L) {
     TvlFormatterText* R = L->LastText();

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "formatter/vlFormatter.h"
+#include "formatter/vlFormatterBidi.h"
 #include "formatter/vlFormatterLines.h"
 #include "formatter/vlFormatterParagraphs.h"
 #include "formatter/vlFormatterRender.h"
@@ -264,6 +265,34 @@ void TvlFormatterTable::Layout() {
 
 namespace {
 
+// A row of a cell's runs, left to right as on the page, each with the text
+// to write.
+using TvlCellRow = std::vector<std::pair<const TvlFormatterText*, WideString>>;
+
+// Writes Row in logical order, each piece in its run's font and width and
+// with its direction; JoinSpace puts a space before it (the row continues
+// the line before). -1 when nothing was written, else 1 when the text
+// written ends with a space, 0 when not.
+int WriteLogicalRow(TvlDocumentWriter& Writer, TvlRunLinks& Links, const TvlCellRow& Row, bool Rtl, bool JoinSpace) {
+  std::vector<WideString> texts;
+  for (const auto& r : Row) texts.push_back(r.second);
+  std::vector<TvlLogicalPiece> pieces = LogicalPieces(texts, Rtl);
+  if (pieces.empty()) return -1;
+  if (JoinSpace) pieces.front().Text.insert(pieces.front().Text.begin(), u' ');
+  for (const TvlLogicalPiece& p : pieces) {
+    const TvlFormatterText& run = *Row[p.Source].first;
+    Writer.SetFont(run.Font);
+    Links.Run(run);
+    Writer.SetTextDirection(p.Rtl);
+    // Joined letters are measured in the forms the reader sets them in.
+    const WideString& text = run.Text;
+    Writer.WriteScaledText(p.Text, 0, 0,
+                           NarrowedScale(run, HasJoiningScript(text) ? ArabicForms(LogicalText(text, Rtl)) : text));
+  }
+  Writer.SetTextDirection(false);
+  return pieces.back().Text.back() == u' ' ? 1 : 0;
+}
+
 // An empty paragraph Height high.
 void WriteSpace(TvlDocumentWriter& Writer, double Height) {
   if (!(Height >= 1)) return;
@@ -340,9 +369,19 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
       double prevEnd = 0;
       bool open = false;
       TvlRunLinks links(Writer, Context().Page);
+      // A cell with right-to-left text writes each row of its lines in
+      // logical order once the row is complete.
+      const bool bidi = std::any_of(cell.begin(), cell.end(), [](const TLine* l) { return LineHasRtl(*l); });
+      const bool rtl = bidi && RightToLeftLines(cell);
+      TvlCellRow row;
+      auto flush = [&] {
+        WriteLogicalRow(Writer, links, row, rtl, false);
+        row.clear();
+      };
       for (const TLine* line : cell) {
         const bool continued = prev && SideBySide(*prev, *line, TextHeight(*line) / 4);
         if (!continued) {
+          if (bidi) flush();
           links.End();
           if (open) Writer.EndParagraph();
           double indent = line->Left - lm - cellLeft;
@@ -361,7 +400,9 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
           tf.SetLineSpacing(pitch);
           const size_t i = r * static_cast<size_t>(ColumnCount) + static_cast<size_t>(c);
           Writer.TableSettings().CellVerticalAlignment = i < CellVAlign.size() ? CellVAlign[i] : vaTop;
+          tf.SetRightToLeft(rtl);
           Writer.BeginCellParagraph(c, "");
+          tf.SetRightToLeft(false);
           open = true;
         }
         FitTableLine(*this, *line);
@@ -373,12 +414,17 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
             const double n = sp > 0 ? std::nearbyint((run->Left - prevEnd) / sp) : 0;
             if (n > 0) text.insert(0, static_cast<size_t>(std::min(n, 200.0)), u' ');
           }
+          prevEnd = run->Right;
+          if (bidi) {
+            row.emplace_back(run.get(), std::move(text));
+            continue;
+          }
           links.Run(*run);
           Writer.WriteScaledText(text, 0, 0, NarrowedScale(*run, run->Text));
-          prevEnd = run->Right;
         }
         prev = line;
       }
+      if (bidi) flush();
       links.End();
       if (open) Writer.EndParagraph();
       cellLeft = ColumnRights[c];
@@ -516,11 +562,37 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
         tf.SetLineSpacingAtLeast(false);
         tf.SetLineSpacing(pitch);
         Writer.TableSettings().CellVerticalAlignment = CellVAlign[r * cols + c];
+        bool bidi = false;
+        std::vector<const TLine*> lines;
+        for (const CellLine& l : p)
+          for (const TLine* piece : l.Pieces) {
+            bidi = bidi || LineHasRtl(*piece);
+            lines.push_back(piece);
+          }
+        const bool rtl = bidi && RightToLeftLines(lines);
+        tf.SetRightToLeft(rtl);
         Writer.BeginCellParagraph(static_cast<int>(c), "");
+        tf.SetRightToLeft(false);
         TvlRunLinks links(Writer, Context().Page);
         bool endsWithSpace = true;
         for (const CellLine& l : p) {
           FitTableLine(*this, *l.Pieces.front());
+          if (bidi) {
+            // The line in logical order, its pieces a space apart; a line
+            // that continues the one before starts with a space.
+            TvlCellRow row;
+            for (const TLine* piece : l.Pieces)
+              for (const auto& run : piece->Texts) {
+                WideString text = run->Text;
+                if (&run == &piece->Texts.front() && !row.empty() && !row.back().second.empty() &&
+                    row.back().second.back() != u' ' && !text.empty() && text.front() != u' ')
+                  text.insert(text.begin(), u' ');
+                row.emplace_back(run.get(), std::move(text));
+              }
+            const int ends = WriteLogicalRow(Writer, links, row, rtl, !endsWithSpace);
+            if (ends >= 0) endsWithSpace = ends == 1;
+            continue;
+          }
           for (const TLine* piece : l.Pieces)
             for (const auto& run : piece->Texts) {
               WideString text = run->Text;

@@ -8,6 +8,19 @@
 
 using namespace vl::rtf;
 
+namespace {
+
+// The formatting of right-to-left text: readers keep a second font, size
+// and style for it (the associated properties), set after \rtlch.
+void AppendRtlFormatting(AnsiString& Text, int FontIndex, int Size, uint8_t Style) {
+  AppendWord(Text, "\\rtlch\\af", FontIndex);
+  AppendWord(Text, "\\afs", static_cast<int64_t>(Size) * 2);
+  Text.append((Style & vlfsBold) ? "\\ab" : "\\ab0");
+  Text.append((Style & vlfsItalic) ? "\\ai" : "\\ai0");
+}
+
+}  // namespace
+
 void TvlRTFParagraph::RenderTo(AnsiString& Text) const {
   const size_t start = Text.size();
   try {
@@ -40,9 +53,12 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     case 3: Text.append("\\qj"); break;
     default: Text.append("\\ql"); break;
   }
+  // Readers take \li and \ri of a right-to-left paragraph at its start
+  // (right) and end (left), like its first-line indent and tab stops.
+  if (f.RightToLeft) Text.append("\\rtlpar");
   AppendTwips(Text, "\\fi", f.FirstLineIndent, t);
-  AppendTwips(Text, "\\li", f.LeftIndent, t);
-  AppendTwips(Text, "\\ri", f.RightIndent, t);
+  AppendTwips(Text, "\\li", f.RightToLeft ? f.RightIndent : f.LeftIndent, t);
+  AppendTwips(Text, "\\ri", f.RightToLeft ? f.LeftIndent : f.RightIndent, t);
   AppendTwips(Text, "\\sb", f.SpaceBefore, t);
   if (f.UseLineSpacing) {
     Text.append("\\sl");
@@ -75,6 +91,10 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
   uint8_t previous = 0;
   int scale = 100;
   const TvlTextItem* linked = nullptr;  // the run that opened the field now open
+  // A paragraph with right-to-left text sets each run's direction: the
+  // font words after \ltrch are those of left-to-right text.
+  const bool bidi = f.RightToLeft ||
+                    std::any_of(Item.Runs.begin(), Item.Runs.end(), [](const TvlTextItem& r) { return r.RightToLeft; });
   for (const TvlTextItem& run : Item.Runs) {
     if (linked && (run.Link != linked->Link || run.LinkInternal != linked->LinkInternal)) {
       Text.append("}}}");
@@ -89,6 +109,7 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
       scale = 0;
     }
     uint8_t current;
+    if (bidi) Text.append("\\ltrch");
     if (style) {
       Text.append(" \\");
       Text.append(style->Keyword);
@@ -103,6 +124,12 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     if ((previous & vlfsStrikeOut) && !(current & vlfsStrikeOut)) Text.append("\\strike0");
     if ((previous & vlfsUnderline) && !(current & vlfsUnderline)) Text.append("\\ulnone");
     previous = current;
+    if (run.RightToLeft) {
+      if (style)
+        AppendRtlFormatting(Text, style->FontIndex, style->Size, style->Style);
+      else
+        AppendRtlFormatting(Text, run.FontIndex, run.Size, run.Style);
+    }
     // The width scale stays in force until changed, like the words above.
     if (run.Scale != scale) {
       scale = run.Scale;

@@ -146,6 +146,29 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs[0].BookmarkName = u"m";
        },
        "\\pard\\intbl\\ql\\fi0\\li0\\ri0\\sb0{\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello"},
+      {"right-to-left paragraph: indents at its start and end, each run's direction",
+       [](TvlRTFParagraph& p) {
+         auto& f = p.Item.TextFormatting;
+         f.UseLineSpacing = false;
+         f.Alignment = 1;
+         f.RightToLeft = true;
+         f.LeftIndent = Pt(36);
+         f.RightIndent = Pt(7.25);
+         p.Item.Runs[0].Text = u"\u05E9\u05DC";
+         p.Item.Runs[0].Style = vlfsBold;
+         p.Item.Runs[0].RightToLeft = true;
+         p.Item.Runs.push_back(MakeRun(u" PDF"));
+       },
+       "{\\pard\\qr\\rtlpar\\fi0\\li145\\ri720\\sb0\\ltrch\\f0\\cf1\\fs24 \\b\\i0\\rtlch\\af0\\afs24\\ab\\ai0 "
+       "\\expndtw0 \\u1513\\'3f\\u1500\\'3f\\ltrch\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0  PDF\\par}"},
+      {"a right-to-left run in a left-to-right paragraph",
+       [](TvlRTFParagraph& p) {
+         p.Item.TextFormatting.UseLineSpacing = false;
+         p.Item.Runs.push_back(MakeRun(u"\u05D0"));
+         p.Item.Runs.back().RightToLeft = true;
+       },
+       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\ltrch\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello"
+       "\\ltrch\\f0\\cf1\\fs24\\b0\\i0\\rtlch\\af0\\afs24\\ab0\\ai0 \\expndtw0 \\u1488\\'3f\\par}"},
   };
   for (const auto& c : cases) {
     TvlRTFParagraph p(&header, kTwipsPerPixel);
