@@ -54,6 +54,14 @@ int NarrowedScale(const TvlFormatterText& Run, const WideString& Text) {
   return static_cast<int>(std::clamp(std::floor(100 * source / natural), 67.0, 100.0));
 }
 
+// How wide a reader sets a line of a cell: its runs as narrowed, or its
+// width on the page where that is wider.
+double ReaderWidth(const TLine& Line) {
+  double w = 0;
+  for (const auto& run : Line.Texts) w += ExactWidth(run->Text, run->Font) * NarrowedScale(*run, run->Text) / 100.0;
+  return std::max(w, Line.Right() - Line.Left);
+}
+
 // The font-fit check of a table line's first run; a handler's substitute
 // size goes to the line's runs.
 void FitTableLine(TvlFormatterTable& Table, const TLine& Line) {
@@ -387,10 +395,14 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
           double indent = line->Left - lm - cellLeft;
           if (indent < -2) indent = 0;
           const bool right = flushRight[c] == 2 || (flushRight[c] == 1 && IsFigure(line->GetWideLineText()));
+          // The indent never leaves the line less room than the reader
+          // needs to keep it whole.
+          const double most =
+              std::max(0.0, ColumnRights[c] - cellLeft - ReaderWidth(*line) - Context().P().Tables.CellSlack);
           if (right)
-            CellParagraphFormat(tf, 1, 0, std::max(0.0, ColumnRights[c] + lm - line->Right()));
+            CellParagraphFormat(tf, 1, 0, std::min(std::max(0.0, ColumnRights[c] + lm - line->Right()), most));
           else
-            CellParagraphFormat(tf, 0, indent, 0);
+            CellParagraphFormat(tf, 0, std::min(indent, most), 0);
           // A row set closer than its text's height (a listing, line under
           // line) keeps the source's distance: at the text's height every
           // row would push the rest of the page down a little more.
@@ -556,7 +568,13 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
         const double cap = 0.4 * std::max(width, 0.0);
         // The indent never leaves the text less room than the reader needs
         // to keep the line whole.
-        const double most = std::max(0.0, width - (right - left) - Context().P().Tables.CellSlack);
+        double wide = right - left;
+        for (const CellLine& l : p) {
+          double extra = 0;
+          for (const TLine* piece : l.Pieces) extra += ReaderWidth(*piece) - (piece->Right() - piece->Left);
+          wide = std::max(wide, l.Right - l.Left + extra);
+        }
+        const double most = std::max(0.0, width - wide - Context().P().Tables.CellSlack);
         CellParagraphFormat(tf, align, align == 0 ? std::min(std::clamp(left - box.Left, 0.0, cap), most) : 0,
                             align == 1 ? std::min(std::clamp(box.Right - right, 0.0, cap), most) : 0);
         const double pitch = RowPitch(r);
