@@ -139,7 +139,9 @@ WideString RunningKey(const TvlFormatterTextLine& Line) {
 }
 
 bool IsPageNumberLine(const TvlFormatterTextLine& Line, int Number) {
-  const WideString text = Line.GetWideLineText();
+  // Runs apart (a title, a tab, the number) are words apart.
+  WideString text;
+  for (const auto& run : Line.Texts) (text += run->Text) += u' ';
   int words = 0, numbers = 0;
   bool found = false;
   for (size_t i = 0; i < text.size();) {

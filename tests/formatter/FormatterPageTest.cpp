@@ -267,6 +267,25 @@ TEST(FormatterPage, RunningHeadAndFootGoToHeaderAndFooter) {
   EXPECT_EQ(rec->CountCalls("BeginHeader"), 2) << rec->Joined();
 }
 
+TEST(FormatterPage, PieceBesideARunningPageNumberRunsWithIt) {
+  // Each foot holds the section's title, which changes, and the page's
+  // number at the right: the title goes to the footer with its number,
+  // not to the body's end, where a fuller page would carry it over.
+  std::vector<GlyphScript> pages(2);
+  const char* titles[] = {"Pan to the Origin", "Zooming"};
+  for (int i = 0; i < 2; ++i) {
+    pages[i].Words(72, 130, "Body text on page " + std::to_string(i + 1) + ", a line of it.", kBody);
+    pages[i].Words(72, 770, titles[i], kBody);
+    pages[i].Words(530, 770, std::to_string(i + 1), kBody);
+  }
+  auto rec = ConvertPages(pages);
+  EXPECT_EQ(rec->TextsIn("body"), (std::vector<std::string>{"Body text on page 1, a line of it.",
+                                                              "Body text on page 2, a line of it."}));
+  const std::vector<std::string> foot = rec->TextsIn("footer");
+  ASSERT_EQ(foot.size(), 2u) << rec->Joined();
+  EXPECT_EQ(foot[1].rfind("Zooming", 0), 0u) << foot[1];
+}
+
 TEST(FormatterPage, LinesFarApartAreNotOneParagraph) {
   // A line of text, a rule and a picture's height below it the next line:
   // two paragraphs, each at its own text's spacing, not one paragraph set
