@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <optional>
-#include <cstdint>
 #include <string>
 
 #include "formatter/vlFormatterLines.h"
