@@ -1834,8 +1834,20 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
       multi += used >= 2;
     }
     if (multi < 3 || C < 2 || C > static_cast<size_t>(kMaxGridCols)) return std::nullopt;
+    // Headings over columns are a few of a table's rows; lines of prose
+    // reaching across a gap of justified text are most of them.
+    size_t spanning = 0;
+    for (const auto& row : L.Cells) {
+      bool any = false;
+      for (const TCell& c : row) any = any || c.Span >= 0;
+      spanning += any;
+    }
     const std::string prose =
         std::to_string(L.Rows) + " rows x " + std::to_string(C) + " columns read as prose or a list";
+    if (3 * spanning > L.Rows) {
+      if (Why) *Why = prose;
+      return std::nullopt;
+    }
     if (ProseColumns(L) >= 2) {
       if (Why) *Why = prose;
       return std::nullopt;
