@@ -1475,60 +1475,6 @@ void Regroup(TvlTextLayout& L) {
   }
 }
 
-// A column of prose at the table's side that runs on above or below it is
-// the page's text beside the table, not a column of it (a table in one
-// column of a page of two): its entries are left out.
-bool DropProseColumn(const std::vector<TRow>& Rows, TvlTextLayout& L) {
-  const size_t C = L.Ranges.size();
-  if (C < 3) return false;
-  for (size_t c : {C - 1, size_t(0)}) {
-    std::vector<size_t> words;
-    for (const TEntry& e : L.Entries)
-      if (e.C0 == static_cast<int>(c) && e.C1 == e.C0) words.push_back(e.Piece.Words);
-    if (words.size() < 3) continue;
-    std::sort(words.begin(), words.end());
-    if (words[words.size() / 2] < 5) continue;
-    // The other columns are no prose (else the table is two columns of text).
-    bool others = true;
-    for (size_t k = 0; k < C && others; ++k) {
-      if (k == c) continue;
-      std::vector<size_t> w;
-      for (const TEntry& e : L.Entries)
-        if (e.C0 == static_cast<int>(k) && e.C1 == e.C0) w.push_back(e.Piece.Words);
-      std::sort(w.begin(), w.end());
-      others = w.empty() || w[w.size() / 2] < 5;
-    }
-    if (!others) continue;
-    // Others entries of the table stay clear of it.
-    bool apart = true;
-    for (const TEntry& e : L.Entries)
-      if (e.C0 != e.C1 && (e.C0 == static_cast<int>(c) || e.C1 == static_cast<int>(c))) apart = false;
-    if (!apart) continue;
-    const TRange& r = L.Ranges[c];
-    auto runsOn = [&](size_t At, size_t From) {
-      const TRow& row = Rows[At];
-      if (std::fabs(row.Baseline - Rows[From].Baseline) > Tol().MaxRowPitch * std::max(row.Em, Rows[From].Em))
-        return false;
-      for (const TPiece& p : row.Pieces)
-        if (p.Left < r.second && p.Right > r.first && p.Words >= 3) return true;
-      return false;
-    };
-    const size_t first = L.Members.front(), last = L.Members.back();
-    bool on = false;
-    for (size_t k = first; k-- > 0 && !on && first - k <= 3;) on = runsOn(k, first);
-    for (size_t k = last + 1; k < Rows.size() && !on && k - last <= 3; ++k) on = runsOn(k, last);
-    if (!on) continue;
-    L.Entries.erase(std::remove_if(L.Entries.begin(), L.Entries.end(),
-                                   [&](const TEntry& e) { return e.C0 == static_cast<int>(c); }),
-                    L.Entries.end());
-    L.Ranges.erase(L.Ranges.begin() + static_cast<long>(c));
-    for (TEntry& e : L.Entries)
-      if (e.C0 > static_cast<int>(c)) --e.C0, --e.C1;
-    return true;
-  }
-  return false;
-}
-
 // Columns at the table's right, beyond a gutter of two ems or more, with
 // entries in few of its rows and none in its first rows, are text beside
 // the table (a chart's labels): their entries are left out.
@@ -1653,7 +1599,9 @@ TvlTextLayout LayOut(const std::vector<TRow>& Rows, const TvlTextTable& T, size_
     if (e.C1 + 1 == static_cast<int>(L.Ranges.size()))
       L.Ranges.back().second = std::max(L.Ranges.back().second, e.Piece.Right);
   }
-  DropProseColumn(Rows, L);
+  // A column of prose beside the table (a page of two columns) stays a
+  // column of it: taken out, its lines would go below the table and out of
+  // their place on the page.
   DropStrayColumns(L, em);
   Regroup(L);
   return L;

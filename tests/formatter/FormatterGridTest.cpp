@@ -339,9 +339,10 @@ TEST(FormatterGrid, TextTableColumnsUnderHeadingsThatSpanThem) {
   EXPECT_EQ(t.ColumnAlign, (std::vector<uint8_t>{0, 1, 1, 1, 1, 1, 1}));
 }
 
-TEST(FormatterGrid, TableInOneColumnOfTwoLeavesTheProseBesideIt) {
-  // A small table in the left column of a page set in two; the right
-  // column's lines run on above and below it.
+TEST(FormatterGrid, TableInOneColumnOfTwoKeepsItsColumnsUnderItsCaption) {
+  // A small table in the left column of a page set in two, its caption
+  // under it as wide as the table; the right column's lines run on beside
+  // it. The caption neither joins the table's columns nor stays a row.
   std::vector<TvlGlyphBox> g;
   const std::string prose[] = {"the results were checked by two readers",  "who worked apart from each other and then",
                                "compared their notes on every single page", "before the final figures were agreed on by",
@@ -353,12 +354,12 @@ TEST(FormatterGrid, TableInOneColumnOfTwoLeavesTheProseBesideIt) {
   Row(g, 142, {{72, "Base"}, {160, "6"}, {210, "512"}, {320, prose[3]}});
   Row(g, 156, {{72, "Small"}, {155, "12"}, {210, "768"}, {320, prose[4]}});
   Row(g, 170, {{72, "Large"}, {155, "32"}, {205, "1280"}, {320, prose[5]}});
-  Row(g, 184, {{320, prose[6]}});
+  Row(g, 186, {{72, "Table 1. The models."}, {320, prose[6]}});
   const std::vector<TvlGrid> grids = FindTextGrids(g);
   ASSERT_EQ(grids.size(), 1u);
-  EXPECT_EQ(grids[0].Cols(), 3);
+  EXPECT_EQ(grids[0].Cols(), 4);
   EXPECT_EQ(grids[0].Rows(), 5);
-  EXPECT_LT(grids[0].Xs.back(), 320);
+  EXPECT_LT(grids[0].Xs[3], 320);
 }
 
 TEST(FormatterGrid, TextTableTakesTheBoxAndRulesAroundIt) {
