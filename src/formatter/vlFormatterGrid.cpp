@@ -1399,9 +1399,9 @@ struct TvlTextLayout {
   size_t Rows = 0;  // rows of entries (groups)
 };
 
-// Groups Members into rows, leaving out members without entries and, at
-// the table's top and foot, rows whose entries all span columns (a title,
-// a caption), and fills the cells.
+// Groups Members into rows, leaving out members without entries, a title
+// or a caption at the table's top or foot and text under it whose entries
+// reach across its columns, and fills the cells.
 void Regroup(TvlTextLayout& L) {
   for (bool trimmed = true; trimmed;) {
     trimmed = false;
