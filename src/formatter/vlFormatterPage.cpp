@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formatter/vlFormatter.h"
+#include "formatter/vlFormatterDrawing.h"
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
 #include "formatter/vlFormatterTableRegions.h"
@@ -134,5 +135,12 @@ void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
       Writer.BeginSection(1, 100, TvlColumnSpecs{TvlColumnSpec{0, g.Width - g.LeftMargin - g.RightMargin}});
     s.Render(Writer);
   }
+  // A page that ends with a table ends with a paragraph of a point: the
+  // page's end would otherwise be a paragraph in the reader's default size
+  // below the table, which on a page filled to its foot goes to a page of
+  // its own and takes the table's last row with it.
+  if (!Sections.empty() && !Sections.back()->IsBand() && !Sections.back()->Contents.empty() &&
+      Sections.back()->Contents.back()->Kind == ekTable)
+    WritePointParagraph(Writer);
   Drawing.WriteFlowLines(Writer, INFINITY, g.LeftMargin);
 }

@@ -113,6 +113,9 @@ struct TvlPlaceParams {
   // Room kept free at a page's foot (pt), so a line the reader sets a little
   // wider than the source does not push the page's end to a page of its own.
   double PageSlack = 24;
+  // Room (pt) a full page keeps at its foot, taken from the spaces between
+  // its paragraphs when the bottom margin has none left to give.
+  double FootRoom = 6;
   // A running foot moved down to make room for the body keeps this much
   // (pt) from the page's bottom edge, where printers do not reach.
   double FootFloor = 12;

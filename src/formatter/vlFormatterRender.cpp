@@ -711,18 +711,25 @@ void TvlFormatterPage::PlaceParagraphs() {
   }
   double bottom = foot ? g.Height - footTop
                        : std::min(Settings->BottomMargin(), std::max(0.0, room - slack));
-  if (room < 0) {
+  // A page that ends at its foot keeps a few points free there too, from
+  // the spaces between its paragraphs: a row or line the reader sets a
+  // little taller would otherwise go to a page of its own.
+  const double footRoom = Context().P().Place.FootRoom;
+  if (room < footRoom) {
     double spaces = 0;
     for (TvlFormatterParagraph* p : placed) spaces += p->SpaceBefore;
     for (TvlFormatterTable* t : tables) spaces += t->SpaceBefore;
-    const double keep = spaces > 0 ? std::max(0.0, 1 + room / spaces) : 1;
+    const double keep = spaces > 0 ? std::max(0.0, 1 + (room - footRoom) / spaces) : 1;
     for (TvlFormatterParagraph* p : placed) p->SpaceBefore *= keep;
     for (TvlFormatterTable* t : tables) t->SpaceBefore *= keep;
-    if (!foot) bottom = 0;
-    // Still too tall: the lines close up, each paragraph's no tighter than
-    // its font size, so the page still ends where its source page ended.
-    const double over = -(room + spaces);
-    if (over > 0) TightenLines(placed, over, Context().P().Paragraphs.TightPitchEm);
+    if (room < 0) {
+      if (!foot) bottom = 0;
+      // Still too tall: the lines close up, each paragraph's no tighter
+      // than its font size, so the page still ends where its source page
+      // ended.
+      const double over = -(room + spaces);
+      if (over > 0) TightenLines(placed, over, Context().P().Paragraphs.TightPitchEm);
+    }
   }
   const double footery = foot ? std::max(0.0, g.Height - footBottom) : 0;
   if (top == Settings->TopMargin() && bottom == Settings->BottomMargin() && headTop == Settings->HeaderHeight() &&

@@ -28,18 +28,21 @@ bool HasCall(const RecordingWriter& Rec, const std::string& Prefix) { return Rec
 }  // namespace
 
 TEST(FormatterPage, TextDownToTheFootStaysOnItsPage) {
-  // Lines from the top down to a few points above the page's foot, with a
-  // gap in the middle: every paragraph's space before and its lines add up
-  // to no more than the page holds below its top margin.
-  GlyphScript s;
-  for (double y = 100; y < 780; y += 14)
-    if (y < 300 || y > 420) s.Words(72, y, "A line of body text that stands on its own line here.", kBody);
-  auto rec = Convert(s);
-  const std::vector<double> m = LastMargins(*rec);
-  double used = m[1];
-  for (const Para& p : rec->Paras) used += p.SpaceBefore + p.LineSpacing;
-  EXPECT_LE(used, 792 - m[3] + 0.01) << rec->Joined();
-  EXPECT_GE(m[3], 0);
+  // Lines from the top down to the page's foot, with a gap in the middle:
+  // every paragraph's space before and its lines add up to no more than
+  // the page holds below its top margin, with a few points to spare at the
+  // foot, taken from the gap.
+  for (const double last : {780.0, 790.0}) {
+    GlyphScript s;
+    for (double y = 100; y < last; y += 14)
+      if (y < 300 || y > 420) s.Words(72, y, "A line of body text that stands on its own line here.", kBody);
+    auto rec = Convert(s);
+    const std::vector<double> m = LastMargins(*rec);
+    double used = m[1];
+    for (const Para& p : rec->Paras) used += p.SpaceBefore + p.LineSpacing;
+    EXPECT_LE(used, 792 - m[3] - 6 + 0.01) << last << rec->Joined();
+    EXPECT_GE(m[3], 0);
+  }
 }
 
 TEST(FormatterPage, BandWithANarrowColumnIsWrittenAsOneColumn) {

@@ -639,6 +639,26 @@ TEST(FormatterTables, CellIndentLeavesTheTextRoomToStayOnItsLine) {
   EXPECT_NEAR(cell->LeftIndent, 230 - boxLeft - 2, 0.5);
 }
 
+TEST(FormatterTables, APageEndingWithATableEndsWithAPointParagraph) {
+  // Nothing below the table: a paragraph of a point ends the page, not the
+  // reader's own in its default size, which has no room under a table set
+  // down to the page's foot.
+  Page p;
+  p.Grid({72, 200, 300}, {740, 758, 776});
+  for (int r = 0; r < 2; ++r) {
+    p.Glyphs.Words(76, 752 + 18 * r, "Row " + std::to_string(r + 1), kBody);
+    p.Glyphs.Words(204, 752 + 18 * r, std::to_string(r + 1), kBody);
+  }
+  auto rec = Convert(p);
+  ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+  const std::string all = rec->Joined();
+  const size_t end = all.rfind("EndTable");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_NE(all.find("BeginParagraph", end), std::string::npos) << all;
+  ASSERT_FALSE(rec->Paras.empty());
+  EXPECT_LE(rec->Paras.back().LineSpacing, 1);
+}
+
 TEST(FormatterTables, HostActionsAndTabsMode) {
   Page p;
   p.Grid({72, 200, 300}, {100, 118, 136, 154});
