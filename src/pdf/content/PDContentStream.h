@@ -101,6 +101,8 @@ private:
   // 3 RGB, 4 CMYK) and the colour in O.
   void SetDeviceColor(const TvlOperand* O, int Components, bool Fill);
   void SetPatternColor(const TvlOperand* Ops, int Count, bool Fill);
+  bool TilingPatternColor(std::string_view Name, const TvlPDColorSpace* Underlying, const TvlPDColor& Color,
+                          int32_t* RGB);
   void InlineImage();
   // Do on a form for a device that plays forms: the form's content in a
   // saved state with its Matrix and BBox clip, on its own resources.
