@@ -349,15 +349,22 @@ bool TvlPDContentStream::TilingPatternColor(std::string_view Name, const TvlPDCo
     return true;
   }
   if (paint->IntegerValue() != 1) return false;
+  auto known = FCellColors.find(cell);
+  if (known == FCellColors.end()) known = FCellColors.emplace(cell, CellColor(*cell)).first;
+  if (!known->second) return false;
+  std::copy(known->second->begin(), known->second->end(), RGB);
+  return true;
+}
 
+std::optional<std::array<int32_t, 3>> TvlPDContentStream::CellColor(TvlPDStream& Cell) {
   // A cell is a few operators; a huge one is sampled from its start.
   constexpr size_t kMaxCellBytes = 64 * 1024;
   constexpr int kMaxCellTokens = 20000;
   AnsiString data;
   try {
-    data = cell->ReadAll(kMaxCellBytes);
+    data = Cell.ReadAll(kMaxCellBytes);
   } catch (const std::exception&) {
-    return false;
+    return std::nullopt;
   }
   TvlPDContentLexer lexer(reinterpret_cast<const uint8_t*>(data.data()), data.size());
   TvlPDColor current{};  // black, the initial fill colour
@@ -393,7 +400,8 @@ bool TvlPDContentStream::TilingPatternColor(std::string_view Name, const TvlPDCo
     count = 0;
     lexer.ClearPools();
   }
-  if (painted == 0) return false;
-  for (int k = 0; k < 3; ++k) RGB[k] = static_cast<int32_t>(sum[k] / painted);
-  return true;
+  if (painted == 0) return std::nullopt;
+  std::array<int32_t, 3> rgb;
+  for (int k = 0; k < 3; ++k) rgb[k] = static_cast<int32_t>(sum[k] / painted);
+  return rgb;
 }
