@@ -160,6 +160,38 @@ TEST(Drawing, PaintedPathsBecomeShapesBehindTheText) {
   EXPECT_NE(rtf.find("\\dppolygon\\dppolycount3"), std::string::npos);
 }
 
+TEST(Drawing, ShapesFilledWithATilingPatternShowInItsColour) {
+  // A coloured pattern whose cell paints red, an uncoloured one given blue
+  // through its underlying space, and a shading pattern, which stays out.
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources"
+                 " << /Pattern << /P1 5 0 R /P2 6 0 R /P3 7 0 R >> /ColorSpace << /CsU [/Pattern /DeviceRGB] >> >> >>")
+      .Stream(4, "",
+              "/Pattern cs /P1 scn 72 600 200 100 re f "
+              "/CsU cs 0 0 1 /P2 scn 340 600 200 100 re f "
+              "/Pattern cs /P3 scn 72 300 200 100 re f")
+      .Stream(5, "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8"
+                 " /Resources << >>",
+              "1 0 0 rg 0 0 8 8 re f")
+      .Stream(6, "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8"
+                 " /Resources << >>",
+              "0 0 4 4 re f")
+      .Object(7, "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB"
+                 " /Coords [0 0 1 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 1 0] /N 1 >> >> >>")
+      .Trailer("/Root 1 0 R");
+  vltest::TempDir dir;
+  const std::string pdf = dir.File("in.pdf"), out = dir.File("out.rtf");
+  std::ofstream(pdf, std::ios::binary) << b.Build();
+  ASSERT_EQ(vltest::ConvertPdf(pdf, out, "", ""), "");
+  const std::string rtf = vltest::ReadWholeFile(out);
+  EXPECT_EQ(Count(rtf, "{\\shp{"), 2u) << rtf;
+  // Colours as 0x00BBGGRR.
+  EXPECT_NE(rtf.find("fillColor}{\\sv " + std::to_string(0x0000FF) + "}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("fillColor}{\\sv " + std::to_string(0xFF0000) + "}"), std::string::npos) << rtf;
+}
+
 TEST(Drawing, RulesPaintedOneAfterAnotherShareAShape) {
   vltest::TempDir dir;
   std::string content = "0.13 0.13 0.13 rg ";

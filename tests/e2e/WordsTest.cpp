@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "e2e/ConvertSupport.h"
 #include "pdf/fonts/PDCMap.h"
@@ -105,6 +110,58 @@ TEST(Words, GlyphNamesOutsideTheGlyphListGiveTheirLetters) {
       EXPECT_NE(vltest::FindRtfText(rtf, word), std::string::npos) << word;
     EXPECT_EQ(rtf.find("\\u-3"), std::string::npos) << "no U+FFFD";
   }
+}
+
+TEST(Words, GlyphsAnEmbeddedFontsToUnicodeLeavesOutComeFromItsProgram) {
+  // A subset font as office suites embed it: glyph indices as codes, a
+  // ToUnicode map that names some glyphs only. The others take their
+  // character from the program's own cmap, not the code read as one.
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) GTEST_SKIP() << "DejaVu Sans not installed (fonts-dejavu-core)";
+  const std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  FT_Library lib = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Face(lib, path.c_str(), 0, &face), 0);
+  auto hex = [&](std::u16string_view text) {
+    std::string s = "<";
+    char buf[8];
+    for (char16_t c : text) {
+      std::snprintf(buf, sizeof buf, "%04X", FT_Get_Char_Index(face, c));
+      s += buf;
+    }
+    return s + ">";
+  };
+  const std::string content = "BT /F1 12 Tf 72 700 Td " + hex(u"Hello") + " Tj ET BT /F1 12 Tf 72 670 Td " +
+                              hex(u"Straße") + " Tj ET";
+  const std::string toUnicode = "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                "1 beginbfchar " + hex(u"H") + " <0048> endbfchar endcmap\n";
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
+                 " /Contents 4 0 R >>")
+      .Stream(4, "", content)
+      .Object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSans /Encoding /Identity-H"
+                 " /ToUnicode 6 0 R /DescendantFonts [ << /Type /Font /Subtype /CIDFontType2"
+                 " /BaseFont /ABCDEF+DejaVuSans /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"
+                 " /Supplement 0 >> /DW 600 /CIDToGIDMap /Identity /FontDescriptor << /Type /FontDescriptor"
+                 " /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0"
+                 " /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 7 0 R >> >> ] >>")
+      .Stream(6, "", toUnicode)
+      .FlateStream(7, "", program)
+      .Trailer("/Root 1 0 R");
+  vltest::TempDir dir;
+  const std::string pdf = dir.File("in.pdf"), out = dir.File("out.rtf");
+  std::ofstream(pdf, std::ios::binary) << b.Build();
+  ASSERT_EQ(vltest::ConvertPdf(pdf, out, "", ""), "");
+  const std::string rtf = vltest::ReadWholeFile(out);
+  EXPECT_NE(vltest::FindRtfText(rtf, "Hello"), std::string::npos);
+  EXPECT_NE(rtf.find("Stra" + Rtf(u"ß") + "e"), std::string::npos);
 }
 
 TEST(Words, GlyphsMostlyInsideAClipShow) {

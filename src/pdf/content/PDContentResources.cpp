@@ -327,3 +327,81 @@ void TvlPDContentStream::PlayContent(TvlPDExportDevice& Device, std::string_view
   }
   Lexer.SetData(nullptr, 0);
 }
+
+// The average colour a tiling pattern paints, as a cheap stand-in for its
+// tiles: for an uncoloured pattern the colour the scn gave in the
+// underlying space; for a coloured one the mean of the device colours its
+// cell paints in (each fill, text or image mask counted once), read from
+// the cell's operators without playing them. False for another kind of
+// pattern, or a cell that paints in no colour it names.
+bool TvlPDContentStream::TilingPatternColor(std::string_view Name, const TvlPDColorSpace* Underlying,
+                                            const TvlPDColor& Color, int32_t* RGB) {
+  TvlPDBaseObject* obj = FResources ? FResources->FindPattern(Name) : nullptr;
+  TvlPDStream* cell = obj ? obj->AsStream() : nullptr;
+  if (!cell) return false;
+  TvlPDDictionary* dict = cell->Dictionary();
+  TvlPDBaseObject* type = dict->Get("PatternType");
+  TvlPDBaseObject* paint = dict->Get("PaintType");
+  if (!type || type->IntegerValue() != 1 || !paint) return false;
+  if (paint->IntegerValue() == 2) {
+    if (!Underlying) return false;
+    Underlying->ToRGB(Color, RGB);
+    return true;
+  }
+  if (paint->IntegerValue() != 1) return false;
+  auto known = FCellColors.find(cell);
+  if (known == FCellColors.end()) known = FCellColors.emplace(cell, CellColor(*cell)).first;
+  if (!known->second) return false;
+  std::copy(known->second->begin(), known->second->end(), RGB);
+  return true;
+}
+
+std::optional<std::array<int32_t, 3>> TvlPDContentStream::CellColor(TvlPDStream& Cell) {
+  // A cell is a few operators; a huge one is sampled from its start.
+  constexpr size_t kMaxCellBytes = 64 * 1024;
+  constexpr int kMaxCellTokens = 20000;
+  AnsiString data;
+  try {
+    data = Cell.ReadAll(kMaxCellBytes);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  TvlPDContentLexer lexer(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  TvlPDColor current{};  // black, the initial fill colour
+  int currentCount = 1;
+  TvlPDColor numbers{};
+  int count = 0;
+  int64_t sum[3] = {0, 0, 0};
+  int painted = 0;
+  TvlOperand o;
+  std::string_view op;
+  for (int i = 0; i < kMaxCellTokens; ++i) {
+    const auto t = lexer.Next(o, op);
+    if (t == TvlPDContentLexer::tkEOF) break;
+    if (t == TvlPDContentLexer::tkOperand) {
+      if (o.IsNumber() && count < kMaxColorComponents) numbers[count++] = ColorComponent(o);
+      continue;
+    }
+    if (t != TvlPDContentLexer::tkOperator) continue;
+    // A colour of 1, 3 or 4 components is taken as gray, RGB or CMYK.
+    if ((op == "g" && count >= 1) || (op == "rg" && count >= 3) || (op == "k" && count >= 4) ||
+        ((op == "sc" || op == "scn") && (count == 1 || count == 3 || count == 4))) {
+      const int n = op == "g" ? 1 : op == "rg" ? 3 : op == "k" ? 4 : count;
+      current = {};
+      std::copy(numbers.begin() + (count - n), numbers.begin() + count, current.begin());
+      currentCount = n;
+    } else if (op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" || op == "b*" ||
+               op == "Do" || op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+      int32_t rgb[3] = {0, 0, 0};
+      if (auto space = DeviceColorSpaceForComponents(currentCount)) space->ToRGB(current, rgb);
+      for (int k = 0; k < 3; ++k) sum[k] += rgb[k];
+      ++painted;
+    }
+    count = 0;
+    lexer.ClearPools();
+  }
+  if (painted == 0) return std::nullopt;
+  std::array<int32_t, 3> rgb;
+  for (int k = 0; k < 3; ++k) rgb[k] = static_cast<int32_t>(sum[k] / painted);
+  return rgb;
+}

@@ -434,14 +434,32 @@ void TvlPDContentStream::SetPatternColor(const TvlOperand* O, int N, bool Fill) 
     if (Fill) State->SetFillColor(c); else State->SetStrokeColor(c);
   };
   if (space && space->Family() == cfPattern) {
+    const auto* pat = static_cast<TvlPDPatternColorSpace*>(space);
     if (N > 1) {
-      const auto* pat = static_cast<TvlPDPatternColorSpace*>(space);
       if (!pat->Underlying || N != pat->Underlying->ComponentCount() + 1) return;
       store(N);
       notify();
     }
-    // A pattern name would be looked up here; patterns are not supported,
-    // so the side's pattern stays unset.
+    // A tiling pattern paints as its cell's average colour: shapes filled
+    // with it show, in about the tone a reader sees. Other patterns (shadings)
+    // leave the side unpainted.
+    int32_t rgb[3];
+    const TvlPDColor components = Fill ? State->FillColor : State->StrokeColor;
+    if (N >= 1 && O[N - 1].Kind == TvlOperandKind::Name &&
+        TilingPatternColor(Text(O[N - 1]), pat->Underlying.get(), components, rgb)) {
+      TvlPDColor c{};
+      std::copy(rgb, rgb + 3, c.begin());
+      if (Fill) {
+        State->SetFillColorSpace(DeviceColorSpaceForComponents(3));
+        FDevice->UpdateFillColorSpace(*State);
+        State->SetFillColor(c);
+      } else {
+        State->SetStrokeColorSpace(DeviceColorSpaceForComponents(3));
+        FDevice->UpdateStrokeColorSpace(*State);
+        State->SetStrokeColor(c);
+      }
+      notify();
+    }
     return;
   }
   if (!space || N == space->ComponentCount()) {

@@ -3,7 +3,10 @@
 // device. It draws nothing itself.
 #pragma once
 
+#include <array>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +104,9 @@ private:
   // 3 RGB, 4 CMYK) and the colour in O.
   void SetDeviceColor(const TvlOperand* O, int Components, bool Fill);
   void SetPatternColor(const TvlOperand* Ops, int Count, bool Fill);
+  bool TilingPatternColor(std::string_view Name, const TvlPDColorSpace* Underlying, const TvlPDColor& Color,
+                          int32_t* RGB);
+  static std::optional<std::array<int32_t, 3>> CellColor(TvlPDStream& Cell);
   void InlineImage();
   // Do on a form for a device that plays forms: the form's content in a
   // saved state with its Matrix and BBox clip, on its own resources.
@@ -205,6 +211,9 @@ private:
   std::vector<uint8_t> FMarks;
   size_t FMarksBeyond = 0;
   int FHiddenLevels = 0;
+  // The average colour of each coloured tiling pattern's cell read so far
+  // (none when its cell names no colour): a page selects one many times.
+  std::map<const TvlPDStream*, std::optional<std::array<int32_t, 3>>> FCellColors;
   WideString FCodes;   // the shown string, one element per code
   std::string FBytes;  // scratch for decoded hex strings
 };

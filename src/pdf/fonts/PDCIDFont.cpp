@@ -7,6 +7,7 @@
 #include "pdf/fonts/PDCMapData.h"
 #include "pdf/fonts/PDCMapParser.h"
 #include "pdf/fonts/PDFontObjects.h"
+#include "pdf/fonts/PDProgramCmap.h"
 
 using namespace vl::fontobj;
 
@@ -199,8 +200,32 @@ std::uint16_t TvlPDCIDFont::CharacterOf(std::uint32_t Code, std::uint16_t CID) c
   if (FCodeIsUnicode && Code > 0 && Code <= 0xFFFF && !(Code >= 0xD800 && Code <= 0xDFFF))
     return static_cast<std::uint16_t>(Code);
   if (FCIDToUnicode && CID < FCIDToUnicode->size() && (*FCIDToUnicode)[CID] != 0) return (*FCIDToUnicode)[CID];
-  // A font with its own program keeps the CID; one drawn with a system
-  // font has no character for a code its maps do not give.
-  if (FToUnicode && !HasFontFile()) return 0xFFFF;
+  // A font with its own program numbers its glyphs its own way: the CID
+  // read as a character is garbage, so past the program's cmap the glyph
+  // has no character. One drawn with a system font has none either when
+  // its ToUnicode map leaves the code out.
+  if (HasFontFile()) return ProgramCharacter(CID);
+  if (FToUnicode) return 0xFFFF;
   return CID;
+}
+
+std::uint16_t TvlPDCIDFont::ProgramCharacter(std::uint16_t CID) const {
+  if (!FProgramCharsRead) {
+    FProgramCharsRead = true;
+    // Only TrueType outlines are indexed by the CIDToGIDMap; a CFF
+    // program's glyphs follow its own charset.
+    if (FFontKind == fkCIDFontType2 || FFontKind == fkCIDFontType2OT) {
+      try {
+        // Loading the program on first use is the one change a built font
+        // allows.
+        if (const auto* program = const_cast<TvlPDCIDFont*>(this)->GetFontFileStream())
+          FProgramChars = vl::ProgramGlyphCharacters(*program);
+      } catch (const std::exception&) {
+        FProgramChars.clear();
+      }
+    }
+  }
+  const std::uint16_t glyph = GlyphIndex(CID);
+  const std::uint16_t u = glyph < FProgramChars.size() ? FProgramChars[glyph] : 0;
+  return u != 0 ? u : 0xFFFF;
 }

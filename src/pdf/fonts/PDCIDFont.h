@@ -32,9 +32,10 @@ public:
   int GetWritingMode() const override { return 0; }
   // Unicode receives the ToUnicode value of the code; else, for a Unicode
   // CMap (UniGB-UCS2-H ...), the code; else the CID's character in its
-  // collection (through the installed CID-to-Unicode tables); else 0xFFFF
-  // for a font without a program of its own that has a ToUnicode map, the
-  // CID otherwise.
+  // collection (through the installed CID-to-Unicode tables); else, for a
+  // font with a program of its own, the character the program's cmap gives
+  // the CID's glyph, or 0xFFFF (no character) when it gives none; else
+  // 0xFFFF for a font that has a ToUnicode map, the CID otherwise.
   bool DecodeChar(const WideString& Text, int Index, int& CodeLength, std::uint16_t& Unicode,
                   std::string_view& GlyphName, double& Width, double& Reserved1, double& Reserved2,
                   double& Reserved3) const override;
@@ -56,6 +57,7 @@ private:
   void ReadCIDToGIDMap(TvlPDDictionary* Descendant);
   void ReadCharacterSources(const std::string& FontCollection);
   std::uint16_t CharacterOf(std::uint32_t Code, std::uint16_t CID) const;
+  std::uint16_t ProgramCharacter(std::uint16_t CID) const;
 
   std::unique_ptr<TvlPDCMap> FCMap;
   double FDW = 1.0;
@@ -66,4 +68,8 @@ private:
   std::vector<std::uint16_t> FCIDToGID;
   std::shared_ptr<const std::vector<std::uint16_t>> FCIDToUnicode;  // of the collection, or null
   bool FCodeIsUnicode = false;
+  // The characters of the embedded program's glyphs by glyph index, read
+  // from its cmap on the first glyph no map of the PDF names.
+  mutable std::vector<std::uint16_t> FProgramChars;
+  mutable bool FProgramCharsRead = false;
 };

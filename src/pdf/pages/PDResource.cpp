@@ -85,6 +85,12 @@ TvlPDBaseObject* TvlPDResource::FindProperties(std::string_view Name) {
   return props->Get(Name);
 }
 
+TvlPDBaseObject* TvlPDResource::FindPattern(std::string_view Name) {
+  if (TvlPDResourceLookup* l = Lender("Pattern")) return l->FindPattern(Name);
+  TvlPDDictionary* patterns = Category(FDict, "Pattern");
+  return patterns ? patterns->Get(Name) : nullptr;
+}
+
 TvlPDColorSpace* TvlPDResource::FindColorSpace(std::string_view Name) {
   if (TvlPDResourceLookup* l = Lender("ColorSpace")) return l->FindColorSpace(Name);
   if (!FColorSpacesBuilt) {

@@ -28,6 +28,7 @@ public:
   TvlPDGState* FindExtGState(std::string_view Name) override;
   TvlPDXObject* FindXObject(std::string_view Name) override;
   TvlPDBaseObject* FindProperties(std::string_view Name) override;
+  TvlPDBaseObject* FindPattern(std::string_view Name) override;
   // Dict's entries, borrowing this set's fonts when Dict has none.
   std::unique_ptr<TvlPDResourceLookup> Nested(TvlPDDictionary* Dict) override;
   int FontCount();

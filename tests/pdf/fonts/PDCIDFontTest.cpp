@@ -2,7 +2,13 @@
 // fonts Chromium and LuaTeX write.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "pdf/fonts/FontFixture.h"
 #include "pdf/fonts/PDCIDFont.h"
@@ -89,8 +95,9 @@ TEST(PDCIDFont, IdentityCodesWidthsAndUnicode) {
       {plain.get(), WideString(1, 0x0015), {{0xFFFF, 2, 0.25}}, "after a W range: DW"},
       {plain.get(), u"\x00\x02\x00\x41"s, {{'C', 2, 0.6}, {0xFFFF, 2, 0.25}},
        "an earlier W record wins over a later one"},
-      {embedded.get(), u"\x00\x03\x41"s, {{'X', 2, 0.7}, {0x41, 2, 1.0}},
-       "embedded program: ToUnicode by code, else the CID; odd last byte taken whole"},
+      {embedded.get(), u"\x00\x03\x41"s, {{'X', 2, 0.7}, {0xFFFF, 2, 1.0}},
+       "embedded program: ToUnicode by code, else no character (the program has no cmap); odd last "
+       "byte taken whole"},
       {vertical.get(), u"\x00\x05\x01\x00"s, {{5, 2, 0}, {0x100, 2, 0}}, "vertical: no advance"},
       {noDW.get(), WideString(u"\x1234", 1), {{0x1234, 2, 1.0}}, "no DW: 1.0"},
   };
@@ -135,6 +142,68 @@ TEST(PDCIDFont, EmbeddedCMapAndCIDToGIDMap) {
   EXPECT_EQ(cid.GlyphIndex(0), 7);
   EXPECT_EQ(cid.GlyphIndex(1), 9);
   EXPECT_EQ(cid.GlyphIndex(2), 2);
+}
+
+// The glyph index of each character of Text in the font file Path, read by
+// FreeType; empty when the file or a glyph is missing.
+std::vector<unsigned> GlyphsOf(const std::string& Path, std::u16string_view Text) {
+  std::vector<unsigned> out;
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) return out;
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, Path.c_str(), 0, &face) == 0) {
+    for (char16_t c : Text) out.push_back(FT_Get_Char_Index(face, c));
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(lib);
+  for (unsigned g : out)
+    if (g == 0) out.clear();
+  return out;
+}
+
+std::string Hex4(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+  return buf;
+}
+
+TEST(PDCIDFont, GlyphsTheToUnicodeMapLeavesOutTakeTheProgramsCharacters) {
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::vector<unsigned> g = GlyphsOf(path, u"ABCé");
+  if (g.empty()) GTEST_SKIP() << "DejaVu Sans not installed (fonts-dejavu-core)";
+  std::ifstream in(path, std::ios::binary);
+  const std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  FontFixture fx;
+  fx.Stream(8, "", program);
+  // The ToUnicode map names only A's glyph, and names it X; CID 1 is C's
+  // glyph through the CIDToGIDMap, CID 2 the missing glyph 0.
+  fx.Stream(7, "",
+            "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+            "1 beginbfchar <" + Hex4(g[0]) + "> <0058> endbfchar endcmap\n");
+  std::string gidMap = {0, 0, static_cast<char>(g[2] >> 8), static_cast<char>(g[2] & 0xFF), 0, 0};
+  auto identity = Make(fx, Type0("/Identity-H", "/FontDescriptor << /FontFile2 8 0 R >>", "/ToUnicode 7 0 R"));
+  fx.Stream(9, "", gidMap);
+  auto mapped = Make(fx, Type0("/Identity-H", "/CIDToGIDMap 9 0 R /FontDescriptor << /FontFile2 8 0 R >>"));
+  ASSERT_TRUE(identity && mapped);
+  struct Row {
+    const TvlPDFont* font;
+    unsigned code;
+    std::uint16_t unicode;
+    const char* what;
+  } rows[] = {
+      {identity.get(), g[0], 'X', "the ToUnicode map wins"},
+      {identity.get(), g[1], 'B', "a glyph it leaves out: the program's cmap"},
+      {identity.get(), g[3], u'é', "past ASCII"},
+      {identity.get(), 0, 0xFFFF, "the missing glyph: no character, not the code"},
+      {identity.get(), 0xFFF0, 0xFFFF, "past the program's glyphs"},
+      {mapped.get(), 1, 'C', "CID to glyph through the CIDToGIDMap"},
+      {mapped.get(), 2, 0xFFFF, "a CID mapped to the missing glyph"},
+  };
+  for (const Row& r : rows) {
+    std::vector<Step> got = DecodeAll(*r.font, WideString(1, static_cast<char16_t>(r.code)));
+    ASSERT_EQ(got.size(), 1u) << r.what;
+    EXPECT_EQ(got[0].unicode, r.unicode) << r.what;
+  }
 }
 
 TEST(PDCMap, CodesFollowTheCodespaceRanges) {
