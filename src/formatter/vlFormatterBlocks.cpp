@@ -276,7 +276,10 @@ size_t TvlFormatterPage::SplitRunningBlocks() {
     const WideString key = RunningKey(*Blocks[k]);
     if (key.empty()) break;
     next.Head.push_back({key, Blocks[k]->Top});
-    headRun = headRun && running(*Blocks[k], memory.Head, key);
+    // A piece beside a running one (a chapter's title left of the page's
+    // number) runs with it.
+    headRun = headRun && (running(*Blocks[k], memory.Head, key) ||
+                          (head > 0 && std::fabs(Blocks[head - 1]->Top - Blocks[k]->Top) <= P.SameBaseline));
     if (headRun) head = k + 1;
   }
   size_t foot = 0;
@@ -287,7 +290,8 @@ size_t TvlFormatterPage::SplitRunningBlocks() {
     const WideString key = RunningKey(l);
     if (key.empty()) break;
     next.Foot.push_back({key, l.Top});
-    footRun = footRun && running(l, memory.Foot, key);
+    footRun = footRun && (running(l, memory.Foot, key) ||
+                          (foot > 0 && std::fabs(Blocks[Blocks.size() - foot]->Top - l.Top) <= P.SameBaseline));
     if (footRun) foot = k + 1;
   }
   auto column = [&](size_t from, size_t to) {

@@ -132,6 +132,7 @@ void Paragraph(TvlJson& J, const TvlFormatterParagraph& P) {
   J.Key("leftIndent");
   J.Number(P.LeftIndent);
   if (P.FirstIndent != 0) J.Key("firstIndent"), J.Number(P.FirstIndent);
+  if (P.RightToLeft) J.Key("rtl"), J.Bool(true);
   if (P.IsFiller) J.Key("filler"), J.Bool(true);
   if (P.ListKind() != 0) J.Key("list"), J.String(P.ListKind() == 1 ? "bullet" : "number");
   J.Key("lines");

@@ -213,8 +213,12 @@ public:
   bool IsNumberedList = false;
   double RightIndent = 0;
   // Indent of the first line from LeftIndent: negative for a list item,
-  // whose label hangs at its marker's place left of the text.
+  // whose label hangs at its marker's place left of the text. In a
+  // right-to-left paragraph, from RightIndent.
   double FirstIndent = 0;
+  // The paragraph runs right to left: most of its letters are Arabic or
+  // Hebrew. Its lines are written in logical order (vlFormatterBidi.h).
+  bool RightToLeft = false;
   // Bookmarks that start at this paragraph.
   std::vector<WideString> Bookmarks;
   // Lines made for the paragraph itself (filler paragraphs).

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "formatter/vlFormatter.h"
+#include "formatter/vlFormatterBidi.h"
 #include "platform/vlFontService.h"
 
 namespace vlfmt {
@@ -138,7 +139,9 @@ WideString RunningKey(const TvlFormatterTextLine& Line) {
 }
 
 bool IsPageNumberLine(const TvlFormatterTextLine& Line, int Number) {
-  const WideString text = Line.GetWideLineText();
+  // Runs apart (a title, a tab, the number) are words apart.
+  WideString text;
+  for (const auto& run : Line.Texts) (text += run->Text) += u' ';
   int words = 0, numbers = 0;
   bool found = false;
   for (size_t i = 0; i < text.size();) {
@@ -161,13 +164,24 @@ bool IsPageNumberLine(const TvlFormatterTextLine& Line, int Number) {
   return words <= 8 && numbers <= 2 && found;
 }
 
+namespace {
+
+// Signs that open text rather than a list item: a comment or a prompt of a
+// listing ("# make", "$ ls"), an amount ("$ 12"), a bracket or a quote.
+bool OpensText(WideChar c) {
+  static constexpr std::u16string_view signs = u"#$%&()/:;<=?@[\\]^_`{|}'\"!,.\u00A2\u00A3\u00A4\u00A5\u00A7\u20AC";
+  return signs.find(c) != std::u16string_view::npos;
+}
+
+}  // namespace
+
 bool ListNumberTest(const WideString& FirstRunText) {
   // Asked for every glyph of a line: look at the trimmed ends only.
   const WideString& s = FirstRunText;
   size_t b = 0, e = s.size();
   while (b < e && s[b] <= u' ') ++b;
   while (e > b && s[e - 1] <= u' ') --e;
-  if (e - b == 1) return !IsWordChar(s[b]);
+  if (e - b == 1) return !IsWordChar(s[b]) && !OpensText(s[b]);
   if (e - b == 2) return !IsAlnum(s[b + 1]) && ((s[b] >= u'1' && s[b] <= u'9') || IsAsciiLetter(s[b]));
   return false;
 }
@@ -195,7 +209,7 @@ int ColumnListTest(const WideString& Word, const TFont& Font) {
     else
       // A lone digit (a footnote number) or a letter of another script is
       // text, not a bullet.
-      result = IsWordChar(Word[0]) ? 0 : 1;
+      result = IsWordChar(Word[0]) || OpensText(Word[0]) ? 0 : 1;
   }
   if (!t.empty() && !IsAlnum(t.back())) {
     WideString body = t.substr(0, t.size() - 1);
@@ -310,6 +324,7 @@ void TvlGlyphCollector::StartPage(TvlFormatterPage* APage, double APageHeight) {
   FRunLine = -1;
   FTrackRun = -1;
   FSpaceLeftOut = false;
+  FLeftwardRun = -1;
   LastRun = -1;
 }
 
@@ -448,6 +463,55 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
   R.GlyphRectsPx.emplace_back(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom);
 }
 
+bool TvlGlyphCollector::PrependLeftward(TvlFormatterTextLine& L, const TFont& Font, const TvlDoubleRect& GlyphRect,
+                                        double X, double Width, WideChar Ch) {
+  TvlFormatterText* R = L.LastText();
+  if (!R || R->Text.empty()) return false;
+  // Only text that runs right to left is drawn so; its leftmost character
+  // is where the line has got to. (Asked for every glyph: the cheap tests
+  // first, which left-to-right text fails at once.)
+  const TvlBidiClass c = BidiClassOf(Ch);
+  if (c == TvlBidiClass::Ltr || c == TvlBidiClass::Digit) return false;
+  if (!IsRtlChar(R->Text.front()) && !(c == TvlBidiClass::Rtl && BidiClassOf(R->Text.front()) == TvlBidiClass::Mark))
+    return false;
+  if (c != TvlBidiClass::Rtl && R->Text.size() < 2) return false;
+  if (!SameFontAndColor(Font, R->Font)) return false;
+  const double sp = Metrics(Font).SpaceWidth;
+  const double tol = 0.5 * sp;
+  const double firstRight = R->GlyphRectsPx.empty() ? R->Left : R->GlyphRectsPx.front().Right / PixelsPerPointValue();
+  bool before;
+  double gap = 0;
+  if (c == TvlBidiClass::Mark) {
+    // A mark sits on the letter drawn just before it, the leftmost, in a
+    // run that has been growing leftwards.
+    before = FLeftwardRun == R->Id && X >= R->Left - tol && X <= firstRight;
+  } else {
+    gap = R->Left - (X + Width);
+    // Right against the run's start, or a word's distance from it (a
+    // page that places its words apart without drawing the spaces).
+    before = X < R->Left && gap > -tol && (gap <= tol || (c == TvlBidiClass::Rtl && gap <= 2 * sp && gap >= 0.5 * sp));
+  }
+  if (!before) return false;
+  WideString head(1, Ch);
+  if (gap > tol) head.push_back(u' ');
+  R->Text.insert(0, head);
+  R->GlyphRectsPx.insert(R->GlyphRectsPx.begin(),
+                         TvlFormatterRect(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom));
+  if (head.size() > 1) {
+    // The space takes the gap, without a box of its own.
+    R->GlyphRectsPx.insert(R->GlyphRectsPx.begin() + 1,
+                           TvlFormatterRect(GlyphRect.Right, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom));
+  }
+  R->Width += Width + (head.size() > 1 ? gap : 0);
+  if (c != TvlBidiClass::Mark) R->Left = X;
+  FLeftwardRun = R->Id;
+  if (X < L.Left) L.Left = X;
+  L.SetRight(L.Right());
+  LastRun = R->Id;
+  GrowHeight(L, Font, GlyphRect);
+  return true;
+}
+
 bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
                                 bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing) {
   if (!Page) return false;
@@ -468,6 +532,8 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
     TvlFormatterText* last = cand->LastText();
     if (cand->Top == top && last && last->Id == RunSequence) L = cand;
   }
+
+  if (L && PrependLeftward(*L, Font, GlyphRect, X, Width, Ch)) return true;
 
   if (L) {
     TvlFormatterText* R = L->LastText();

@@ -107,6 +107,8 @@ private:
   // The last glyph was a space left out (one that would start a line): the
   // glyph after it does not continue the run the space did not join.
   bool FSpaceLeftOut = false;
+  // The run that is growing leftwards (PrependLeftward).
+  int FLeftwardRun = -1;
 
   void NewLine(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double B, double Width, WideChar Ch,
                double CharSpacing);
@@ -115,6 +117,11 @@ private:
   void JoinRun(TvlFormatterText& R, const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Width,
                WideChar Ch, bool MaySpace, bool ContinuesShow);
   void GrowHeight(TvlFormatterTextLine& L, const TFont& Font, const TvlDoubleRect& GlyphRect);
+  // Right-to-left text drawn in reading order: a glyph just left of the
+  // line's last run (or a word's distance from it) goes to the run's start,
+  // so the run keeps the page's order, left to right, as if drawn as seen.
+  bool PrependLeftward(TvlFormatterTextLine& L, const TFont& Font, const TvlDoubleRect& GlyphRect, double X,
+                       double Width, WideChar Ch);
 };
 
 }  // namespace vlfmt

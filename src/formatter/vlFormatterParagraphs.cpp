@@ -9,6 +9,7 @@
 #include "formatter/vlFormatterBlocks.h"
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
+#include "formatter/vlFormatterRender.h"
 #include "formatter/vlFormatterTables.h"
 #include "writer/vlFontDesign.h"
 
@@ -121,6 +122,17 @@ WideString FirstWord(const TLine& l) {
   return sp == WideString::npos ? t : t.substr(0, sp);
 }
 
+// The rightmost word of a line (its first in right-to-left text).
+WideString LastWord(const TLine& l) {
+  if (l.Texts.empty()) return WideString();
+  const WideString& t = l.Texts.back()->Text;
+  size_t e = t.size();
+  while (e > 0 && t[e - 1] == u' ') --e;
+  const size_t sp = e == 0 ? WideString::npos : t.rfind(u' ', e - 1);
+  const size_t b = sp == WideString::npos ? 0 : sp + 1;
+  return t.substr(b, e - b);
+}
+
 bool HasLeaderText(const WideString& t) {
   return t.find(u" . . . . ") != WideString::npos || t.find(u"....") != WideString::npos ||
          t.find(u"____") != WideString::npos;
@@ -130,13 +142,20 @@ bool HasLeaderText(const WideString& t) {
 bool WrapTest(const TvlFormatterColumn& Col, const TLine& Prev, const TLine& Cur, const TLine* Ref) {
   const TvlParagraphParams& P = Col.Context().P().Paragraphs;
   if (!((Prev.TabCount == 0 && Cur.TabCount == 0) || Prev.IsListItem)) return false;
-  if (Col.Rect.Right * P.ShortLineShare > Prev.Right()) {
+  // Right-to-left lines are read as their mirror image: they start at the
+  // right, a short one ends early at the left, and the word that would
+  // have been pulled up is the next line's rightmost.
+  const bool rtl = !Cur.Texts.empty() && RightToLeftLines(std::vector<const TLine*>{&Prev, &Cur});
+  const double PW = Col.Context().Geometry.Width;
+  const bool shortPrev =
+      rtl ? (PW - Col.Rect.Left) * P.ShortLineShare > PW - Prev.Left : Col.Rect.Right * P.ShortLineShare > Prev.Right();
+  if (shortPrev) {
     if (Prev.Count() == 1 && Prev.Texts[0]->Font.Style == TFontStyles{fsBold}) return false;
-    if (std::fabs(Prev.Right() - Cur.Right()) > P.SameRaggedEdge) return false;
+    if (std::fabs(rtl ? Prev.Left - Cur.Left : Prev.Right() - Cur.Right()) > P.SameRaggedEdge) return false;
   }
-  WideString w = FirstWord(Cur);
+  WideString w = rtl ? LastWord(Cur) : FirstWord(Cur);
   if (w.empty() || Cur.Texts.empty()) return false;
-  double e = ExtentWidth(w, Cur.Texts[0]->Font);
+  double e = ExtentWidth(w, (rtl ? Cur.Texts.back() : Cur.Texts[0])->Font);
   if (Ref) return e + Prev.Width() - Ref->Width() > -P.WrapSlack;
   return e + Prev.Width() - Cur.Width() > -P.WrapSlack;
 }
@@ -194,39 +213,44 @@ void FitParagraphFont(const TvlLayoutContext& Ctx, TvlFormatterParagraph& P) {
 
 void AlignParagraph(TvlFormatterParagraph& P, double PW) {
   const TvlParagraphParams& K = P.Context().P().Paragraphs;
+  // A right-to-left paragraph is aligned as its mirror image: its lines
+  // start at the right edge, its first line is indented from there.
+  const bool m = P.RightToLeft;
+  auto Lx = [m](const TLine& x) { return m ? -x.Right() : x.Left; };
+  auto Rx = [m](const TLine& x) { return m ? -x.Left : x.Right(); };
   double rightMost = 0, leftMost = 0;
   for (size_t q = 0; q < P.Lines.size(); ++q) {
     const TLine& l = *P.Lines[q];
     if (q == 0) {
-      leftMost = l.Left;
-      rightMost = l.Right();
+      leftMost = Lx(l);
+      rightMost = Rx(l);
       continue;
     }
     const TLine& p = *P.Lines[q - 1];
     // A list item's first line starts at its marker, left of the text that
     // the next line continues under: the text's edge is the one they share.
-    const double PL = q == 1 && P.ListKind() != 0 && l.Left > p.Left ? l.Left : p.Left;
-    const double PR = p.Right();
-    leftMost = std::min(leftMost, l.Left);
-    rightMost = std::max(rightMost, l.Right());
+    const double PL = q == 1 && P.ListKind() != 0 && Lx(l) > Lx(p) ? Lx(l) : Lx(p);
+    const double PR = Rx(p);
+    leftMost = std::min(leftMost, Lx(l));
+    rightMost = std::max(rightMost, Rx(l));
     const bool last = q + 1 == P.Lines.size();
-    const bool sameLeft = std::fabs(l.Left - PL) < K.SameEdge;
-    const bool sameRight = std::fabs(l.Right() - PR) < K.SameRaggedEdge;
+    const bool sameLeft = std::fabs(Lx(l) - PL) < K.SameEdge;
+    const bool sameRight = std::fabs(Rx(l) - PR) < K.SameRaggedEdge;
     auto centredOnPage = [&](const TLine& x) { return std::fabs(x.Left - (PW - x.Right())) < K.SameRaggedEdge; };
     if (q == 1) {
       // A first line indented from the second (a paragraph indent) with
       // both lines reaching the same right edge is justified text too.
-      const bool indentedFirst = PL - l.Left >= K.SameEdge && sameRight && !last;
+      const bool indentedFirst = PL - Lx(l) >= K.SameEdge && sameRight && !last;
       // A justified paragraph's last line never reaches past the line above
       // it: past it, the line above ended early and is no justified line.
-      const bool shorterLast = last && l.Right() <= PR + K.SameRaggedEdge;
+      const bool shorterLast = last && Rx(l) <= PR + K.SameRaggedEdge;
       if ((sameLeft && (sameRight || shorterLast)) || indentedFirst)
         P.Alignment = 3;
       else if (centredOnPage(l))
         P.Alignment = 2;
       else if (sameLeft)
         P.Alignment = 0;
-      else if (std::fabs(l.Right() - PR) < K.SameEdge)
+      else if (std::fabs(Rx(l) - PR) < K.SameEdge)
         P.Alignment = 1;
     } else if (centredOnPage(l) && centredOnPage(p)) {
       P.Alignment = (!sameLeft || !sameRight) ? 2 : 3;
@@ -234,16 +258,26 @@ void AlignParagraph(TvlFormatterParagraph& P, double PW) {
       // stays justified
     } else if (sameLeft) {
       P.Alignment = 0;
-    } else if (std::fabs(l.Right() - PR) < K.SameEdge) {
+    } else if (std::fabs(Rx(l) - PR) < K.SameEdge) {
       P.Alignment = 1;
     }
   }
-  P.LeftIndent = leftMost - P.ColumnRect.Left;
-  P.RightIndent = (P.Lines.size() == 1 && P.Alignment == 0) ? 0 : P.ColumnRect.Right - rightMost;
+  const double colLeft = m ? -P.ColumnRect.Right : P.ColumnRect.Left;
+  const double colRight = m ? -P.ColumnRect.Left : P.ColumnRect.Right;
+  const double startIndent = leftMost - colLeft;
+  const double endIndent = (P.Lines.size() == 1 && P.Alignment == 0) ? 0 : colRight - rightMost;
   // The first line's own indent (a paragraph indent), for text set from the
-  // left edge.
-  const double first = P.Lines.empty() ? leftMost : P.Lines.front()->Left;
+  // left edge (the right one in right-to-left text).
+  const double first = P.Lines.empty() ? leftMost : Lx(*P.Lines.front());
   P.FirstIndent = (P.Alignment == 0 || P.Alignment == 3) && first - leftMost >= K.FirstIndent ? first - leftMost : 0;
+  if (m) {
+    P.RightIndent = startIndent;
+    P.LeftIndent = endIndent;
+    if (P.Alignment < 2) P.Alignment = static_cast<uint8_t>(1 - P.Alignment);
+  } else {
+    P.LeftIndent = startIndent;
+    P.RightIndent = endIndent;
+  }
 }
 
 bool SameFace(const TFont& A, const TFont& B) {
@@ -284,17 +318,33 @@ bool PullsUp(const TvlFormatterParagraph& P, size_t K, double leftMost, double r
   const TLine& l = *P.Lines[K];
   const TLine& next = *P.Lines[K + 1];
   if (l.Texts.empty() || next.Texts.empty() || next.Top == l.Top) return false;
-  const WideString& t = next.Texts[0]->Text;
-  size_t b = 0;
-  while (b < t.size() && t[b] == u' ') ++b;
-  const WideString word = t.substr(b, t.find(u' ', b) == WideString::npos ? WideString::npos : t.find(u' ', b) - b);
+  // Right-to-left lines start at the right: the next line's first word is
+  // its rightmost, and a line ends at its left.
+  const bool rtl = P.RightToLeft;
+  const TvlFormatterText& head = rtl ? *next.Texts.back() : *next.Texts[0];
+  const TvlFormatterText& tail = rtl ? *l.Texts.front() : *l.Texts.back();
+  WideString word;
+  if (rtl) {
+    const WideString& t = head.Text;
+    size_t e = t.size();
+    while (e > 0 && t[e - 1] == u' ') --e;
+    const size_t sp = t.rfind(u' ', e == 0 ? 0 : e - 1);
+    const size_t b = sp == WideString::npos || e == 0 ? 0 : sp + 1;
+    word = t.substr(b, e - b);
+  } else {
+    const WideString& t = head.Text;
+    size_t b = 0;
+    while (b < t.size() && t[b] == u' ') ++b;
+    word = t.substr(b, t.find(u' ', b) == WideString::npos ? WideString::npos : t.find(u' ', b) - b);
+  }
   if (word.empty()) return false;
-  const double space = Metrics(l.Texts.back()->Font).SpaceWidth;
+  const double space = Metrics(tail.Font).SpaceWidth;
   const double room = rightMost + space / 2 - leftMost;
   double used = l.Right() - l.Left;
-  if ((P.Alignment == 0 || P.Alignment == 3) && K > 0) used += l.Left - leftMost;
-  if ((P.Alignment == 0 || P.Alignment == 3) && K == 0) used += P.FirstIndent;
-  return used + ExactWidth(u" ", l.Texts.back()->Font) + ExactWidth(word, next.Texts[0]->Font) <
+  const uint8_t start = rtl ? 1 : 0;
+  if ((P.Alignment == start || P.Alignment == 3) && K > 0) used += rtl ? rightMost - l.Right() : l.Left - leftMost;
+  if ((P.Alignment == start || P.Alignment == 3) && K == 0) used += P.FirstIndent;
+  return used + ExactWidth(u" ", tail.Font) + ExactWidth(word, head.Font) <
          room - P.Context().P().Paragraphs.PullUpSlack;
 }
 
@@ -330,7 +380,10 @@ int NumberLines(TvlFormatterColumn& C, std::vector<int>& num) {
     const WideString word = FirstWord(l);
     const WideString text = l.GetWideLineText();
     int kind = 0;
-    if (static_cast<long>(word.size()) < static_cast<long>(text.size()) - 1 && !l.Texts.empty()) {
+    // A right-to-left line's marker would stand at its right end: such
+    // lines are not taken for list items (their leftmost word ends them).
+    if (static_cast<long>(word.size()) < static_cast<long>(text.size()) - 1 && !l.Texts.empty() &&
+        !RightToLeftLines(std::vector<const TLine*>{&l})) {
       kind = MarkerGluedToNumber(l) ? 0 : ColumnListTest(word, l.Texts[0]->Font);
     }
     if (kind != 0 || l.TabCount > 0 || HasLeaderText(text)) {
@@ -429,6 +482,7 @@ void MakeParagraphs(TvlFormatterColumn& C, const std::vector<int>& num) {
       p->Top = std::min(p->Top, l.Top);
       p->Lines.push_back(&l);
     }
+    p->RightToLeft = RightToLeftLines(p->Lines);
     C.Paragraphs.push_back(std::move(p));
     q = r;
   }
@@ -452,6 +506,8 @@ void SplitAtSourceBreaks(TvlFormatterColumn& C) {
       leftMost = std::min(leftMost, x->Left);
       rightMost = std::max(rightMost, x->Right());
     }
+    if (rightMost - leftMost < C.Context().P().Paragraphs.HandBrokenShare * (C.Rect.Right - C.Rect.Left))
+      rightMost = std::max(rightMost, C.Rect.Right);
     for (size_t k = 0; k + 1 < p.Lines.size(); ++k)
       if (PullsUp(p, k, leftMost, rightMost)) {
         // Readers spread a justified line that ends in a line break across
@@ -478,6 +534,7 @@ void SplitAtSourceBreaks(TvlFormatterColumn& C) {
       part->Top = p.Lines[from]->Top;
       part->IsBulletList = from == 0 && p.IsBulletList;
       part->IsNumberedList = from == 0 && p.IsNumberedList;
+      part->RightToLeft = p.RightToLeft;
       for (size_t k = from; k < cut; ++k) {
         TLine& l = *p.Lines[k];
         part->Rect.Extend(l.Top + l.Height() + (k == from ? 2 : 0), l.Right(), l.Top, l.Left);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "formatter/vlFormatter.h"
+#include "formatter/vlFormatterBidi.h"
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
 #include "formatter/vlFormatterTables.h"
@@ -33,6 +34,39 @@ void TvlRunLinks::Run(const TvlFormatterText& R) {
 void TvlRunLinks::End() {
   if (FOpen >= 0) FWriter.EndHyperlink();
   FOpen = -1;
+}
+
+std::vector<TvlLogicalPiece> vlfmt::LogicalPieces(const std::vector<WideString>& Visual, bool RtlBase) {
+  WideString all;
+  std::vector<size_t> owner;
+  for (size_t i = 0; i < Visual.size(); ++i) {
+    all += Visual[i];
+    owner.insert(owner.end(), Visual[i].size(), i);
+  }
+  const TvlBidiOrder order = VisualToLogical(all, RtlBase);
+  std::vector<TvlLogicalPiece> out;
+  for (size_t k : order.Logical) {
+    const bool rtl = (order.Levels[k] & 1) != 0;
+    if (out.empty() || out.back().Source != owner[k] || out.back().Rtl != rtl) out.push_back({owner[k], {}, rtl});
+    out.back().Text.push_back(rtl ? MirroredChar(all[k]) : all[k]);
+  }
+  for (TvlLogicalPiece& p : out) p.Text = UnshapeArabic(p.Text);
+  return out;
+}
+
+bool vlfmt::LineHasRtl(const TvlFormatterTextLine& Line) {
+  return std::any_of(Line.Texts.begin(), Line.Texts.end(), [](const auto& r) { return HasRtl(r->Text); });
+}
+
+bool vlfmt::RightToLeftLines(const std::vector<const TvlFormatterTextLine*>& Lines) {
+  // Only text with right-to-left letters is counted: a page without any is
+  // read once and left as it is.
+  if (std::none_of(Lines.begin(), Lines.end(), [](const TvlFormatterTextLine* l) { return LineHasRtl(*l); }))
+    return false;
+  TvlStrongCount count;
+  for (const TvlFormatterTextLine* l : Lines)
+    for (const auto& r : l->Texts) count.Add(r->Text);
+  return count.RightToLeft();
 }
 
 namespace {
@@ -67,15 +101,6 @@ bool StartsLowercase(const TvlFormatterTextLine& Line) {
 bool EndsWithSpace(const WideString& s) { return !s.empty() && s.back() == u' '; }
 bool StartsWithSpace(const WideString& s) { return !s.empty() && s.front() == u' '; }
 
-// One run as it is written: its text, and where on the page it starts and
-// where the next text starts.
-struct TvlPiece {
-  const TvlFormatterText* Run;
-  WideString Text;
-  double Tab = 0;
-  double From = 0, To = 0;
-};
-
 // How a run is written so that it is as wide as From..To on the source
 // page: a reader then breaks the paragraph's lines where the source does,
 // and words stay where they were when the output font is narrower or wider.
@@ -92,7 +117,8 @@ struct TvlFit {
 TvlFit FitRun(const WideString& Text, const TvlFormatterText& Run, double From, double To) {
   size_t chars = 0;
   for (WideChar c : Text) chars += (c < 0xDC00 || c > 0xDFFF) ? 1 : 0;
-  const double natural = ExactWidth(Text, Run.Font);
+  // Joined letters are measured in the forms the reader sets them in.
+  const double natural = ExactWidth(HasJoiningScript(Text) ? ArabicForms(Text) : Text, Run.Font);
   if (chars == 0 || !(To > From) || !(natural > 0)) return {};
   const double size = std::max(1, std::abs(Run.Font.Size));
   TvlFit fit;
@@ -110,6 +136,74 @@ TvlFit FitRun(const WideString& Text, const TvlFormatterText& Run, double From, 
   fit.Spacing = twips >= 0 ? twips / n : -((-twips + n - 1) / n);
   fit.Lead = static_cast<size_t>(twips - fit.Spacing * n);
   return fit;
+}
+
+// One run as it is written: its text, and where on the page it starts and
+// where the next text starts. A piece of a line with right-to-left text
+// reads right to left or not (Rtl) and carries the fit of the run it was
+// cut from (Fitted).
+struct TvlPiece {
+  const TvlFormatterText* Run;
+  WideString Text;
+  double Tab = 0;
+  double From = 0, To = 0;
+  bool Rtl = false;
+  bool Fitted = false;
+  TvlFit Fit = {};
+};
+
+// A line's pieces (left to right, as the page shows them) in logical
+// order. The stretches between tabs are reordered each on its own; in a
+// right-to-left paragraph they follow each other from the right, and a tab
+// before one is measured from the column's right edge.
+void ToLogical(std::vector<TvlPiece>& Pieces, bool Rtl, double ColumnRight) {
+  std::vector<std::pair<size_t, size_t>> groups;  // [from, to) of the pieces
+  for (size_t i = 0; i < Pieces.size(); ++i)
+    if (i == 0 || Pieces[i].Tab > 0)
+      groups.push_back({i, i + 1});
+    else
+      groups.back().second = i + 1;
+  if (Rtl) std::reverse(groups.begin(), groups.end());
+  std::vector<TvlPiece> out;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const size_t from = groups[g].first, to = groups[g].second;
+    std::vector<WideString> texts;
+    for (size_t i = from; i < to; ++i) texts.push_back(Pieces[i].Text);
+    const std::vector<TvlLogicalPiece> logical = LogicalPieces(texts, Rtl);
+    // Each piece keeps its width on the page, whatever order its
+    // characters are written in.
+    std::vector<WideString> written(to - from);
+    std::vector<size_t> cuts(to - from, 0);
+    for (const TvlLogicalPiece& lp : logical) {
+      written[lp.Source] += lp.Text;
+      ++cuts[lp.Source];
+    }
+    std::vector<TvlFit> fits(to - from);
+    for (size_t i = from; i < to; ++i) {
+      fits[i - from] = FitRun(written[i - from], *Pieces[i].Run, Pieces[i].From, Pieces[i].To);
+      // A piece cut in several gets one spacing throughout.
+      if (cuts[i - from] > 1) fits[i - from].Lead = 0;
+      // Right-to-left text is narrowed to its width on the page, never
+      // widened: readers set it a little wider than it measures here, and
+      // a line that outgrows its room breaks in two.
+      if (Rtl && (fits[i - from].Scale > 100 || fits[i - from].Spacing > 0)) {
+        fits[i - from].Scale = std::min(fits[i - from].Scale, 100);
+        fits[i - from].Spacing = std::min(fits[i - from].Spacing, 0L);
+        fits[i - from].Lead = 0;
+      }
+    }
+    double tab = Pieces[from].Tab;
+    if (Rtl) tab = g > 0 || (groups.size() == 1 && Pieces[from].Tab > 0) ? ColumnRight - Pieces[to - 1].To + 2 : 0;
+    for (size_t k = 0; k < logical.size(); ++k) {
+      const TvlPiece& src = Pieces[from + logical[k].Source];
+      TvlPiece p{src.Run, logical[k].Text, k == 0 ? tab : 0, src.From, src.To};
+      p.Rtl = logical[k].Rtl;
+      p.Fitted = true;
+      p.Fit = fits[logical[k].Source];
+      out.push_back(std::move(p));
+    }
+  }
+  Pieces = std::move(out);
 }
 
 // Writes Text as fitted: the first Lead characters one twip wider than the
@@ -151,8 +245,19 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   tf.SetRightIndent(rightIndent);
   // Where a reader's line ends, from the column's left edge (where tab
   // stops are measured from).
-  const double lineEnd = ColumnRect.Right - rightIndent - ColumnRect.Left;
+  double lineEnd = ColumnRect.Right - rightIndent - ColumnRect.Left;
+  if (RightToLeft) {
+    // Right-to-left lines end at the left, where the room is left; tab
+    // stops are measured from the right edge.
+    const double leftIndent = LeftIndent - (RightIndent - rightIndent);
+    tf.SetRightIndent(RightIndent);
+    tf.SetLeftIndent(leftIndent);
+    lineEnd = ColumnRect.Right - leftIndent - ColumnRect.Left;
+  }
+  tf.SetRightToLeft(RightToLeft);
   Writer.BeginParagraph("");
+  tf.SetRightToLeft(false);
+  bool directed = false;  // a run's direction was set
   for (const WideString& name : Bookmarks) Writer.WriteBookmarkedText(u"", name, 0, 0, 0);
   TvlRunLinks links(Writer, Context().Page);
   bool prevEndsWithSpace = true;
@@ -190,6 +295,9 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
     const bool beside = prevLine && prevLine->Top == line->Top && !pieces.empty();
     if (beside && line->Left - prevLine->Right() >= 3 * Metrics(pieces[0].Run->Font).SpaceWidth)
       pieces[0].Tab = line->Left - ColumnRect.Left + 2;
+    // Right-to-left text is written in logical order.
+    const bool bidi = !pieces.empty() && (RightToLeft || LineHasRtl(*line));
+    if (bidi) ToLogical(pieces, RightToLeft, ColumnRect.Right);
     if (line->BreakAfter && !pieces.empty()) {
       // U+2028 is written as a line break.
       pieces.back().Text.push_back(u'\u2028');
@@ -203,7 +311,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
     for (size_t i = 0; i < pieces.size(); ++i) {
       TvlPiece& piece = pieces[i];
       const double to = piece.To;
-      const TvlFit fit = FitRun(piece.Text, *piece.Run, piece.From, to);
+      const TvlFit fit = piece.Fitted ? piece.Fit : FitRun(piece.Text, *piece.Run, piece.From, to);
       // Text set flush with the right edge (a page number after a tab) stops
       // short of the line's end: past it a reader would carry the text onto
       // a line of its own.
@@ -213,6 +321,10 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       if (i == 0 && !prevEndsWithSpace && piece.Tab == 0) piece.Text.insert(piece.Text.begin(), u' ');
       links.Run(*piece.Run);
       Writer.SetFont(piece.Run->Font);
+      if (bidi || directed) {
+        Writer.SetTextDirection(piece.Rtl);
+        directed = true;
+      }
       if (i == 0 && piece.Text.size() > 1 && piece.Text[0] == u' ' && piece.Tab == 0) {
         // The joining space carries no spacing of its own.
         Writer.WriteText(piece.Text.substr(0, 1), 0, 0);
@@ -227,6 +339,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
     prevLine = line;
   }
   links.End();
+  if (directed) Writer.SetTextDirection(false);
   Writer.EndParagraph();
 }
 
@@ -268,8 +381,25 @@ double StripMarker(TvlFormatterTextLine& Line, size_t Count) {
   if (at >= run.Text.size() && Line.Texts.size() > 1) textLeft = Line.Texts[1]->Left;
   // Only the marker side is trimmed: a blank at the run's end separates it
   // from the run after it.
+  if (run.GlyphRectsPx.size() == run.Text.size())
+    run.GlyphRectsPx.erase(run.GlyphRectsPx.begin(), run.GlyphRectsPx.begin() + static_cast<long>(at));
   run.Text = run.Text.substr(at);
+  // What is left of the run starts where its text does: fitted from the
+  // marker's left, the text would be set wider by the marker's width.
+  if (!run.Text.empty() && textLeft > run.Left && textLeft < run.Right) {
+    run.Width = std::max(0.0, run.Width - (textLeft - run.Left));
+    run.Left = textLeft;
+  }
   return textLeft;
+}
+
+bool RunInMarker(const TvlFormatterParagraph& P) {
+  if (P.ListKind() == 0 || P.Lines.size() < 2 || P.Lines[0]->Texts.empty()) return false;
+  const TLine& first = *P.Lines[0];
+  const double near = 0.25 * std::max(1, std::abs(first.Texts[0]->Font.Size));
+  for (size_t k = 1; k < P.Lines.size(); ++k)
+    if (P.Lines[k]->Left < first.Left + near) return true;
+  return false;
 }
 
 }  // namespace
@@ -313,7 +443,10 @@ void TvlFormatterColumn::Render(TvlDocumentWriter& Writer) {
     P.SpaceBefore -= take;
     lift -= take;
     flowY = P.IsFiller || !last ? flowY + P.LineSpacing : last->Top + ctx.P().Ink.CellBelow * last->Height();
-    const int K = P.ListKind();
+    // A marker whose item's next lines run back under it is part of the
+    // text: as a list label the item would hang from its text and every
+    // later line would be set narrower than its source line.
+    const int K = RunInMarker(P) ? 0 : P.ListKind();
     TvlFormatterTextLine* line = !P.Lines.empty() && !P.Lines[0]->Texts.empty() ? P.Lines[0] : nullptr;
     TvlFormatterText* run = line ? line->Texts[0].get() : nullptr;
     if (K != prevKind) {

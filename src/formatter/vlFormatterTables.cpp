@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "formatter/vlFormatter.h"
+#include "formatter/vlFormatterBidi.h"
 #include "formatter/vlFormatterLines.h"
 #include "formatter/vlFormatterParagraphs.h"
 #include "formatter/vlFormatterRender.h"
@@ -51,6 +52,14 @@ int NarrowedScale(const TvlFormatterText& Run, const WideString& Text) {
   const double source = Run.Right - Run.Left, natural = ExactWidth(Text, Run.Font);
   if (!(source > 0) || !(natural > 1.02 * source)) return 100;
   return static_cast<int>(std::clamp(std::floor(100 * source / natural), 67.0, 100.0));
+}
+
+// How wide a reader sets a line of a cell: its runs as narrowed, or its
+// width on the page where that is wider.
+double ReaderWidth(const TLine& Line) {
+  double w = 0;
+  for (const auto& run : Line.Texts) w += ExactWidth(run->Text, run->Font) * NarrowedScale(*run, run->Text) / 100.0;
+  return std::max(w, Line.Right() - Line.Left);
 }
 
 // The font-fit check of a table line's first run; a handler's substitute
@@ -264,6 +273,34 @@ void TvlFormatterTable::Layout() {
 
 namespace {
 
+// A row of a cell's runs, left to right as on the page, each with the text
+// to write.
+using TvlCellRow = std::vector<std::pair<const TvlFormatterText*, WideString>>;
+
+// Writes Row in logical order, each piece in its run's font and width and
+// with its direction; JoinSpace puts a space before it (the row continues
+// the line before). -1 when nothing was written, else 1 when the text
+// written ends with a space, 0 when not.
+int WriteLogicalRow(TvlDocumentWriter& Writer, TvlRunLinks& Links, const TvlCellRow& Row, bool Rtl, bool JoinSpace) {
+  std::vector<WideString> texts;
+  for (const auto& r : Row) texts.push_back(r.second);
+  std::vector<TvlLogicalPiece> pieces = LogicalPieces(texts, Rtl);
+  if (pieces.empty()) return -1;
+  if (JoinSpace) pieces.front().Text.insert(pieces.front().Text.begin(), u' ');
+  for (const TvlLogicalPiece& p : pieces) {
+    const TvlFormatterText& run = *Row[p.Source].first;
+    Writer.SetFont(run.Font);
+    Links.Run(run);
+    Writer.SetTextDirection(p.Rtl);
+    // Joined letters are measured in the forms the reader sets them in.
+    const WideString& text = run.Text;
+    Writer.WriteScaledText(p.Text, 0, 0,
+                           NarrowedScale(run, HasJoiningScript(text) ? ArabicForms(LogicalText(text, Rtl)) : text));
+  }
+  Writer.SetTextDirection(false);
+  return pieces.back().Text.back() == u' ' ? 1 : 0;
+}
+
 // An empty paragraph Height high.
 void WriteSpace(TvlDocumentWriter& Writer, double Height) {
   if (!(Height >= 1)) return;
@@ -340,18 +377,32 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
       double prevEnd = 0;
       bool open = false;
       TvlRunLinks links(Writer, Context().Page);
+      // A cell with right-to-left text writes each row of its lines in
+      // logical order once the row is complete.
+      const bool bidi = std::any_of(cell.begin(), cell.end(), [](const TLine* l) { return LineHasRtl(*l); });
+      const bool rtl = bidi && RightToLeftLines(cell);
+      TvlCellRow row;
+      auto flush = [&] {
+        WriteLogicalRow(Writer, links, row, rtl, false);
+        row.clear();
+      };
       for (const TLine* line : cell) {
         const bool continued = prev && SideBySide(*prev, *line, TextHeight(*line) / 4);
         if (!continued) {
+          if (bidi) flush();
           links.End();
           if (open) Writer.EndParagraph();
           double indent = line->Left - lm - cellLeft;
           if (indent < -2) indent = 0;
           const bool right = flushRight[c] == 2 || (flushRight[c] == 1 && IsFigure(line->GetWideLineText()));
+          // The indent never leaves the line less room than the reader
+          // needs to keep it whole.
+          const double most =
+              std::max(0.0, ColumnRights[c] - cellLeft - ReaderWidth(*line) - Context().P().Tables.CellSlack);
           if (right)
-            CellParagraphFormat(tf, 1, 0, std::max(0.0, ColumnRights[c] + lm - line->Right()));
+            CellParagraphFormat(tf, 1, 0, std::min(std::max(0.0, ColumnRights[c] + lm - line->Right()), most));
           else
-            CellParagraphFormat(tf, 0, indent, 0);
+            CellParagraphFormat(tf, 0, std::min(indent, most), 0);
           // A row set closer than its text's height (a listing, line under
           // line) keeps the source's distance: at the text's height every
           // row would push the rest of the page down a little more.
@@ -361,7 +412,9 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
           tf.SetLineSpacing(pitch);
           const size_t i = r * static_cast<size_t>(ColumnCount) + static_cast<size_t>(c);
           Writer.TableSettings().CellVerticalAlignment = i < CellVAlign.size() ? CellVAlign[i] : vaTop;
+          tf.SetRightToLeft(rtl);
           Writer.BeginCellParagraph(c, "");
+          tf.SetRightToLeft(false);
           open = true;
         }
         FitTableLine(*this, *line);
@@ -373,12 +426,17 @@ void TvlFormatterTable::RenderPieces(TvlDocumentWriter& Writer) {
             const double n = sp > 0 ? std::nearbyint((run->Left - prevEnd) / sp) : 0;
             if (n > 0) text.insert(0, static_cast<size_t>(std::min(n, 200.0)), u' ');
           }
+          prevEnd = run->Right;
+          if (bidi) {
+            row.emplace_back(run.get(), std::move(text));
+            continue;
+          }
           links.Run(*run);
           Writer.WriteScaledText(text, 0, 0, NarrowedScale(*run, run->Text));
-          prevEnd = run->Right;
         }
         prev = line;
       }
+      if (bidi) flush();
       links.End();
       if (open) Writer.EndParagraph();
       cellLeft = ColumnRights[c];
@@ -475,8 +533,10 @@ double TvlFormatterTable::RowPitch(size_t R) const {
       if (l->Top != cell.front()->Top) return 0;
       for (const auto& run : l->Texts) size = std::max(size, std::abs(run->Font.Size));
     }
+  // Sizes are whole points: a listing set at 7.5 points, line under line,
+  // has rows 7.5 points apart and a size of 8.
   const double h = RowHeights[R];
-  return size > 0 && h >= size && h < Context().P().Tables.AutoLineShare * size ? h : 0;
+  return size > 0 && h + 1 > size && h < Context().P().Tables.AutoLineShare * size ? h : 0;
 }
 
 void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
@@ -502,22 +562,59 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
       const TvlFormatterRect& box = look.Box;
       const double width = box.Right - box.Left;
       for (const CellParagraph& p : CellParagraphs(cell, box, Context().P())) {
-        const uint8_t align = c < ColumnAlign.size() ? ColumnAlign[c] : CellAlignment(p, box);
+        // A cell spanning columns (a heading over them) sets its own text.
+        const bool spans = c < ColumnRights.size() && box.Right - lm > ColumnRights[c] + 0.5;
+        const uint8_t align = c < ColumnAlign.size() && !spans ? ColumnAlign[c] : CellAlignment(p, box);
         double left = 1e300, right = -1e300;
         for (const CellLine& l : p) left = std::min(left, l.Left), right = std::max(right, l.Right);
         const double cap = 0.4 * std::max(width, 0.0);
-        CellParagraphFormat(tf, align, align == 0 ? std::clamp(left - box.Left, 0.0, cap) : 0,
-                            align == 1 ? std::clamp(box.Right - right, 0.0, cap) : 0);
+        // The indent never leaves the text less room than the reader needs
+        // to keep the line whole.
+        double wide = right - left;
+        for (const CellLine& l : p) {
+          double extra = 0;
+          for (const TLine* piece : l.Pieces) extra += ReaderWidth(*piece) - (piece->Right() - piece->Left);
+          wide = std::max(wide, l.Right - l.Left + extra);
+        }
+        const double most = std::max(0.0, width - wide - Context().P().Tables.CellSlack);
+        CellParagraphFormat(tf, align, align == 0 ? std::min(std::clamp(left - box.Left, 0.0, cap), most) : 0,
+                            align == 1 ? std::min(std::clamp(box.Right - right, 0.0, cap), most) : 0);
         const double pitch = RowPitch(r);
         tf.SetUseLineSpacing(pitch > 0);
         tf.SetLineSpacingAtLeast(false);
         tf.SetLineSpacing(pitch);
         Writer.TableSettings().CellVerticalAlignment = CellVAlign[r * cols + c];
+        bool bidi = false;
+        std::vector<const TLine*> lines;
+        for (const CellLine& l : p)
+          for (const TLine* piece : l.Pieces) {
+            bidi = bidi || LineHasRtl(*piece);
+            lines.push_back(piece);
+          }
+        const bool rtl = bidi && RightToLeftLines(lines);
+        tf.SetRightToLeft(rtl);
         Writer.BeginCellParagraph(static_cast<int>(c), "");
+        tf.SetRightToLeft(false);
         TvlRunLinks links(Writer, Context().Page);
         bool endsWithSpace = true;
         for (const CellLine& l : p) {
           FitTableLine(*this, *l.Pieces.front());
+          if (bidi) {
+            // The line in logical order, its pieces a space apart; a line
+            // that continues the one before starts with a space.
+            TvlCellRow row;
+            for (const TLine* piece : l.Pieces)
+              for (const auto& run : piece->Texts) {
+                WideString text = run->Text;
+                if (&run == &piece->Texts.front() && !row.empty() && !row.back().second.empty() &&
+                    row.back().second.back() != u' ' && !text.empty() && text.front() != u' ')
+                  text.insert(text.begin(), u' ');
+                row.emplace_back(run.get(), std::move(text));
+              }
+            const int ends = WriteLogicalRow(Writer, links, row, rtl, !endsWithSpace);
+            if (ends >= 0) endsWithSpace = ends == 1;
+            continue;
+          }
           for (const TLine* piece : l.Pieces)
             for (const auto& run : piece->Texts) {
               WideString text = run->Text;

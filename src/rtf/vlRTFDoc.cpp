@@ -249,6 +249,7 @@ void TvlRTFDoc::BeginParagraph(const AnsiString& StyleName) {
     pf.Alignment = f.Alignment();
     pf.UseLineSpacing = f.UseLineSpacing();
     pf.LineSpacingAtLeast = f.LineSpacingAtLeast();
+    pf.RightToLeft = f.RightToLeft();
     const TvlParaBorder& b = f.Border();
     pf.BorderLeft = b.DrawLeft;
     pf.BorderRight = b.DrawRight;
@@ -308,6 +309,7 @@ TvlTextItem TvlRTFDoc::MakeRun(const WideString& Text, double CharSpacing, doubl
   run.TabPosition = TabPosition;
   run.Link = FLink;
   run.LinkInternal = FLinkInternal;
+  run.RightToLeft = FRightToLeftRuns;
   return run;
 }
 

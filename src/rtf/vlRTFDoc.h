@@ -52,6 +52,7 @@ public:
   // Runs written in between are the result of a HYPERLINK field.
   void BeginHyperlink(const WideString& Target, bool Internal) override;
   void EndHyperlink() override;
+  void SetTextDirection(bool RightToLeft) override { FRightToLeftRuns = RightToLeft; }
   double WriteBookmarkedText(const WideString& Text, const WideString& BookmarkName, int A, int B,
                              double Position) override;
   int AddParagraphStyle(const TFont& Font, TColor Color, const AnsiString& Name) override;
@@ -197,6 +198,8 @@ protected:
   int FCellIndex = 0;
   WideString FLink;
   bool FLinkInternal = false;
+  // Runs read right to left (SetTextDirection).
+  bool FRightToLeftRuns = false;
   std::unique_ptr<vl::TvlWriteFile> FOutput;  // the output file while the document is open
   // The text of the finished pages, in order. A paragraph in a style is
   // rendered with the style sheet made at the end, so from the first one

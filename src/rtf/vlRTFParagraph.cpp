@@ -9,6 +9,19 @@
 
 using namespace vl::rtf;
 
+namespace {
+
+// The formatting of right-to-left text: readers keep a second font, size
+// and style for it (the associated properties), set after \rtlch.
+void AppendRtlFormatting(AnsiString& Text, int FontIndex, int Size, uint8_t Style) {
+  AppendWord(Text, "\\rtlch\\af", FontIndex);
+  AppendWord(Text, "\\afs", static_cast<int64_t>(Size) * 2);
+  Text.append((Style & vlfsBold) ? "\\ab" : "\\ab0");
+  Text.append((Style & vlfsItalic) ? "\\ai" : "\\ai0");
+}
+
+}  // namespace
+
 void TvlRTFParagraph::RenderTo(AnsiString& Text) const {
   const size_t start = Text.size();
   try {
@@ -41,15 +54,21 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     case 1: Text.append("\\qr"); break;
     case 2: Text.append("\\qc"); break;
     case 3: Text.append("\\qj"); break;
-    default: break;
+    default:
+      // Left is the default, except that a right-to-left paragraph says so.
+      if (f.RightToLeft) Text.append("\\ql");
+      break;
   }
+  // Readers take \li and \ri of a right-to-left paragraph at its start
+  // (right) and end (left), like its first-line indent and tab stops.
+  if (f.RightToLeft) Text.append("\\rtlpar");
   auto length = [&](std::string_view Word, double Pixels, bool Always) {
     const int64_t twips = Twips(Pixels, t);
     if (twips != 0 || Always) AppendWord(Text, Word, twips);
   };
   length("\\fi", f.FirstLineIndent, list != nullptr);
-  length("\\li", f.LeftIndent, list != nullptr);
-  length("\\ri", f.RightIndent, false);
+  length("\\li", f.RightToLeft ? f.RightIndent : f.LeftIndent, list != nullptr);
+  length("\\ri", f.RightToLeft ? f.LeftIndent : f.RightIndent, false);
   length("\\sb", f.SpaceBefore, false);
   if (f.UseLineSpacing) {
     Text.append("\\sl");
@@ -84,6 +103,10 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
   TvlRTFCharState state = TvlRTFCharState::ParagraphStart();
   TvlRTFCharState beforeField;  // the state outside the field now open
   const TvlTextItem* linked = nullptr;  // the run that opened the field now open
+  // A paragraph with right-to-left text sets each run's direction: the
+  // font words after \ltrch are those of left-to-right text.
+  const bool bidi = f.RightToLeft ||
+                    std::any_of(Item.Runs.begin(), Item.Runs.end(), [](const TvlTextItem& r) { return r.RightToLeft; });
   for (const TvlTextItem& run : Item.Runs) {
     if (linked && (run.Link != linked->Link || run.LinkInternal != linked->LinkInternal)) {
       Text.append("}}}");
@@ -96,6 +119,10 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
       beforeField = state;  // the result's group starts from the state outside
     }
     TvlRTFCharFormat want;
+    // In a paragraph with right-to-left text each run says its direction
+    // first: the words after \ltrch are those of left-to-right text.
+    if (bidi) Text.append("\\ltrch");
+    const size_t words = Text.size();
     if (style) {
       Text.append(" \\");
       Text.append(style->Keyword);
@@ -115,6 +142,15 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     want.Scale = run.Scale;
     want.Expand = Twips(run.CharSpacing, t);
     state.MoveTo(Text, want);
+    if (run.RightToLeft) {
+      if (style)
+        AppendRtlFormatting(Text, style->FontIndex, style->Size, style->Style);
+      else
+        AppendRtlFormatting(Text, run.FontIndex, run.Size, run.Style);
+      Text.push_back(' ');
+    } else if (bidi && Text.size() == words) {
+      Text.push_back(' ');  // ends \ltrch
+    }
     if (run.TabPosition > 0) Text.append("\\tab ");
     const bool bookmark = run.IsBookmark && !inTable;
     // Marked as destinations a reader may skip: one that keeps no bookmarks

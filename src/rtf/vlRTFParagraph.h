@@ -29,6 +29,9 @@ struct TvlTextItem {
   // Our extension: the run's characters turned a quarter turn to read
   // upward.
   bool Upward = false;
+  // Our extension: the run reads right to left (\rtlch); its text is in
+  // logical order.
+  bool RightToLeft = false;
 };
 
 // Paragraph formatting as the paragraph was begun, lengths in pixels.
@@ -43,6 +46,9 @@ struct TvlRTFParaFormat {
   bool LineSpacingAtLeast = false;
   bool BorderLeft = false, BorderRight = false, BorderTop = false, BorderBottom = false;
   double BorderSpacing = 0;
+  // Our extension: the paragraph runs right to left (\rtlpar). LeftIndent
+  // and RightIndent are the page's sides; FirstLineIndent is at the right.
+  bool RightToLeft = false;
 };
 
 struct TvlParagraphItem {

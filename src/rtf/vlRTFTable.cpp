@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rtf/vlRTFParagraph.h"
 #include "rtf/vlRTFUtils.h"
 
 using namespace vl::rtf;
@@ -152,9 +153,18 @@ void TvlRTFTableItem::RenderTo(AnsiString& Text) const {
   const int64_t left = Twips(Left, t);
   for (size_t i = 0; i < Rows.size(); ++i) {
     const auto& row = Rows[i];
+    // The cells stand in the page's order, left to right: a reader would
+    // turn a row of right-to-left paragraphs over unless told otherwise.
+    const bool rtl = std::any_of(row.begin(), row.end(), [](const auto& cell) {
+      return cell && std::any_of(cell->Paragraphs.Items.begin(), cell->Paragraphs.Items.end(), [](const auto& e) {
+               const auto* p = dynamic_cast<const TvlRTFParagraph*>(e.get());
+               return p && p->Item.TextFormatting.RightToLeft;
+             });
+    });
     // Row heights are minimum heights: a row of exact height cuts off the
     // text of a cell that a reader sets a little larger than the page did.
     Text.append("\\pard\\trowd\\trql");
+    if (rtl) Text.append("\\ltrrow");
     AppendWord(Text, "\\trrh", std::llabs(Twips(i < RowHeights.size() ? RowHeights[i] : 0, t)));
     AppendWord(Text, "\\trleft", left);
     Text.append(CRLF);

@@ -226,6 +226,10 @@ public:
     (void)Area, (void)Target, (void)Internal;
   }
   virtual void AddBookmarkAt(const WideString& Name, double Top) { (void)Name, (void)Top; }
+  // Our extension: the runs written after this read right to left (text of
+  // Arabic or Hebrew letters, in logical order) or left to right (the
+  // default).
+  virtual void SetTextDirection(bool RightToLeft) { (void)RightToLeft; }
   // Runs written between these are the text of a link to Target.
   virtual void BeginHyperlink(const WideString& Target, bool Internal) { (void)Target, (void)Internal; }
   virtual void EndHyperlink() {}

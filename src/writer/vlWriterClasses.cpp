@@ -76,6 +76,7 @@ void TvlTextFormatting::Assign(const TPersistent& Source) {
   FBorder.Assign(s->FBorder);
   FUseLineSpacing = s->FUseLineSpacing;
   FLineSpacingAtLeast = s->FLineSpacingAtLeast;
+  FRightToLeft = s->FRightToLeft;
 }
 
 void TvlImageSettings::Assign(const TPersistent& Source) {

@@ -133,7 +133,7 @@ public:
 class TvlTextFormatting : public TPersistent {
 public:
   const char* ClassName() const override { return "TvlTextFormatting"; }
-  // Copies lengths, Alignment, Border, UseLineSpacing, LineSpacingAtLeast; keeps NativeFactor.
+  // Copies lengths, Alignment, Border, UseLineSpacing, LineSpacingAtLeast, RightToLeft; keeps NativeFactor.
   void Assign(const TPersistent& Source) override;
 
   double SpaceBefore() const { return FSpaceBefore / FNativeFactor; }
@@ -158,6 +158,12 @@ public:
   void SetUseLineSpacing(bool Value) { FUseLineSpacing = Value; }
   bool LineSpacingAtLeast() const { return FLineSpacingAtLeast; }
   void SetLineSpacingAtLeast(bool Value) { FLineSpacingAtLeast = Value; }
+  // Our extension: the paragraph runs right to left (Arabic, Hebrew). The
+  // indents stay the page's left and right; the first-line indent is taken
+  // at the right edge, where such a paragraph starts, and tab positions are
+  // measured from the right.
+  bool RightToLeft() const { return FRightToLeft; }
+  void SetRightToLeft(bool Value) { FRightToLeft = Value; }
 
   double SpaceBeforePixels() const { return FSpaceBefore; }
   double LeftIndentPixels() const { return FLeftIndent; }
@@ -172,6 +178,7 @@ private:
   double FNativeFactor = 1.0;
   bool FUseLineSpacing = true;
   bool FLineSpacingAtLeast = false;
+  bool FRightToLeft = false;
 };
 
 class TvlImageSettings : public TPersistent {

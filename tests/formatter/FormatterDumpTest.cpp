@@ -108,3 +108,58 @@ TEST(FormatterDump, LayoutLimitsAreWarnings) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].rfind("drawing written as one picture: ", 0), 0u) << warnings[0];
 }
+
+TEST(FormatterDump, RightToLeftParagraphsAreAlignedFromTheRight) {
+  // Hebrew set justified from the right edge at 540: the first line
+  // indented 20 from it, the last ending short of the left edge. Drawn
+  // left to right, as a page draws it.
+  const TFont hebrew = MakeFont("DejaVu Sans", 10);
+  const std::string words = "\u05DD\u05DC\u05D5\u05E2 \u05DD\u05D5\u05DC\u05E9 ";  // two words, as seen
+  std::string full, last = words + words;
+  for (int i = 0; i < 6; ++i) full += words;
+  full.pop_back();
+  last.pop_back();
+  GlyphScript s;
+  s.Words(72, 150, full, hebrew, 520);
+  s.Words(72, 162, full, hebrew, 540);
+  s.Words(540 - GlyphScript::Width(last, hebrew), 174, last, hebrew);
+  const Dumped d = Dump(s);
+  ASSERT_EQ(d.Pages.size(), 1u);
+  const std::string& j = d.Pages[0];
+  EXPECT_NE(j.find("\"align\":\"justify\""), std::string::npos) << j;
+  EXPECT_NE(j.find("\"firstIndent\":20,\"rtl\":true"), std::string::npos) << j;
+}
+
+TEST(FormatterDump, ARightToLeftLineThatWrappedStaysInItsParagraph) {
+  // Four Hebrew lines set from the right edge at 540. The third ends 30
+  // short of the left edge; the fourth's first word (its rightmost, read
+  // first) is too wide for that room, so the source wrapped it there: one
+  // paragraph. Its leftmost word, the last read, would have fitted.
+  const TFont hebrew = MakeFont("DejaVu Sans", 10);
+  // Words of 1 to 7 letters in a different order on each line, so that no
+  // gaps line up into columns.
+  auto line = [](int Start, int Count) {
+    std::string t;
+    for (int i = 0; i < Count; ++i) {
+      const int n = 1 + (Start + 3 * i) % 7;
+      for (int k = 0; k < n; ++k) t += vl::WideToUtf8(WideString(1, static_cast<WideChar>(0x05D0 + (i + k) % 20)));
+      t += ' ';
+    }
+    t.pop_back();
+    return t;
+  };
+  const std::string words = "\u05DD\u05DC\u05D5\u05E2 \u05DD\u05D5\u05DC\u05E9 ";
+  const std::string fourth = "\u05D0 " + words + "\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7";
+  GlyphScript s;
+  s.Words(72, 150, line(0, 17), hebrew, 540);
+  s.Words(72, 162, line(2, 17), hebrew, 540);
+  s.Words(102, 174, line(5, 15), hebrew, 540);
+  s.Words(540 - GlyphScript::Width(fourth, hebrew), 186, fourth, hebrew);
+  const Dumped d = Dump(s);
+  ASSERT_EQ(d.Pages.size(), 1u);
+  const std::string& j = d.Pages[0];
+  const size_t first = j.find("\"baseline\":150"), last = j.find("\"baseline\":186");
+  ASSERT_NE(first, std::string::npos) << j;
+  ASSERT_NE(last, std::string::npos) << j;
+  EXPECT_EQ(j.substr(first, last - first).find("\"align\""), std::string::npos) << j;
+}

@@ -61,6 +61,8 @@ TEST(FormatterLines, MarkerTests) {
       {u"\u2022", true, 1}, {u"1.", true, 2},     {u"a)", true, 2},   {u"10.", false, 2},
       {u"1. Intro", false, 0}, {u"-", true, 1},   {u"ab", false, 0},  {u"x", false, 0},
       {u"0.", false, 0},    {u"Z.", true, 2},     {u"word", false, 0},
+      // A listing's comment or prompt, an amount: text, not a bullet.
+      {u"#", false, 0},     {u"$", false, 0},     {u"\u20AC", false, 0}, {u"*", true, 1},
   };
   TFont plain = MakeFont("Times New Roman", 11);
   for (auto& c : cases) {

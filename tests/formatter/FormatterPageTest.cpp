@@ -124,6 +124,37 @@ TEST(FormatterPage, ListItemsHangFromTheirMarkers) {
   }
 }
 
+TEST(FormatterPage, ListItemTextIsFittedFromWhereItStarts) {
+  // An item's text is set as wide as the same text outside the list: the
+  // marker's width is not the text's.
+  GlyphScript s;
+  const std::string text = "Plough the soil before the first frost of the year comes";
+  s.Words(72, 130, "1.", kBody);
+  s.Words(90, 130, text, kBody);
+  s.Words(72, 144, "2.", kBody);
+  s.Words(90, 144, "Sow the seeds", kBody);
+  s.Words(72, 190, text, kBody);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->Paras.size(), 3u) << rec->Joined();
+  ASSERT_FALSE(rec->Paras[2].Scales.empty());
+  EXPECT_EQ(rec->Paras[0].Text, text);
+  EXPECT_EQ(rec->Paras[0].Scales.back(), rec->Paras[2].Scales.back());
+}
+
+TEST(FormatterPage, MarkerWithLinesRunningBackUnderItStaysText) {
+  // The item's second line starts under its number, not under its text: a
+  // list label would hang the item and set that line narrower.
+  GlyphScript s;
+  s.Words(72, 130, "4. Limin Fu and Weizhong Li. Accelerated for clustering the next generation sequencing", kBody,
+          540);
+  s.Words(72, 145, "data in Bioinformatics of the year two thousand and twelve, pages one to three.", kBody);
+  auto rec = Convert(s);
+  EXPECT_FALSE(HasCall(*rec, "AddNumberedList")) << rec->Joined();
+  ASSERT_EQ(rec->Paras.size(), 1u) << rec->Joined();
+  EXPECT_EQ(rec->Paras[0].Text.rfind("4. Limin", 0), 0u) << rec->Paras[0].Text;
+  EXPECT_NEAR(rec->Paras[0].FirstIndent, 0, 0.5);
+}
+
 TEST(FormatterPage, LinesBrokenOnPurposeStayBroken) {
   // Short lines a reader would run together (an address): each its own
   // paragraph. Full lines of a wrapped paragraph stay one paragraph.
@@ -139,6 +170,24 @@ TEST(FormatterPage, LinesBrokenOnPurposeStayBroken) {
                               "Millbridge", "14 Station Road,", "MB1 2AB",
                               "The quick brown fox jumps over the lazy dog while the farmer watches from the porch "
                               "and the sun sets slowly behind the hills."}));
+}
+
+TEST(FormatterPage, ShortLinesOfAWideColumnStayLines) {
+  // Lines of a settings file under full-width text: each ends far short of
+  // the column, where the next line's first word would have fitted.
+  GlyphScript s;
+  s.Words(72, 130, "The quick brown fox jumps over the lazy dog while the farmer watches from the porch and",
+          kBody, 540);
+  s.Words(72, 144, "the sun sets slowly behind the hills.", kBody);
+  s.Words(72, 170, "[tiger]", kBody);
+  s.Words(72, 184, "speed=1234 knots", kBody);
+  s.Words(72, 198, "depth=5678 knots", kBody);
+  s.Words(72, 212, "level=9 marks", kBody);
+  auto rec = Convert(s);
+  const std::vector<std::string> texts = rec->Texts();
+  ASSERT_EQ(texts.size(), 5u) << rec->Joined();
+  EXPECT_EQ(texts[2], "speed=1234 knots");
+  EXPECT_EQ(texts[4], "level=9 marks");
 }
 
 TEST(FormatterPage, HyphenatedLineEndsJoinTheirWord) {
@@ -216,6 +265,25 @@ TEST(FormatterPage, RunningHeadAndFootGoToHeaderAndFooter) {
                                                               "Body text on page 2, a line of it.",
                                                               "Last page text."}));
   EXPECT_EQ(rec->CountCalls("BeginHeader"), 2) << rec->Joined();
+}
+
+TEST(FormatterPage, PieceBesideARunningPageNumberRunsWithIt) {
+  // Each foot holds the section's title, which changes, and the page's
+  // number at the right: the title goes to the footer with its number,
+  // not to the body's end, where a fuller page would carry it over.
+  std::vector<GlyphScript> pages(2);
+  const char* titles[] = {"Pan to the Origin", "Zooming"};
+  for (int i = 0; i < 2; ++i) {
+    pages[i].Words(72, 130, "Body text on page " + std::to_string(i + 1) + ", a line of it.", kBody);
+    pages[i].Words(72, 770, titles[i], kBody);
+    pages[i].Words(530, 770, std::to_string(i + 1), kBody);
+  }
+  auto rec = ConvertPages(pages);
+  EXPECT_EQ(rec->TextsIn("body"), (std::vector<std::string>{"Body text on page 1, a line of it.",
+                                                              "Body text on page 2, a line of it."}));
+  const std::vector<std::string> foot = rec->TextsIn("footer");
+  ASSERT_EQ(foot.size(), 2u) << rec->Joined();
+  EXPECT_EQ(foot[1].rfind("Zooming", 0), 0u) << foot[1];
 }
 
 TEST(FormatterPage, LinesFarApartAreNotOneParagraph) {

@@ -335,7 +335,7 @@ TEST(Formatter, TooWideUnicodeFontIsReducedThroughSubstitutionEvent) {
   GlyphScript s;
   s.WidthScale = 0.75;
   const TFont uni = MakeFont("Arial Unicode MS", 12);
-  s.Words(72, 130, "Wide unicode text that runs on over two lines of", uni);
+  s.Words(72, 130, "Wide unicode text that runs on over two lines of the page, set in a font much wider than its", uni);
   s.Words(72, 145, "the same paragraph.", uni);
   struct Case {
     bool Handler;

@@ -140,6 +140,43 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs[0].BookmarkName = u"m";
        },
        "\\pard\\intbl{\\f0\\cf1\\fs24 Hello"},
+      {"right-to-left paragraph: indents at its start and end, each run's direction",
+       [](TvlRTFParagraph& p) {
+         auto& f = p.Item.TextFormatting;
+         f.UseLineSpacing = false;
+         f.Alignment = 1;
+         f.RightToLeft = true;
+         f.LeftIndent = Pt(36);
+         f.RightIndent = Pt(7.25);
+         p.Item.Runs[0].Text = u"\u05E9\u05DC";
+         p.Item.Runs[0].Style = vlfsBold;
+         p.Item.Runs[0].RightToLeft = true;
+         p.Item.Runs.push_back(MakeRun(u" PDF"));
+       },
+       "{\\pard\\qr\\rtlpar\\li145\\ri720\\ltrch\\f0\\cf1\\fs24\\b \\rtlch\\af0\\afs24\\ab\\ai0 "
+       "\\u1513\\'3f\\u1500\\'3f\\ltrch\\b0  PDF\\par}"},
+      {"a right-to-left paragraph flush left says so",
+       [](TvlRTFParagraph& p) {
+         p.Item.TextFormatting.UseLineSpacing = false;
+         p.Item.TextFormatting.RightToLeft = true;
+       },
+       "{\\pard\\ql\\rtlpar\\ltrch\\f0\\cf1\\fs24 Hello\\par}"},
+      {"a right-to-left run in a left-to-right paragraph",
+       [](TvlRTFParagraph& p) {
+         p.Item.TextFormatting.UseLineSpacing = false;
+         p.Item.Runs.push_back(MakeRun(u"\u05D0"));
+         p.Item.Runs.back().RightToLeft = true;
+       },
+       "{\\pard\\ltrch\\f0\\cf1\\fs24 Hello"
+       "\\ltrch\\rtlch\\af0\\afs24\\ab0\\ai0 \\u1488\\'3f\\par}"},
+      {"runs of a right-to-left paragraph that change nothing still say their direction",
+       [](TvlRTFParagraph& p) {
+         p.Item.TextFormatting.UseLineSpacing = false;
+         p.Item.TextFormatting.RightToLeft = true;
+         p.Item.Runs.push_back(MakeRun(u"x"));
+         p.Item.Runs.push_back(MakeRun(u"y"));
+       },
+       "{\\pard\\ql\\rtlpar\\ltrch\\f0\\cf1\\fs24 Hello\\ltrch x\\ltrch y\\par}"},
   };
   for (const auto& c : cases) {
     TvlRTFParagraph p(&header, kTwipsPerPixel);

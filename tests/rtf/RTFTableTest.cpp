@@ -107,6 +107,22 @@ TEST(RTFTable, RowsCellsAndParagraphs) {
        {"\\trleft200\r\n", "\\clvertalc\\qr\\cellx2200", "\\clvertalt\\ql\\cellx4200",
         "\\pard\\intbl\\sl-2{", "first\r\n\\par}\r\n\\pard\\intbl", "second\r\n}\\cell\r\n\r\n\\cell\r\n"},
        {}},
+      {"a row of right-to-left paragraphs keeps its cells left to right, as the page has them",
+       [](Doc& d) {
+         d.doc.BeginTable(2, 0, 0);
+         d.doc.NewRow(20);
+         d.doc.SetCellRight(0, 100);
+         d.doc.SetCellRight(1, 200);
+         d.Cell(0, u"12");
+         d.doc.GetTextFormatting().SetRightToLeft(true);
+         d.Cell(1, u"\u05E9\u05DD");
+         d.doc.GetTextFormatting().SetRightToLeft(false);
+         d.doc.NewRow(20);
+         d.doc.SetCellRight(0, 100);
+         d.Cell(0, u"left to right");
+       },
+       {"\\trowd\\trql\\ltrrow\\trrh400", "\\pard\\intbl\\ql\\rtlpar", "\\row \\pard\\trowd\\trql\\trrh400"},
+       {}},
       {"solid shading is the cell's background colour",
        [](Doc& d) {
          d.doc.GetBrush().Style = bsSolid;

@@ -45,6 +45,15 @@ std::uint16_t TvlPDFont::TextCharacter(int Code, std::uint16_t Unicode, std::str
     const int mapped = toUnicode->MapCode(Code);
     if (mapped > 0 && mapped < 0xFFFF) return static_cast<std::uint16_t>(mapped);
   }
+  // A text font whose codes the producer named by a standard encoding
+  // (a Mac producer's MacRomanEncoding, WinAnsi's quotes at 0x93): the
+  // encoding's glyph name says which character a code is; the code itself
+  // is another one.
+  if (simple && FFontKind == fkTrueType && FHasEncoding && !IsSymbolic() && FBaseFont.find("Symbol") == AnsiString::npos) {
+    std::string encodingName;
+    static_cast<const TvlPD8bitFont&>(*this).GetGlyphName(Code, encodingName);
+    if (const std::uint16_t u = vl::GlyphNameToUnicode(encodingName, false)) return u;
+  }
   if (simple) Letters = NameText(Code);
   return Unicode;
 }

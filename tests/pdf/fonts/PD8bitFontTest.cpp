@@ -474,7 +474,17 @@ TEST(PD8bitFont, CodeCharacterIsTheTextOfTheDecodedCode) {
   const std::string mapped = "<< /Subtype /TrueType /BaseFont /X /ToUnicode 20 0 R >>";
   const std::string trueType =
       "<< /Subtype /TrueType /BaseFont /X /ToUnicode 20 0 R /Encoding << /Differences [66 /Euro] >> >>";
+  fx.Stream(9, "/Length1 5", "true");
+  const std::string macEmbedded =
+      "<< /Subtype /TrueType /BaseFont /ABCDEF+ArialMT /Encoding /MacRomanEncoding"
+      " /FontDescriptor << /Flags 32 /FontFile2 9 0 R >> >>";
+  const std::string macSymbolic =
+      "<< /Subtype /TrueType /BaseFont /ABCDEF+Wingdings /Encoding /MacRomanEncoding"
+      " /FontDescriptor << /Flags 4 /FontFile2 9 0 R >> >>";
   const Case cases[] = {
+      {macEmbedded, 0xD2, 0x201C, u""},  // an embedded text font: the encoding's quotedblleft
+      {macEmbedded, 'A', 'A', u""},
+      {macSymbolic, 0xD2, 0xD2, u""},    // a symbolic one keeps its code
       {differences, 1, 0xFB03, u"ffi"},  // several letters: the ligature, with its letters
       {differences, 2, 'D', u""},
       {differences, 3, 'A', u"AB"},
