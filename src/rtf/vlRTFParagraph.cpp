@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rtf/vlRTFCharState.h"
 #include "rtf/vlRTFHeader.h"
 #include "rtf/vlRTFUtils.h"
 
@@ -41,30 +42,39 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
 
   Text.append(CRLF);
   Text.append(inTable ? "\\pard\\intbl" : "{\\pard");
-  if ((Flags & vlpfListItem) && Header) {
-    if (const TvlRTFList* list = Header->ListAt(ListIndex)) {
-      Text.push_back('\\');
-      Text.append(list->Name);
-    }
+  // \pard sets the paragraph formatting to RTF's defaults (flush left, no
+  // indents, no space before): only what differs is written. A list item
+  // keeps its indents, which would otherwise be its list level's.
+  const TvlRTFList* list = (Flags & vlpfListItem) && Header ? Header->ListAt(ListIndex) : nullptr;
+  if (list) {
+    Text.push_back('\\');
+    Text.append(list->Name);
   }
   switch (f.Alignment) {
     case 1: Text.append("\\qr"); break;
     case 2: Text.append("\\qc"); break;
     case 3: Text.append("\\qj"); break;
-    default: Text.append("\\ql"); break;
+    default:
+      // Left is the default, except that a right-to-left paragraph says so.
+      if (f.RightToLeft) Text.append("\\ql");
+      break;
   }
   // Readers take \li and \ri of a right-to-left paragraph at its start
   // (right) and end (left), like its first-line indent and tab stops.
   if (f.RightToLeft) Text.append("\\rtlpar");
-  AppendTwips(Text, "\\fi", f.FirstLineIndent, t);
-  AppendTwips(Text, "\\li", f.RightToLeft ? f.RightIndent : f.LeftIndent, t);
-  AppendTwips(Text, "\\ri", f.RightToLeft ? f.LeftIndent : f.RightIndent, t);
-  AppendTwips(Text, "\\sb", f.SpaceBefore, t);
+  auto length = [&](std::string_view Word, double Pixels, bool Always) {
+    const int64_t twips = Twips(Pixels, t);
+    if (twips != 0 || Always) AppendWord(Text, Word, twips);
+  };
+  length("\\fi", f.FirstLineIndent, list != nullptr);
+  length("\\li", f.RightToLeft ? f.RightIndent : f.LeftIndent, list != nullptr);
+  length("\\ri", f.RightToLeft ? f.LeftIndent : f.RightIndent, false);
+  length("\\sb", f.SpaceBefore, false);
   if (f.UseLineSpacing) {
     Text.append("\\sl");
     if (!f.LineSpacingAtLeast) Text.push_back('-');
+    // \slmult0 (not a multiple of single spacing) is the default.
     AppendInt(Text, Twips(std::fabs(f.LineSpacing), t));
-    Text.append("\\slmult0");
   }
   if (f.BorderLeft || f.BorderRight || f.BorderTop || f.BorderBottom) {
     AnsiString spacing = "\\brsp";
@@ -88,8 +98,10 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
   if (inTable) Text.push_back('{');
   for (const auto& e : Anchored) e->RenderTo(Text);
 
-  uint8_t previous = 0;
-  int scale = 100;
+  // The reader's character formatting as the runs go: each run writes
+  // only what differs from it.
+  TvlRTFCharState state = TvlRTFCharState::ParagraphStart();
+  TvlRTFCharState beforeField;  // the state outside the field now open
   const TvlTextItem* linked = nullptr;  // the run that opened the field now open
   // A paragraph with right-to-left text sets each run's direction: the
   // font words after \ltrch are those of left-to-right text.
@@ -99,45 +111,46 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     if (linked && (run.Link != linked->Link || run.LinkInternal != linked->LinkInternal)) {
       Text.append("}}}");
       linked = nullptr;
-      previous = 0;
-      scale = 0;  // written again: the field's group set its own
+      state = beforeField;  // the field's groups end: their formatting with them
     }
     if (!linked && !run.Link.empty()) {
       AppendHyperlinkStart(Text, run.Link, run.LinkInternal);
       linked = &run;
-      previous = 0;
-      scale = 0;
+      beforeField = state;  // the result's group starts from the state outside
     }
-    uint8_t current;
+    TvlRTFCharFormat want;
+    // In a paragraph with right-to-left text each run says its direction
+    // first: the words after \ltrch are those of left-to-right text.
     if (bidi) Text.append("\\ltrch");
+    const size_t words = Text.size();
     if (style) {
       Text.append(" \\");
       Text.append(style->Keyword);
-      AppendFontFormatting(Text, style->FontIndex, style->ColorIndex, style->Size, style->Style);
-      current = style->Style;
+      // What a style keyword does to the formatting is the reader's
+      // business: the run's is written in full after it.
+      state.Forget();
+      want.Font = style->FontIndex;
+      want.Color = style->ColorIndex;
+      want.HalfPoints = static_cast<int64_t>(style->Size) * 2;
+      want.Style = style->Style;
     } else {
-      AppendFontFormatting(Text, run.FontIndex, run.ColorIndex, run.Size, run.Style);
-      current = run.Style;
+      want.Font = run.FontIndex;
+      want.Color = run.ColorIndex;
+      want.HalfPoints = static_cast<int64_t>(run.Size) * 2;
+      want.Style = run.Style;
     }
-    // Strike-out and underline have no "off" word in the run formatting;
-    // end them explicitly so they do not run on into the following runs.
-    if ((previous & vlfsStrikeOut) && !(current & vlfsStrikeOut)) Text.append("\\strike0");
-    if ((previous & vlfsUnderline) && !(current & vlfsUnderline)) Text.append("\\ulnone");
-    previous = current;
+    want.Scale = run.Scale;
+    want.Expand = Twips(run.CharSpacing, t);
+    state.MoveTo(Text, want);
     if (run.RightToLeft) {
       if (style)
         AppendRtlFormatting(Text, style->FontIndex, style->Size, style->Style);
       else
         AppendRtlFormatting(Text, run.FontIndex, run.Size, run.Style);
+      Text.push_back(' ');
+    } else if (bidi && Text.size() == words) {
+      Text.push_back(' ');  // ends \ltrch
     }
-    // The width scale stays in force until changed, like the words above.
-    if (run.Scale != scale) {
-      scale = run.Scale;
-      AppendWord(Text, "\\charscalex", scale);
-    }
-    Text.push_back(' ');
-    AppendTwips(Text, "\\expndtw", run.CharSpacing, t);
-    Text.push_back(' ');
     if (run.TabPosition > 0) Text.append("\\tab ");
     const bool bookmark = run.IsBookmark && !inTable;
     // Marked as destinations a reader may skip: one that keeps no bookmarks

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -27,6 +29,8 @@ enum : uint32_t {
   emrFillPath = 62,
   emrStrokeAndFillPath = 63,
   emrStrokePath = 64,
+  emrPolyBezierTo16 = 88,
+  emrPolyLineTo16 = 89,
 };
 
 // Pen style bits: end caps and joins (geometric pens). The dash kinds are
@@ -66,6 +70,10 @@ public:
     for (int i = 0; i < 4; ++i) Out.push_back(static_cast<uint8_t>(V >> (8 * i)));
   }
   void PutInt(int32_t V) { Put(static_cast<uint32_t>(V)); }
+  void PutShort(int16_t V) {
+    Out.push_back(static_cast<uint8_t>(V));
+    Out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(V) >> 8));
+  }
   void Record(uint32_t Type, std::initializer_list<uint32_t> Values) {
     const size_t at = Begin(Type);
     for (uint32_t v : Values) Put(v);
@@ -158,6 +166,56 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
   r.End(header);
   r.Record(emrSetBkMode, {1});  // dash gaps stay clear
 
+  // (A fill of one figure would be shorter as a polygon record, but
+  // LibreOffice snaps a polygon's edges to whole pixels where it does not
+  // snap a path's: thin rules came out a pixel thicker or thinner.)
+  // What the player holds: the pen and brush objects made and the ones
+  // selected, and the fill rule. An object is made, selected or set only
+  // when a path needs one other than the player holds: a page of ten
+  // thousand marks in one colour makes one brush, not ten thousand.
+  enum Selected { kUnknown, kStock, kOwn };
+  struct PenValues {
+    uint32_t Style, Width, Color;
+    bool operator==(const PenValues&) const = default;
+  };
+  std::optional<PenValues> penMade;
+  std::optional<uint32_t> brushMade;
+  Selected penSelected = kUnknown, brushSelected = kUnknown;
+  uint32_t fillMode = 0;  // 0 while unknown
+  auto selectPen = [&](const PenValues* Want) {
+    if (!Want) {
+      if (penSelected != kStock) r.Record(emrSelectObject, {kNullPen});
+      penSelected = kStock;
+      return;
+    }
+    if (penMade != *Want) {
+      // An object is deleted only when it is not selected.
+      if (penSelected != kStock) r.Record(emrSelectObject, {kNullPen});
+      penSelected = kStock;
+      if (penMade) r.Record(emrDeleteObject, {kPen});
+      r.Record(emrCreatePen, {kPen, Want->Style, Want->Width, 0, Want->Color});
+      penMade = *Want;
+    }
+    if (penSelected != kOwn) r.Record(emrSelectObject, {kPen});
+    penSelected = kOwn;
+  };
+  auto selectBrush = [&](const uint32_t* Want) {
+    if (!Want) {
+      if (brushSelected != kStock) r.Record(emrSelectObject, {kNullBrush});
+      brushSelected = kStock;
+      return;
+    }
+    if (brushMade != *Want) {
+      if (brushSelected != kStock) r.Record(emrSelectObject, {kNullBrush});
+      brushSelected = kStock;
+      if (brushMade) r.Record(emrDeleteObject, {kBrush});
+      r.Record(emrCreateBrushIndirect, {kBrush, 0, *Want, 0});
+      brushMade = *Want;
+    }
+    if (brushSelected != kOwn) r.Record(emrSelectObject, {kBrush});
+    brushSelected = kOwn;
+  };
+
   for (const TvlDrawnPath* p : drawn) {
     const bool clipped = IsFinite(p->ClipBounds) &&
                          !(p->Bounds.Left >= p->ClipBounds.Left && p->Bounds.Top >= p->ClipBounds.Top &&
@@ -174,22 +232,33 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
     BrushOfPath(*p, brush);
     if (p->Stroked) {
       const double width = std::isfinite(p->LineWidth) ? std::clamp(p->LineWidth * TwipsPerUnit, 0.0, 20000.0) : 0;
-      r.Record(emrCreatePen, {kPen, PenStyle(*p, pen.Style), static_cast<uint32_t>(std::lround(width)), 0, ColorRef(pen.Color)});
+      const PenValues values{PenStyle(*p, pen.Style), static_cast<uint32_t>(std::lround(width)), ColorRef(pen.Color)};
+      selectPen(&values);
     } else {
-      r.Record(emrCreatePen, {kPen, static_cast<uint32_t>(psClear), 0, 0, 0});
+      selectPen(nullptr);
     }
-    r.Record(emrSelectObject, {kPen});
     if (p->Filled) {
-      r.Record(emrCreateBrushIndirect, {kBrush, 0, ColorRef(brush.Color), 0});
-      r.Record(emrSelectObject, {kBrush});
-      r.Record(emrSetPolyFillMode, {p->EvenOdd ? 1u : 2u});
+      const uint32_t color = ColorRef(brush.Color);
+      selectBrush(&color);
+      const uint32_t mode = p->EvenOdd ? 1u : 2u;
+      if (fillMode != mode) r.Record(emrSetPolyFillMode, {mode});
+      fillMode = mode;
     } else {
-      r.Record(emrSelectObject, {kNullBrush});
+      selectBrush(nullptr);
+    }
+    const std::vector<TvlDoublePoint>& pts = p->Points;
+    // Points in 16 bits where every point of the path fits them.
+    bool small = true;
+    for (const TvlDoublePoint& q : pts) {
+      const int32_t x = tx(q.X), y = ty(q.Y);
+      if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) {
+        small = false;
+        break;
+      }
     }
     r.Record(emrBeginPath, {});
     // Runs of lines and of curves go in one record each.
     size_t k = 0;
-    const std::vector<TvlDoublePoint>& pts = p->Points;
     size_t run = 0, runCount = 0;
     uint32_t runType = 0;
     auto closeRun = [&] {
@@ -207,10 +276,17 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
         runType = Type;
         runCount = 0;
       }
-      r.PutInt(tx(P.X));
-      r.PutInt(ty(P.Y));
+      if (small) {
+        r.PutShort(static_cast<int16_t>(tx(P.X)));
+        r.PutShort(static_cast<int16_t>(ty(P.Y)));
+      } else {
+        r.PutInt(tx(P.X));
+        r.PutInt(ty(P.Y));
+      }
       ++runCount;
     };
+    const uint32_t lineTo = small ? emrPolyLineTo16 : emrPolyLineTo;
+    const uint32_t curveTo = small ? emrPolyBezierTo16 : emrPolyBezierTo;
     for (TvlPathVerb v : p->Verbs) {
       if (v == pvMoveTo && k < pts.size()) {
         closeRun();
@@ -220,9 +296,9 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
         r.End(at);
         ++k;
       } else if (v == pvLineTo && k < pts.size()) {
-        addPoint(emrPolyLineTo, pts[k++]);
+        addPoint(lineTo, pts[k++]);
       } else if (v == pvCurveTo && k + 2 < pts.size()) {
-        for (int i = 0; i < 3; ++i) addPoint(emrPolyBezierTo, pts[k++]);
+        for (int i = 0; i < 3; ++i) addPoint(curveTo, pts[k++]);
       } else if (v == pvClose) {
         closeRun();
         r.Record(emrCloseFigure, {});
@@ -235,12 +311,18 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
                                                         : emrStrokePath);
     r.Rect(0, 0, w, h);
     r.End(at);
-    if (p->Filled) r.Record(emrDeleteObject, {kBrush});
-    r.Record(emrSelectObject, {kNullBrush});
-    r.Record(emrSelectObject, {kNullPen});
-    r.Record(emrDeleteObject, {kPen});
-    if (clipped) r.Record(emrRestoreDC, {static_cast<uint32_t>(-1)});
+    if (clipped) {
+      // Restoring brings back the selections and fill rule of before.
+      r.Record(emrRestoreDC, {static_cast<uint32_t>(-1)});
+      penSelected = brushSelected = kUnknown;
+      fillMode = 0;
+    }
   }
+  // Nothing left behind.
+  selectPen(nullptr);
+  selectBrush(nullptr);
+  if (penMade) r.Record(emrDeleteObject, {kPen});
+  if (brushMade) r.Record(emrDeleteObject, {kBrush});
   r.Record(emrEof, {0, 16, 20});
   r.PutAt(header + 48, static_cast<uint32_t>(r.Out.size()));
   r.PutAt(header + 52, r.Records);

@@ -51,7 +51,7 @@ TEST(Drawing, UpwardLabelsJoinTheFlowOtherTurnsBecomeTextBoxes) {
   const size_t para = rtf.rfind("{\\pard", up);
   ASSERT_NE(para, std::string::npos);
   const std::string format = rtf.substr(para, up - para);
-  EXPECT_NE(format.find("\\sl-20\\slmult0"), std::string::npos) << format;
+  EXPECT_NE(format.find("\\sl-20\\"), std::string::npos) << format;  // exactly a point
   EXPECT_EQ(rtf.rfind("{\\shp{", up), rtf.rfind("{\\shp{", top)) << "no box around the upward label";
   // It stands an ascent left of x = 40 points: left of the body's margin.
   int indent = 0;

@@ -63,9 +63,13 @@ std::string Rtf(const std::u16string& Text) {
   return s;
 }
 
-// Whether the text at Pos is set bold: the last \\b before it is not \\b0.
+// Whether the text at Pos is set bold: the last \\b before it in its
+// paragraph is not \\b0 (a paragraph's runs start from regular type, and
+// a run that does not change the weight writes no word for it).
 bool BoldAt(const std::string& Rtf, size_t Pos) {
-  for (size_t at = Rtf.rfind("\\b", Pos); at != std::string::npos && at > 0; at = Rtf.rfind("\\b", at - 1)) {
+  const size_t paragraph = Rtf.rfind("\\pard", Pos);
+  const size_t from = paragraph == std::string::npos ? 0 : paragraph;
+  for (size_t at = Rtf.rfind("\\b", Pos); at != std::string::npos && at > from; at = Rtf.rfind("\\b", at - 1)) {
     const char next = at + 2 < Rtf.size() ? Rtf[at + 2] : ' ';
     if (next == '0') return false;
     if (!std::isalpha(static_cast<unsigned char>(next))) return true;

@@ -86,10 +86,9 @@ TEST(RTFDoc, WholeFileBytes) {
       "\\paperw12240\\paperh15840"
       "\\sectd\\sbknone{\\cols2\\colno1\\colsr400\\colw4000\\marglsxn1440\\margrsxn1440"
       "\\colno2\\colsr0\\colw5360\\marglsxn1440\\margrsxn1440"
-      "\r\n{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\sl-280\\slmult0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello\\par}\r\n"
+      "\r\n{\\pard\\sl-280\\f0\\cf1\\fs24 Hello\\par}\r\n"
       "\\column \r\n"
-      "\r\n{\\pard\\ls1\\ql\\fi0\\li0\\ri0\\sb0\\sl-280\\slmult0\\f1\\cf2\\fs20 \\b\\i0 \\expndtw0 "
-      "a\\{b\\}\\\\c\\u1046\\'3f\\par}\r\n"
+      "\r\n{\\pard\\ls1\\fi0\\li0\\sl-280\\f1\\cf2\\fs20\\b a\\{b\\}\\\\c\\u1046\\'3f\\par}\r\n"
       "\\sect\r\n}}";
   EXPECT_EQ(MaskIds(ReadWholeFile(path)), expected);
 }
@@ -115,7 +114,7 @@ TEST(RTFDoc, Units) {
     doc.BeginParagraph("");
     AnsiString text;
     doc.CurrentParagraph()->Render(text);
-    EXPECT_NE(text.find(std::string(c.word) + "\\ri"), std::string::npos) << c.unit << text;
+    EXPECT_NE(text.find(std::string(c.word) + "\\"), std::string::npos) << c.unit << text;
   }
 }
 
@@ -277,7 +276,7 @@ TEST(RTFDoc, ParagraphsAndRuns) {
   EXPECT_EQ(static_cast<const TvlRTFParagraph*>((*doc.Target())[1])->Item.Runs.size(), 2u);
   doc.EndDoc();
   const std::string text = ReadWholeFile(dir.File("r.rtf"));
-  EXPECT_NE(text.find("\\tx2160\\f0\\cf1\\fs24\\b0\\i0 \\expndtw10 one\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 \\tab two"),
+  EXPECT_NE(text.find("\\tx2160\\f0\\cf1\\fs24\\expndtw10 one\\expndtw0 \\tab two"),
             std::string::npos);
   EXPECT_EQ(text.find("dropped"), std::string::npos);
   EXPECT_LT(text.find("three"), text.find("four"));
@@ -321,14 +320,14 @@ TEST(RTFDoc, ListsAndStyles) {
                       "{\\leveltext\\leveltemplateid#\\'01\\u-3913\\'3f;}{\\levelnumbers;}\\f0\\rtlch"),
             std::string::npos);
   EXPECT_NE(text.find("\\leveljc2\\leveljcn2\\levelfollow1\\levelstartat4"), std::string::npos);
-  EXPECT_NE(text.find("{\\pard\\ls2\\ql"), std::string::npos);
-  EXPECT_NE(text.find("{\\pard\\ls1\\ql"), std::string::npos);
-  EXPECT_NE(text.find("{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\sl-2\\slmult0\\f1\\cf1\\fs24\\b0\\i0 \\expndtw0 plain"),
-            std::string::npos);
+  EXPECT_NE(text.find("{\\pard\\ls2\\fi0\\li0"), std::string::npos);
+  EXPECT_NE(text.find("{\\pard\\ls1\\fi0\\li0"), std::string::npos);
+  EXPECT_NE(text.find("{\\pard\\sl-2\\f1\\cf1\\fs24 plain"), std::string::npos);
   EXPECT_NE(text.find("{\\stylesheet{\\s11 \\ql"), std::string::npos);
   EXPECT_NE(text.find("\\ltrch\\fcs0 \\f2\\cf2\\fs18\\b0\\i0\\lang1033"), std::string::npos);
-  EXPECT_NE(text.find(" \\s11\\f2\\cf2\\fs18\\b0\\i0 \\expndtw0 styled"), std::string::npos);
-  EXPECT_NE(text.find("\\slmult0\\f1\\cf1\\fs24\\b0\\i0 \\expndtw0 unstyled"), std::string::npos);
+  EXPECT_NE(text.find(" \\s11\\f2\\cf2\\fs18\\b0\\i0\\ulnone\\strike0\\charscalex100\\expndtw0 styled"),
+            std::string::npos);
+  EXPECT_NE(text.find("{\\pard\\sl-2\\f1\\cf1\\fs24 unstyled"), std::string::npos);
 }
 
 TEST(RTFDoc, EngineStates) {

@@ -37,7 +37,7 @@ TEST(RTFParagraph, Render) {
     std::string expected;
   } cases[] = {
       {"plain exact spacing", [](TvlRTFParagraph&) {},
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\sl-280\\slmult0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello\\par}"},
+       "{\\pard\\sl-280\\f0\\cf1\\fs24 Hello\\par}"},
       {"indents, at-least spacing, justify",
        [](TvlRTFParagraph& p) {
          auto& f = p.Item.TextFormatting;
@@ -50,20 +50,19 @@ TEST(RTFParagraph, Render) {
          f.LineSpacingAtLeast = true;
          p.Item.Runs[0].CharSpacing = Pt(0.5);
        },
-       "{\\pard\\qj\\fi-360\\li720\\ri145\\sb120\\sl300\\slmult0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw10 "
-       "Hello\\par}"},
+       "{\\pard\\qj\\fi-360\\li720\\ri145\\sb120\\sl300\\f0\\cf1\\fs24\\expndtw10 Hello\\par}"},
       {"no line spacing, right and centre words",
        [](TvlRTFParagraph& p) {
          p.Item.TextFormatting.UseLineSpacing = false;
          p.Item.TextFormatting.Alignment = 1;
        },
-       "{\\pard\\qr\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello\\par}"},
+       "{\\pard\\qr\\f0\\cf1\\fs24 Hello\\par}"},
       {"unknown alignment is left",
        [](TvlRTFParagraph& p) {
          p.Item.TextFormatting.UseLineSpacing = false;
          p.Item.TextFormatting.Alignment = 9;
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello\\par}"},
+       "{\\pard\\f0\\cf1\\fs24 Hello\\par}"},
       {"borders",
        [](TvlRTFParagraph& p) {
          auto& f = p.Item.TextFormatting;
@@ -71,22 +70,21 @@ TEST(RTFParagraph, Render) {
          f.BorderLeft = f.BorderBottom = true;
          f.BorderSpacing = Pt(2);
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\brdrl\\brsp40\\brdrb\\brsp40\\brdrbtw\\brsp40"
-       "\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello\\par}"},
+       "{\\pard\\brdrl\\brsp40\\brdrb\\brsp40\\brdrbtw\\brsp40\\f0\\cf1\\fs24 Hello\\par}"},
       {"list item",
        [](TvlRTFParagraph& p) {
          p.Flags = vlpfListItem;
          p.ListIndex = 0;
          p.Item.TextFormatting.UseLineSpacing = false;
        },
-       "{\\pard\\ls1\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello\\par}"},
+       "{\\pard\\ls1\\fi0\\li0\\f0\\cf1\\fs24 Hello\\par}"},
       {"list item with unknown list",
        [](TvlRTFParagraph& p) {
          p.Flags = vlpfListItem;
          p.ListIndex = 5;
          p.Item.TextFormatting.UseLineSpacing = false;
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello\\par}"},
+       "{\\pard\\f0\\cf1\\fs24 Hello\\par}"},
       {"tab stops lead the paragraph, tabs stay with their runs",
        [](TvlRTFParagraph& p) {
          p.Item.TextFormatting.UseLineSpacing = false;
@@ -94,9 +92,7 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs.push_back(MakeRun(u"C", 0, 300));
          p.Item.Runs.push_back(MakeRun(u"D", 0, 144));
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\tx2160\\tx4500\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello"
-       "\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 \\tab B\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 \\tab C"
-       "\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 \\tab D\\par}"},
+       "{\\pard\\tx2160\\tx4500\\f0\\cf1\\fs24 Hello\\tab B\\tab C\\tab D\\par}"},
       {"styles of runs end where the run ends",
        [](TvlRTFParagraph& p) {
          p.Item.TextFormatting.UseLineSpacing = false;
@@ -104,14 +100,13 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs.push_back(MakeRun(u"x", vlfsUnderline));
          p.Item.Runs.push_back(MakeRun(u"y"));
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24 \\b \\i \\strike \\ul \\expndtw0 Hello"
-       "\\f0\\cf1\\fs24\\b0\\i0 \\ul\\strike0 \\expndtw0 x\\f0\\cf1\\fs24\\b0\\i0\\ulnone \\expndtw0 y\\par}"},
+       "{\\pard\\f0\\cf1\\fs24\\b\\i\\ul\\strike Hello\\b0\\i0\\strike0 x\\ulnone y\\par}"},
       {"paragraph style replaces the run formatting",
        [](TvlRTFParagraph& p) {
          p.StyleIndex = 0;
          p.Item.TextFormatting.UseLineSpacing = false;
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0 \\s11\\f0\\cf1\\fs20\\b0 \\i \\expndtw0 Hello\\par}"},
+       "{\\pard \\s11\\f0\\cf1\\fs20\\b0\\i\\ulnone\\strike0\\charscalex100\\expndtw0 Hello\\par}"},
       {"bookmark and escaped text",
        [](TvlRTFParagraph& p) {
          p.Item.TextFormatting.UseLineSpacing = false;
@@ -119,14 +114,14 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs[0].IsBookmark = true;
          p.Item.Runs[0].BookmarkName = u"m\u00E9";
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 {\\*\\bkmkstart m\\u233\\'3f}"
+       "{\\pard\\f0\\cf1\\fs24 {\\*\\bkmkstart m\\u233\\'3f}"
        "\\{\\u1046\\'3f\\}{\\*\\bkmkend m\\u233\\'3f}\\par}"},
       {"a soft hyphen is the optional hyphen",
        [](TvlRTFParagraph& p) {
          p.Item.TextFormatting.UseLineSpacing = false;
          p.Item.Runs[0].Text = u"pack\u00ADages";
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 pack\\-ages\\par}"},
+       "{\\pard\\f0\\cf1\\fs24 pack\\-ages\\par}"},
       {"width scale stays until changed; a line separator breaks the line",
        [](TvlRTFParagraph& p) {
          p.Item.TextFormatting.UseLineSpacing = false;
@@ -136,8 +131,7 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs.back().Scale = 110;
          p.Item.Runs.push_back(MakeRun(u"y"));
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\f0\\cf1\\fs24\\b0\\i0\\charscalex110 \\expndtw0 Hello\\line "
-       "\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 x\\f0\\cf1\\fs24\\b0\\i0\\charscalex100 \\expndtw0 y\\par}"},
+       "{\\pard\\f0\\cf1\\fs24\\charscalex110 Hello\\line x\\charscalex100 y\\par}"},
       {"table cell form, no bookmark words",
        [](TvlRTFParagraph& p) {
          p.Flags = vlpfInTable;
@@ -145,7 +139,7 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs[0].IsBookmark = true;
          p.Item.Runs[0].BookmarkName = u"m";
        },
-       "\\pard\\intbl\\ql\\fi0\\li0\\ri0\\sb0{\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello"},
+       "\\pard\\intbl{\\f0\\cf1\\fs24 Hello"},
       {"right-to-left paragraph: indents at its start and end, each run's direction",
        [](TvlRTFParagraph& p) {
          auto& f = p.Item.TextFormatting;
@@ -159,16 +153,30 @@ TEST(RTFParagraph, Render) {
          p.Item.Runs[0].RightToLeft = true;
          p.Item.Runs.push_back(MakeRun(u" PDF"));
        },
-       "{\\pard\\qr\\rtlpar\\fi0\\li145\\ri720\\sb0\\ltrch\\f0\\cf1\\fs24 \\b\\i0\\rtlch\\af0\\afs24\\ab\\ai0 "
-       "\\expndtw0 \\u1513\\'3f\\u1500\\'3f\\ltrch\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0  PDF\\par}"},
+       "{\\pard\\qr\\rtlpar\\li145\\ri720\\ltrch\\f0\\cf1\\fs24\\b \\rtlch\\af0\\afs24\\ab\\ai0 "
+       "\\u1513\\'3f\\u1500\\'3f\\ltrch\\b0  PDF\\par}"},
+      {"a right-to-left paragraph flush left says so",
+       [](TvlRTFParagraph& p) {
+         p.Item.TextFormatting.UseLineSpacing = false;
+         p.Item.TextFormatting.RightToLeft = true;
+       },
+       "{\\pard\\ql\\rtlpar\\ltrch\\f0\\cf1\\fs24 Hello\\par}"},
       {"a right-to-left run in a left-to-right paragraph",
        [](TvlRTFParagraph& p) {
          p.Item.TextFormatting.UseLineSpacing = false;
          p.Item.Runs.push_back(MakeRun(u"\u05D0"));
          p.Item.Runs.back().RightToLeft = true;
        },
-       "{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\ltrch\\f0\\cf1\\fs24\\b0\\i0 \\expndtw0 Hello"
-       "\\ltrch\\f0\\cf1\\fs24\\b0\\i0\\rtlch\\af0\\afs24\\ab0\\ai0 \\expndtw0 \\u1488\\'3f\\par}"},
+       "{\\pard\\ltrch\\f0\\cf1\\fs24 Hello"
+       "\\ltrch\\rtlch\\af0\\afs24\\ab0\\ai0 \\u1488\\'3f\\par}"},
+      {"runs of a right-to-left paragraph that change nothing still say their direction",
+       [](TvlRTFParagraph& p) {
+         p.Item.TextFormatting.UseLineSpacing = false;
+         p.Item.TextFormatting.RightToLeft = true;
+         p.Item.Runs.push_back(MakeRun(u"x"));
+         p.Item.Runs.push_back(MakeRun(u"y"));
+       },
+       "{\\pard\\ql\\rtlpar\\ltrch\\f0\\cf1\\fs24 Hello\\ltrch x\\ltrch y\\par}"},
   };
   for (const auto& c : cases) {
     TvlRTFParagraph p(&header, kTwipsPerPixel);

@@ -85,7 +85,7 @@ TEST(RTFPathPicture, FillsStrokesCurvesAndClipsInTwipsFromTheCorner) {
   for (const Record& r : recs) {
     ++count[r.Type];
     if (r.Type == 27) moves.push_back({I32(pic.Bytes, r.At + 8), I32(pic.Bytes, r.At + 12)});
-    if (r.Type == 5) bezierPoints += U32(pic.Bytes, r.At + 24);
+    if (r.Type == 88) bezierPoints += U32(pic.Bytes, r.At + 24);  // in 16 bits: the box is small
     if (r.Type == 19) fillModes = fillModes * 10 + U32(pic.Bytes, r.At + 8);
   }
   EXPECT_EQ(count[59], 3);  // a path each
@@ -94,8 +94,10 @@ TEST(RTFPathPicture, FillsStrokesCurvesAndClipsInTwipsFromTheCorner) {
   EXPECT_EQ(count[61], 2);  // the rectangles are closed
   EXPECT_EQ(count[30], 1);  // one clip, kept to its path
   EXPECT_EQ(count[33], count[34]);
-  EXPECT_EQ(count[38], 3);
+  EXPECT_EQ(count[38], 1);  // a pen for the one stroke; the fills select the stock null pen
+  EXPECT_EQ(count[39], 2);  // a brush for each fill colour
   EXPECT_EQ(count[40], count[38] + count[39]);  // nothing left behind
+  EXPECT_EQ(count[5] + count[6], 0);            // no 32-bit points
   EXPECT_EQ(bezierPoints, 3u);
   EXPECT_EQ(fillModes, 21u);  // nonzero, then even-odd
   ASSERT_EQ(moves.size(), 3u);
@@ -107,6 +109,44 @@ TEST(RTFPathPicture, FillsStrokesCurvesAndClipsInTwipsFromTheCorner) {
       EXPECT_EQ(U32(pic.Bytes, r.At + 16), 0x0000FFu);
       break;
     }
+}
+
+// Paths in one look share the player's objects: ten thousand marks in one
+// colour make one brush, selected once, and no pen.
+TEST(RTFPathPicture, PathsOfOneLookShareTheirObjects) {
+  std::vector<TvlDrawnPath> marks;
+  for (int i = 0; i < 100; ++i) {
+    marks.push_back(Rect(i * 3, 10, i * 3 + 2, 12));
+    marks.back().Filled = true;
+    marks.back().FillColor = static_cast<TColor>(0xBD7200);
+  }
+  TvlDrawnPath line;
+  line.Stroked = true;
+  line.LineWidth = 1;
+  line.Verbs = {pvMoveTo, pvLineTo};
+  line.Points = {{0, 20}, {300, 20}};
+  line.Bounds = {0, 20, 300, 20};
+  line.ClipBounds = marks[0].ClipBounds;
+  std::vector<const TvlDrawnPath*> paths;
+  for (const TvlDrawnPath& m : marks) paths.push_back(&m);
+  paths.push_back(&line);
+  paths.push_back(&marks[0]);  // a fill again after the stroke: the brush is still there
+  const TvlPathPicture pic = PathsToEMF(paths, 20);
+  std::map<uint32_t, int> count;
+  for (const Record& r : Records(pic.Bytes)) ++count[r.Type];
+  EXPECT_EQ(count[39], 1);  // one brush
+  EXPECT_EQ(count[38], 1);  // one pen, for the line
+  EXPECT_EQ(count[19], 1);  // the fill rule set once
+  EXPECT_EQ(count[59], 102);
+  EXPECT_EQ(count[89], 102);  // lines in 16 bits
+  EXPECT_EQ(count[40], count[38] + count[39]);
+  // Selections: the brush, the null pen, then for the line the null brush
+  // and the pen, and for the last fill the brush and the null pen again;
+  // the two stock selections before the objects are deleted at the end.
+  EXPECT_EQ(count[37], 8);
+  // A figure costs its path records (about 106 bytes for a rectangle), not
+  // objects of its own (which took another 120).
+  EXPECT_LT(pic.Bytes.size(), 102u * 110);
 }
 
 TEST(RTFPathPicture, HostilePathsStayBounded) {
@@ -129,9 +169,13 @@ TEST(RTFPathPicture, HostilePathsStayBounded) {
   const TvlPathPicture pic = PathsToEMF({&huge, &nan, &far, &small}, 20);
   const std::vector<Record> recs = Records(pic.Bytes);
   EXPECT_LT(pic.Bytes.size(), 4096u);
-  int paths = 0;
-  for (const Record& r : recs) paths += r.Type == 59;
+  int paths = 0, wide = 0;
+  for (const Record& r : recs) {
+    paths += r.Type == 59;
+    wide += r.Type == 6;
+  }
   EXPECT_EQ(paths, 2);
+  EXPECT_EQ(wide, 1);  // the far one's points do not fit 16 bits
   // Nothing drawable: no picture.
   EXPECT_TRUE(PathsToEMF({&nan}, 20).Bytes.empty());
   EXPECT_TRUE(PathsToEMF({&small}, std::nan("")).Bytes.empty());

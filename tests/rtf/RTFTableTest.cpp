@@ -105,7 +105,7 @@ TEST(RTFTable, RowsCellsAndParagraphs) {
          d.Cell(0, u"second");
        },
        {"\\trleft200\r\n", "\\clvertalc\\qr\\cellx2200", "\\clvertalt\\ql\\cellx4200",
-        "\\pard\\intbl\\ql", "first\r\n\\par}\r\n\\pard\\intbl", "second\r\n}\\cell\r\n\r\n\\cell\r\n"},
+        "\\pard\\intbl\\sl-2{", "first\r\n\\par}\r\n\\pard\\intbl", "second\r\n}\\cell\r\n\r\n\\cell\r\n"},
        {}},
       {"a row of right-to-left paragraphs keeps its cells left to right, as the page has them",
        [](Doc& d) {
@@ -245,7 +245,7 @@ TEST(RTFTable, OutOfOrderCallsKeepTheTextAndTheGroups) {
                         "never ended"})
     EXPECT_NE(t.find(w), std::string::npos) << w << "\n" << t;
   EXPECT_EQ(Count(t, "\\trowd"), 4u);
-  EXPECT_NE(t.find("\\pard}\r\n\r\n{\\pard\\ql\\fi0\\li0\\ri0\\sb0\\sl-20\\slmult0\\par}\r\n\r\n{\\fs2\\pard\\trowd"),
+  EXPECT_NE(t.find("\\pard}\r\n\r\n{\\pard\\sl-20\\par}\r\n\r\n{\\fs2\\pard\\trowd"),
             std::string::npos)
       << t;
 }
