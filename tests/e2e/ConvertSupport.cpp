@@ -2,8 +2,12 @@
 
 #include <cctype>
 #include <exception>
+#include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "entry/vlPDFConverter.h"
+#include "support/OfficeText.h"
 
 namespace vltest {
 
@@ -64,6 +68,15 @@ size_t FindRtfText(const std::string& Rtf, const std::string& Phrase, size_t Fro
     if (k == Phrase.size()) return start;
   }
   return std::string::npos;
+}
+
+std::string ConvertBytes(const std::string& Pdf) {
+  TempDir dir;
+  const std::string pdf = dir.File("in.pdf"), out = dir.File("out.rtf");
+  std::ofstream(pdf, std::ios::binary) << Pdf;
+  const std::string failure = ConvertPdf(pdf, out, "", "");
+  EXPECT_EQ(failure, "");
+  return failure.empty() ? ReadWholeFile(out) : std::string();
 }
 
 }  // namespace vltest

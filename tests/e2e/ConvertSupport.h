@@ -13,6 +13,10 @@ namespace vltest {
 std::string ConvertPdf(const std::string& pdf, const std::string& rtf, const std::string& range,
                        const std::string& password, std::vector<std::string>* warnings = nullptr);
 
+// The RTF of the PDF file Pdf converted whole; "" (with a test failure)
+// when the conversion fails.
+std::string ConvertBytes(const std::string& Pdf);
+
 // Where Phrase starts in Rtf as a reader sees its text: control words,
 // group braces and the line ends of the file between its characters are
 // passed over (a run may be cut where its formatting changes). npos when

@@ -181,11 +181,8 @@ TEST(Drawing, ShapesFilledWithATilingPatternShowInItsColour) {
       .Object(7, "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB"
                  " /Coords [0 0 1 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 1 0] /N 1 >> >> >>")
       .Trailer("/Root 1 0 R");
-  vltest::TempDir dir;
-  const std::string pdf = dir.File("in.pdf"), out = dir.File("out.rtf");
-  std::ofstream(pdf, std::ios::binary) << b.Build();
-  ASSERT_EQ(vltest::ConvertPdf(pdf, out, "", ""), "");
-  const std::string rtf = vltest::ReadWholeFile(out);
+  const std::string rtf = vltest::ConvertBytes(b.Build());
+  ASSERT_FALSE(rtf.empty());
   EXPECT_EQ(Count(rtf, "{\\shp{"), 2u) << rtf;
   // Colours as 0x00BBGGRR.
   EXPECT_NE(rtf.find("fillColor}{\\sv " + std::to_string(0x0000FF) + "}"), std::string::npos) << rtf;

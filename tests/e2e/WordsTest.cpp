@@ -159,11 +159,8 @@ TEST(Words, GlyphsAnEmbeddedFontsToUnicodeLeavesOutComeFromItsProgram) {
       .Stream(6, "", toUnicode)
       .FlateStream(7, "", program)
       .Trailer("/Root 1 0 R");
-  vltest::TempDir dir;
-  const std::string pdf = dir.File("in.pdf"), out = dir.File("out.rtf");
-  std::ofstream(pdf, std::ios::binary) << b.Build();
-  ASSERT_EQ(vltest::ConvertPdf(pdf, out, "", ""), "");
-  const std::string rtf = vltest::ReadWholeFile(out);
+  const std::string rtf = vltest::ConvertBytes(b.Build());
+  ASSERT_FALSE(rtf.empty());
   EXPECT_NE(vltest::FindRtfText(rtf, "Hello"), std::string::npos);
   EXPECT_NE(rtf.find("Stra" + Rtf(u"ß") + "e"), std::string::npos);
 }
