@@ -71,6 +71,7 @@ void TvlFormatter::NewPage() {
   FPage->Formatter = this;
   FPage->SetFormattingMode(FormattingMode());
   FCollector.StartPage(FPage.get(), FSettings.Height());
+  FPieces.Clear();
   FOverprint.Clear();
 }
 
@@ -135,6 +136,10 @@ void TvlFormatter::TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, do
     return;
   }
   FCollector.PageHeight = FSettings.Height();
+  if (vlfmt::IsDelimiterPiece(Ch)) {
+    FPieces.Add(Ch, X, FSettings.Height() - Y, Width, std::abs(Font.Size), Font.Color);
+    return;
+  }
   // A glyph drawn over itself (fake bold, a layer drawn twice) is read once.
   if (FOverprint.IsCopy(Ch, Font.Size, X, Y, Width, ContinuesString)) return;
   if (!FCollector.Collect(Font, GlyphRect, X, Y, Width, ContinuesString, ContinuesShow, Ch, CharSpacing)) return;
@@ -223,6 +228,8 @@ void TvlFormatter::EndPage() {
     }
   } release{g, this};
   EmboldenOverprints();
+  for (const TvlDrawnPath& p : FPieces.Paths()) DrawPath(p);
+  FPieces.Clear();
   if (OnPageFormatted()) OnPageFormatted()(this, number);
   FPage->Layout();
   if (FDoc) FDoc->EndPage();

@@ -9,6 +9,7 @@
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
 #include "formatter/vlFormatterOverprint.h"
+#include "formatter/vlFormatterPieces.h"
 #include "writer/vlDocumentWriter.h"
 
 class TvlFormatter : public TvlDocumentWriter {
@@ -89,6 +90,7 @@ private:
   std::unique_ptr<TvlFormatterPage> FPage;
   vlfmt::TvlGlyphCollector FCollector;
   vlfmt::TvlOverprintFilter FOverprint;
+  vlfmt::TvlDelimiterStacks FPieces;
   vlfmt::TvlRunningMemory FRunning;
   vlfmt::TvlMetricsCache FMetrics;
   // What the document's drawing has cost as shapes so far.

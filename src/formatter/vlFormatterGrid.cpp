@@ -824,6 +824,13 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
   for (size_t i = 0; i < order.size();) {
     size_t j = i + 1;
     while (j < order.size() && G[order[j]].Baseline - G[order[i]].Baseline <= 1.0) ++j;
+    // Subscripts: smaller glyphs set a little below the row's baseline
+    // belong to the row, beside their base, not to a row of their own.
+    double em = 0;
+    for (size_t k = i; k < j; ++k) em = std::max(em, G[order[k]].Em);
+    while (j < order.size() && G[order[j]].Baseline - G[order[i]].Baseline <= 0.45 * em &&
+           G[order[j]].Em < 0.9 * em)
+      ++j;
     std::vector<uint32_t> row(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
     std::sort(row.begin(), row.end(), [&](uint32_t a, uint32_t b) { return G[a].Left < G[b].Left; });
     TRow r;

@@ -512,6 +512,20 @@ bool TvlGlyphCollector::PrependLeftward(TvlFormatterTextLine& L, const TFont& Fo
   return true;
 }
 
+bool TvlGlyphCollector::LowersInline(const TvlFormatterTextLine& C, const TFont& Font, double X, double B) const {
+  // The line's top is its first baseline rounded: a run within half a
+  // point of it stands on it.
+  auto lowered = [&](double Base) { return Base > C.Top + 0.5; };
+  const TvlFormatterText* last = C.LastText();
+  if (!last || !lowered(B) || B - C.Top > 0.5 * C.Height()) return false;
+  if (std::fabs(X - C.Right()) >= Page->Context().P().Collect.SuperscriptGap * Metrics(Font).SpaceWidth) return false;
+  if (lowered(last->Top) && SameFontAndColor(Font, last->Font)) return true;
+  double base = 0;
+  for (const auto& r : C.Texts)
+    if (r && !lowered(r->Top)) base = std::max<double>(base, std::abs(r->Font.Size));
+  return std::abs(Font.Size) < 0.9 * base;
+}
+
 bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
                                 bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing) {
   if (!Page) return false;
@@ -578,6 +592,23 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
       JoinRun(*C.LastText(), Font, GlyphRect, X, Width, Ch, false, ContinuesShow);
       if (X + Width > C.Right()) C.SetRight(X + Width);
       if (Ch != u' ') GrowHeight(C, Font, GlyphRect);
+      return true;
+    }
+    if (Ch != u' ' && LowersInline(C, Font, X, B)) {
+      // A smaller glyph dropped just below the line's end (a subscript)
+      // stays inline in its own run: on a line of its own it would stand
+      // apart from its base wherever the rows line up (a matrix, a table).
+      TvlFormatterText& last = *C.LastText();
+      if (last.Top > C.Top + 0.5 && SameFontAndColor(Font, last.Font)) {
+        JoinRun(last, Font, GlyphRect, X, Width, Ch, false, ContinuesShow);
+      } else {
+        auto run = NewRun(Font, GlyphRect, X, B, Width, Ch, CharSpacing);
+        run->TabIndex = C.TabCount + 1;
+        C.TabCount = run->TabIndex;
+        C.AddText(std::move(run));
+      }
+      if (X + Width > C.Right()) C.SetRight(X + Width);
+      FRunLine = CurrentLine;
       return true;
     }
   }

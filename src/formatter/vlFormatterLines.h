@@ -122,6 +122,9 @@ private:
   // so the run keeps the page's order, left to right, as if drawn as seen.
   bool PrependLeftward(TvlFormatterTextLine& L, const TFont& Font, const TvlDoubleRect& GlyphRect, double X,
                        double Width, WideChar Ch);
+  // A glyph set a little below the line C, at its end, in a smaller size
+  // than the line's text, or continuing such a lowered run.
+  bool LowersInline(const TvlFormatterTextLine& C, const TFont& Font, double X, double B) const;
 };
 
 }  // namespace vlfmt

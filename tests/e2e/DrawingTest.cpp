@@ -63,6 +63,39 @@ TEST(Drawing, UpwardLabelsJoinTheFlowOtherTurnsBecomeTextBoxes) {
   EXPECT_NE(rtf.substr(downBox, down - downBox).find("txflTextFlow}{\\sv 1}"), std::string::npos);
 }
 
+TEST(Drawing, StackedBracketPiecesAreDrawnNotWritten) {
+  // A bracket three rows tall, set from Symbol's top, extension and bottom
+  // pieces beside each row: drawn as strokes, the rows keep their own
+  // paragraphs with nothing between them.
+  vltest::TempDir dir;
+  const std::string pdf = dir.File("in.pdf"), rtf = dir.File("out.rtf");
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out << vltest::PdfBuilder::SimpleDocument(
+        {"BT /F1 12 Tf 72 700 Td (Above the matrix) Tj ET "
+         "BT /F1 12 Tf 120 660 Td (first row) Tj 0 -14 Td (second row) Tj 0 -14 Td (third row) Tj ET "
+         "BT /F2 12 Tf 104 668 Td <E9> Tj 0 -8 Td <EA> Tj 0 -8 Td <EA> Tj 0 -8 Td <EA> Tj 0 -8 Td <EB> Tj ET "
+         "BT /F2 12 Tf 190 668 Td <F9> Tj 0 -8 Td <FA> Tj 0 -8 Td <FA> Tj 0 -8 Td <FA> Tj 0 -8 Td <FB> Tj ET "
+         "BT /F1 12 Tf 72 580 Td (Below the matrix) Tj ET"},
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+        "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> >> >>");
+  }
+  ASSERT_EQ(vltest::ConvertPdf(pdf, rtf, "", ""), "");
+  const std::string text = vltest::ReadWholeFile(rtf);
+  const size_t above = text.find("Above the"), below = text.find("Below the");
+  ASSERT_NE(above, std::string::npos);
+  ASSERT_NE(below, std::string::npos);
+  const std::string between = text.substr(above, below - above);
+  for (const char* row : {"first ", "second ", "third "}) EXPECT_NE(between.find(row), std::string::npos);
+  size_t pars = 0;
+  for (size_t at = between.find("\\par"); at != std::string::npos; at = between.find("\\par", at + 1))
+    pars += between.compare(at, 5, "\\pard") != 0;
+  EXPECT_EQ(pars, 4u) << between;
+  // No piece is written as a character (Symbol's pieces read as private-use
+  // code points, U+F8EE and on).
+  EXPECT_EQ(between.find("\\u-18"), std::string::npos) << between;
+}
+
 TEST(Drawing, LibreOfficeReadsTheTurnedWordsAndClearsTheDrawingOnTheNextPage) {
   if (!vltest::HaveOffice()) GTEST_SKIP() << "soffice not installed";
   vltest::TempDir dir;

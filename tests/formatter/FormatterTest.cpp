@@ -229,6 +229,44 @@ TEST(Formatter, SuperscriptStaysInline) {
   EXPECT_EQ(rec->Texts()[0], "E = mc2 is famous.");
 }
 
+TEST(Formatter, SubscriptsStayWithTheirBaseInRowsThatLineUp) {
+  // A matrix: entries in columns, each a letter with a smaller digit set
+  // below its baseline. Each row reads as its entries in order, not its
+  // letters and then its subscripts: two rows as lines, three as a table.
+  const TFont small = MakeFont("Times New Roman", 7);
+  const char* rows[3][3] = {{"1", "2", "3"}, {"2", "1", "2"}, {"3", "2", "1"}};
+  for (int count : {2, 3}) {
+    GlyphScript s;
+    std::string expected;
+    for (int r = 0; r < count; ++r)
+      for (int c = 0; c < 3; ++c) {
+        const double x = s.Show(200 + 40 * c, 300 + 13 * r, c ? "r" : "c", kBody);
+        s.Show(x, 302 + 13 * r, rows[r][c], small);
+        expected += std::string(c ? "r" : "c") + rows[r][c];
+      }
+    auto rec = Convert(s);
+    std::string read;
+    for (const std::string& t : rec->Texts()) read += t;
+    read.erase(std::remove_if(read.begin(), read.end(), [](char c) { return c == ' ' || c == '\t'; }), read.end());
+    EXPECT_NE(read.find(expected), std::string::npos) << count << " rows\n" << rec->Joined();
+  }
+}
+
+TEST(Formatter, TextAfterASubscriptKeepsItsSize) {
+  GlyphScript s;
+  const TFont small = MakeFont("Times New Roman", 7);
+  double x = s.Words(72, 130, "Each x", kBody);
+  x = s.Show(x, 132.5, "i", small);
+  s.Words(x, 130, " is read twice.", kBody);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->Texts().size(), 1u) << rec->Joined();
+  const Para& p = rec->Paras[0].Text.empty() ? rec->Paras[1] : rec->Paras[0];
+  EXPECT_EQ(p.Text, "Each xi is read twice.");
+  // The subscript alone is small: the words after it are body text again.
+  EXPECT_EQ(std::count(p.Fonts.begin(), p.Fonts.end(), "Times New Roman 7"), 1);
+  EXPECT_EQ(p.Fonts.back(), "Times New Roman 11");
+}
+
 TEST(Formatter, CopyrightSignJoinsItsLine) {
   GlyphScript s;
   const TFont big = MakeFont("Times New Roman", 16);
