@@ -829,7 +829,7 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
     double em = 0;
     for (size_t k = i; k < j; ++k) em = std::max(em, G[order[k]].Em);
     while (j < order.size() && G[order[j]].Baseline - G[order[i]].Baseline <= 0.45 * em &&
-           G[order[j]].Em < 0.9 * em)
+           G[order[j]].Em < 0.8 * em)
       ++j;
     std::vector<uint32_t> row(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
     std::sort(row.begin(), row.end(), [&](uint32_t a, uint32_t b) { return G[a].Left < G[b].Left; });

@@ -523,7 +523,9 @@ bool TvlGlyphCollector::LowersInline(const TvlFormatterTextLine& C, const TFont&
   double base = 0;
   for (const auto& r : C.Texts)
     if (r && !lowered(r->Top)) base = std::max<double>(base, std::abs(r->Font.Size));
-  return std::abs(Font.Size) < 0.9 * base;
+  // Subscripts are set at about two thirds of their base's size; text
+  // only a little smaller that follows a line is another piece of text.
+  return std::abs(Font.Size) < 0.8 * base;
 }
 
 bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
