@@ -315,7 +315,15 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       // Text set flush with the right edge (a page number after a tab) stops
       // short of the line's end: past it a reader would carry the text onto
       // a line of its own.
-      if (piece.Tab > 0) piece.Tab = std::max(1.0, std::min(piece.Tab, lineEnd - (to - piece.From) - 1));
+      // Better still, such text after the line's last tab is set against a
+      // right-aligned stop at its own right end: a reader's wider font
+      // then grows it leftwards, into the gap.
+      const bool flushRight = piece.Tab > 0 && !bidi && i + 1 == pieces.size() &&
+                              to >= ColumnRect.Right - Context().P().Paragraphs.SameEdge;
+      if (flushRight)
+        piece.Tab = std::max(1.0, std::min(to - ColumnRect.Left, lineEnd) - 0.5);
+      else if (piece.Tab > 0)
+        piece.Tab = std::max(1.0, std::min(piece.Tab, lineEnd - (to - piece.From) - 1));
       // A line that continues the paragraph is joined to the one before by
       // a space, which falls at the reader's line end.
       if (i == 0 && !prevEndsWithSpace && piece.Tab == 0) piece.Text.insert(piece.Text.begin(), u' ');
@@ -330,7 +338,9 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
         Writer.WriteText(piece.Text.substr(0, 1), 0, 0);
         WriteFitted(Writer, piece.Text.substr(1), fit, 0);
       } else {
+        if (flushRight) Writer.SetRightTabs(true);
         WriteFitted(Writer, piece.Text, fit, piece.Tab);
+        if (flushRight) Writer.SetRightTabs(false);
       }
     }
     if (!pieces.empty())

@@ -310,6 +310,7 @@ TvlTextItem TvlRTFDoc::MakeRun(const WideString& Text, double CharSpacing, doubl
   run.Link = FLink;
   run.LinkInternal = FLinkInternal;
   run.RightToLeft = FRightToLeftRuns;
+  run.RightTab = FRightTabs && TabPosition > 0;
   return run;
 }
 

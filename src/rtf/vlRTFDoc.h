@@ -53,6 +53,7 @@ public:
   void BeginHyperlink(const WideString& Target, bool Internal) override;
   void EndHyperlink() override;
   void SetTextDirection(bool RightToLeft) override { FRightToLeftRuns = RightToLeft; }
+  void SetRightTabs(bool Right) override { FRightTabs = Right; }
   double WriteBookmarkedText(const WideString& Text, const WideString& BookmarkName, int A, int B,
                              double Position) override;
   int AddParagraphStyle(const TFont& Font, TColor Color, const AnsiString& Name) override;
@@ -200,6 +201,8 @@ protected:
   bool FLinkInternal = false;
   // Runs read right to left (SetTextDirection).
   bool FRightToLeftRuns = false;
+  // Runs' tab stops align right (SetRightTabs).
+  bool FRightTabs = false;
   std::unique_ptr<vl::TvlWriteFile> FOutput;  // the output file while the document is open
   // The text of the finished pages, in order. A paragraph in a style is
   // rendered with the style sheet made at the end, so from the first one

@@ -18,6 +18,7 @@ struct TvlTextItem {
   int Charset = 1;
   double CharSpacing = 0;  // pixels
   double TabPosition = 0;  // pixels; > 0 puts a tab stop there and a tab before the run
+  bool RightTab = false;   // the stop aligns the run's right end
   int Scale = 100;         // character width, percent of the font's
   bool IsBookmark = false;
   WideString BookmarkName;

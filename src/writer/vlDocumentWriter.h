@@ -230,6 +230,10 @@ public:
   // Arabic or Hebrew letters, in logical order) or left to right (the
   // default).
   virtual void SetTextDirection(bool RightToLeft) { (void)RightToLeft; }
+  // Our extension: the tab stops of the runs written after this align the
+  // text's right end (a page number flush with the margin) rather than its
+  // start, whatever width the reader's font gives it.
+  virtual void SetRightTabs(bool Right) { (void)Right; }
   // Runs written between these are the text of a link to Target.
   virtual void BeginHyperlink(const WideString& Target, bool Internal) { (void)Target, (void)Internal; }
   virtual void EndHyperlink() {}

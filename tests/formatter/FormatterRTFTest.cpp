@@ -50,12 +50,12 @@ std::vector<GlyphScript> Pages() {
   return pages;
 }
 
-std::string ConvertToRTF(const std::string& Path, TvlFormattingMode Mode) {
+std::string ConvertToRTF(const std::string& Path, TvlFormattingMode Mode,
+                        const std::vector<GlyphScript>& pages = Pages()) {
   TvlRTFDoc doc;
   doc.SetFileName(Path);
   TvlFormatter f(&doc);
   f.SetFormattingMode(Mode);
-  std::vector<GlyphScript> pages = Pages();
   for (size_t i = 0; i < pages.size(); ++i) pages[i].RunPage(f, i == 0);
   f.EndDoc();
   return ReadFile(Path);
@@ -107,4 +107,31 @@ TEST(FormatterRTF, PagesBecomeSectionsColumnsParagraphsAndLists) {
     }
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(FormatterRTF, TextFlushWithTheRightEdgeStandsAtARightAlignedStop) {
+  // A running line: a title, a date after a gap, a page number flush with
+  // the text's right edge (the right margin). The number's stop aligns its right end, so a
+  // reader's wider font cannot carry it past the edge onto a line of its
+  // own; the date keeps a stop at its start.
+  std::vector<GlyphScript> pages(1);
+  GlyphScript& s = pages[0];
+  s.Words(72, 120, "The quick brown fox jumps over the lazy dog while the farmer watches from the porch and",
+          kBody, 576);
+  s.Words(72, 133, "the sun sets slowly behind the hills.", kBody);
+  s.Words(72, 160, "Harvest Review", kBody);
+  s.Words(300, 160, "March 2024", kBody);
+  s.Words(576 - GlyphScript::Width("Page 12", kBody), 160, "Page 12", kBody);
+  auto dir = std::filesystem::temp_directory_path() / ("vl_fmt_rtf_tab_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string rtf = ConvertToRTF((dir / "tabs.rtf").string(), fmFormatted, pages);
+  std::filesystem::remove_all(dir);
+  const size_t title = rtf.find("Harvest");
+  ASSERT_NE(title, std::string::npos) << rtf;
+  const size_t para = rtf.rfind("\\pard", title);
+  const std::string props = rtf.substr(para, title - para);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(props, m, std::regex("\\\\tx(\\d+)\\\\tqr\\\\tx(\\d+)"))) << props;
+  EXPECT_NEAR(std::stoi(m[1]), (300 - 72) * 20, 60);
+  EXPECT_NEAR(std::stoi(m[2]), (576 - 72) * 20, 60);
 }

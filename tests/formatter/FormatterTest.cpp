@@ -436,7 +436,7 @@ TEST(Formatter, MalformedGlyphStreamsLayOutWithoutFaults) {
   }
   f.EndDoc();
   EXPECT_EQ(rec.CountCalls("EndPage"), 3);
-  EXPECT_EQ(rec.CountCalls("BeginParagraph"), rec.CountCalls("EndParagraph"));
+  EXPECT_EQ(rec.CountCalls("BeginParagraph") + rec.CountCalls("BeginCellParagraph"), rec.CountCalls("EndParagraph"));
 }
 
 TEST(Formatter, DrawnPathsStayWithTheirPage) {

@@ -97,6 +97,7 @@ public:
     Paras.push_back(p);
     Calls.push_back("BeginParagraph");
   }
+  void BeginCellParagraph(int, const AnsiString&) override { Calls.push_back("BeginCellParagraph"); }
   void EndParagraph() override {
     Calls.push_back("EndParagraph " + (Paras.empty() ? std::string() : Paras.back().Text));
   }
