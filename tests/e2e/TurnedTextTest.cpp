@@ -1,6 +1,7 @@
 // Text drawn turned, end to end: a page whose content is turned a quarter or
 // a half is read in its own orientation (its lines, paragraphs and table come
-// back as such), and a label left turned on it stays text.
+// back as such), a label left turned on it stays text, and lines set upside
+// down or mirrored among upright text read in order.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -85,4 +86,21 @@ TEST(TurnedText, ATurnedPageIsReadInItsOwnOrientation) {
       EXPECT_NE(vltest::FindRtfText(rtf, "Page 7"), std::string::npos);
     }
   }
+}
+
+TEST(TurnedText, LinesUpsideDownOrMirroredReadInOrder) {
+  // Words placed apart by TJ, among more upright text than turned.
+  const std::string above = "An upright line above the others, with more words than the turned lines have.";
+  const std::string below = "An upright line below the others, with more words than the turned lines have.";
+  const std::string rtf = vltest::ConvertBytes(OnePage(
+      "/MediaBox [0 0 612 792]",
+      Text(72, 700, above) + Text(72, 686, above) +
+          "BT /F1 12 Tf -1 0 0 -1 500 600 Tm [(First) -250 (upside) -250 (down) -250 (line)] TJ "
+          "0 -14 TD [(Second) -250 (upside) -250 (down) -250 (line)] TJ ET "
+          "BT /F1 12 Tf -1 0 0 1 500 500 Tm [(One) -250 (mirrored) -250 (line)] TJ ET " +
+          Text(72, 300, below) + Text(72, 286, below)));
+  for (const char* line : {"First upside down line", "Second upside down line", "One mirrored line"})
+    EXPECT_NE(vltest::FindRtfText(rtf, line), std::string::npos) << line;
+  EXPECT_NE(vltest::FindRtfText(rtf, above), std::string::npos);
+  EXPECT_NE(vltest::FindRtfText(rtf, below), std::string::npos);
 }
