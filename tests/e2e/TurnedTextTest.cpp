@@ -97,10 +97,15 @@ TEST(TurnedText, LinesUpsideDownOrMirroredReadInOrder) {
       Text(72, 700, above) + Text(72, 686, above) +
           "BT /F1 12 Tf -1 0 0 -1 500 600 Tm [(First) -250 (upside) -250 (down) -250 (line)] TJ "
           "0 -14 TD [(Second) -250 (upside) -250 (down) -250 (line)] TJ ET "
-          "BT /F1 12 Tf -1 0 0 1 500 500 Tm [(One) -250 (mirrored) -250 (line)] TJ ET " +
+          "BT /F1 12 Tf -1 0 0 1 500 500 Tm [(One) -250 (mirrored) -250 (line)] TJ "
+          "0 -14 TD [(Two) -250 (mirrored) -250 (line)] TJ ET " +
           Text(72, 300, below) + Text(72, 286, below)));
-  for (const char* line : {"First upside down line", "Second upside down line", "One mirrored line"})
+  for (const char* line : {"First upside down line", "Second upside down line", "One mirrored line", "Two mirrored line"})
     EXPECT_NE(vltest::FindRtfText(rtf, line), std::string::npos) << line;
+  // Lines follow one another as they are read: the upside-down ones up the
+  // page, the mirrored ones down it.
+  EXPECT_LT(vltest::FindRtfText(rtf, "First upside down line"), vltest::FindRtfText(rtf, "Second upside down line"));
+  EXPECT_LT(vltest::FindRtfText(rtf, "One mirrored line"), vltest::FindRtfText(rtf, "Two mirrored line"));
   EXPECT_NE(vltest::FindRtfText(rtf, above), std::string::npos);
   EXPECT_NE(vltest::FindRtfText(rtf, below), std::string::npos);
 }
