@@ -7,7 +7,6 @@
 
 #include "entry/vlPDFLinks.h"
 #include "extract/vlPDFContentExtractor.h"
-#include "extract/vlTextDirection.h"
 #include "pdf/core/BaseStream.h"
 #include "pdf/core/PDBaseDoc.h"
 #include "pdf/core/PDModelException.h"
@@ -123,26 +122,10 @@ int TvlPDFParser::LastPageToExamine(int Count) const {
   return static_cast<int>(std::min<int64_t>(Count, largest + 1));
 }
 
-// A page whose text nearly all runs turned (a wide table set sideways, a page
-// whose /Rotate shows its content sideways) is read in its text's own
-// orientation: played turned back, its lines, paragraphs and tables are laid
-// out like any upright page's, and the output page takes the shape the text
-// is set on (landscape for a sideways table), as a writer sets such a page in
-// a section of its own; its few other lines stay turned labels.
-int TvlPDFParser::UprightingRotation(int N) {
-  if (!(FExtractionOptions & 1)) return 0;
-  TvlTextDirectionCounter counter;
-  try {
-    FDocument->PlayPage(&counter, N, true, false, true, 0, ScreenPixelsPerInch, ScreenPixelsPerInch);
-  } catch (const EKestrin&) {
-    // The page's own play reports the failure; what was counted stands.
-  }
-  return counter.UprightingRotation();
-}
-
 void TvlPDFParser::Parse() {
   TvlPDFContentExtractor extractor(FWriter);
   extractor.SetExtractionOptions(FExtractionOptions);
+  extractor.HoldPageEnds(true);
   extractor.SetPageNotify([this](int N) { DoPageStart(N); }, [this](int N) { DoPageEnd(N); });
   extractor.SetInstalledFonts(vl::InstalledFontNames());
   TvlWarningScope warnings(WarningSink());
@@ -184,15 +167,28 @@ void TvlPDFParser::Parse() {
     } else {
       FWriter->BeginPage();
     }
-    try {
-      const int turn = UprightingRotation(n);
-      if (TvlPDPage* page = FDocument->GetPage(n)) links.WritePage(*FWriter, *page, n, turn);
-      FDocument->PlayPage(&extractor, n, true, false, true, turn, ScreenPixelsPerInch,
-                          ScreenPixelsPerInch);
-    } catch (const EKestrin& e) {
-      // What the page drew before the failure stays.
-      Warn(wkPageFailed, n, e.Message());
+    // A page whose text nearly all runs turned (a wide table set sideways, a
+    // page whose /Rotate shows its content sideways) is read in its text's
+    // own orientation: played again turned back, its lines, paragraphs and
+    // tables are laid out like any upright page's, and the output page takes
+    // the shape the text is set on (landscape for a sideways table), as a
+    // writer sets such a page in a section of its own; its few other lines
+    // stay turned labels.
+    for (int turn = 0, plays = 0; plays < 2; ++plays) {
+      try {
+        if (TvlPDPage* page = FDocument->GetPage(n)) links.WritePage(*FWriter, *page, n, turn);
+        FDocument->PlayPage(&extractor, n, true, false, true, turn, ScreenPixelsPerInch,
+                            ScreenPixelsPerInch);
+      } catch (const EKestrin& e) {
+        // What the page drew before the failure stays.
+        Warn(wkPageFailed, n, e.Message());
+        break;
+      }
+      turn = plays == 0 && (FExtractionOptions & 1) ? extractor.Directions().UprightingRotation() : 0;
+      if (turn == 0 || !FWriter->DiscardPage()) break;
+      extractor.Replay();
     }
+    extractor.FinishPage();
     // A played page's content and resources are not needed again; kept,
     // they made memory grow with the page count.
     if (TvlPDPage* page = FDocument->GetPage(n)) page->ReleaseCaches();

@@ -53,8 +53,6 @@ private:
   // Highest page number the page loop and the count must look at for a
   // non-blank range.
   int LastPageToExamine(int Count) const;
-  // The turn page N is played with so that most of its text reads upright.
-  int UprightingRotation(int N);
   // Raises the repair warning once, when the cross-reference was rebuilt.
   void NoteRepair();
   // OnWarning for an item not reported yet in this run.

@@ -87,12 +87,25 @@ void TvlPDFContentExtractor::StartPage(int APageNumber, const TvlPDState& State)
   PendingFill.reset();
   PagePaths = PagePathPoints = 0;
   PageNumber = APageNumber;
-  if (OnPageStart) OnPageStart(PageNumber);
+  FDirections.Clear();
+  if (OnPageStart && !FReplaying) OnPageStart(PageNumber);
 }
 
 void TvlPDFContentExtractor::EndPage() {
   FlushPath();
   Measure = nullptr;
+  if (FHoldPageEnds) {
+    FPageEndHeld = true;
+    return;
+  }
+  if (OnPageEnd) OnPageEnd(PageNumber);
+  Writer->EndPage();
+}
+
+void TvlPDFContentExtractor::FinishPage() {
+  FReplaying = false;
+  if (!FPageEndHeld) return;
+  FPageEndHeld = false;
   if (OnPageEnd) OnPageEnd(PageNumber);
   Writer->EndPage();
 }
@@ -558,6 +571,7 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   CTM.Transform(ux, uy, cx, cy);
   if (!std::isfinite(cx) || !std::isfinite(cy) || !ClipRegion.Contains(cx / PixelsPerPoint, cy / PixelsPerPoint))
     return;
+  if (Unicode != u' ') FDirections.Add(Tm.Multiply(CTM));
 
   std::u16string_view nameLetters;
   const uint16_t ch = FinalUnicode(State, Unicode, GlyphName, nameLetters);
