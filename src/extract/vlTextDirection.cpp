@@ -10,6 +10,9 @@ constexpr double kQuarterTolerance = 5;
 // The share of a page's glyphs one turned direction must hold (4 in 5) for
 // the page to be read turned.
 constexpr size_t kTurnedShare[2] = {4, 5};
+// Turned glyphs a page needs besides (a couple of lines): a figure whose
+// only text is a sideways axis title or caption keeps its shape.
+constexpr size_t kMinTurnedGlyphs = 100;
 
 }  // namespace
 
@@ -31,6 +34,8 @@ int TvlTextDirections::UprightingRotation() const {
   // lines labels on it.
   const size_t total = FCount[0] + FCount[1] + FCount[2] + FCount[3];
   for (int q = 1; q < 4; ++q)
-    if (FCount[static_cast<size_t>(q)] * kTurnedShare[1] > total * kTurnedShare[0]) return q * 90;
+    if (FCount[static_cast<size_t>(q)] >= kMinTurnedGlyphs &&
+        FCount[static_cast<size_t>(q)] * kTurnedShare[1] > total * kTurnedShare[0])
+      return q * 90;
   return 0;
 }

@@ -88,6 +88,14 @@ TEST(TurnedText, ATurnedPageIsReadInItsOwnOrientation) {
   }
 }
 
+TEST(TurnedText, AFigureWhoseOnlyTextIsASidewaysTitleKeepsItsShape) {
+  const std::string rtf = vltest::ConvertBytes(
+      OnePage("/MediaBox [0 0 612 792]", "0 0 1 rg 100 300 50 200 re f 200 300 50 350 re f 300 300 50 100 re f "
+                                         "BT /F1 10 Tf 0 1 -1 0 80 400 Tm (Boxes sent per week) Tj ET"));
+  EXPECT_NE(vltest::FindRtfText(rtf, "Boxes sent per week"), std::string::npos);
+  EXPECT_LT(SectionTwips(rtf, "\\pgwsxn"), SectionTwips(rtf, "\\pghsxn"));
+}
+
 TEST(TurnedText, LinesUpsideDownOrMirroredReadInOrder) {
   // Words placed apart by TJ, among more upright text than turned.
   const std::string above = "An upright line above the others, with more words than the turned lines have.";
