@@ -19,8 +19,8 @@ namespace {
 // same way its content is placed (rotation and page box included).
 class TvlPagePlacement {
 public:
-  explicit TvlPagePlacement(TvlPDPage& Page) {
-    int rotate = Page.GetRotate() % 360;
+  TvlPagePlacement(TvlPDPage& Page, int ExtraRotate) {
+    int rotate = (Page.GetRotate() + ExtraRotate) % 360;
     if (rotate < 0) rotate += 360;
     TvlPDRect* crop = Page.GetCropBox();
     TvlPDRect* box = crop ? crop : Page.GetMediaBox();
@@ -115,9 +115,9 @@ TvlPDFLinks::TvlPDFLinks(TvlPDDocument& Doc, const std::function<bool(int)>& InR
   }
 }
 
-void TvlPDFLinks::WritePage(TvlDocumentWriter& Writer, TvlPDPage& Page, int N) {
+void TvlPDFLinks::WritePage(TvlDocumentWriter& Writer, TvlPDPage& Page, int N, int ExtraRotate) {
   try {
-    TvlPagePlacement place(Page);
+    TvlPagePlacement place(Page, ExtraRotate);
     auto it = FMarks.find(N);
     if (it != FMarks.end()) {
       for (const Mark& m : it->second) {

@@ -17,8 +17,9 @@ class TvlPDFLinks {
 public:
   // Reads the outline and the internal links of the pages InRange selects.
   TvlPDFLinks(TvlPDDocument& Doc, const std::function<bool(int)>& InRange, int PageCount);
-  // For page N, after the writer began it: its bookmarks and link areas.
-  void WritePage(TvlDocumentWriter& Writer, TvlPDPage& Page, int N);
+  // For page N, after the writer began it: its bookmarks and link areas,
+  // placed as its content is when played with ExtraRotate.
+  void WritePage(TvlDocumentWriter& Writer, TvlPDPage& Page, int N, int ExtraRotate = 0);
 
   // Turns a title into a bookmark name readers accept: letters, digits and
   // underscores, starting with a letter, at most 40 characters.

@@ -125,6 +125,7 @@ int TvlPDFParser::LastPageToExamine(int Count) const {
 void TvlPDFParser::Parse() {
   TvlPDFContentExtractor extractor(FWriter);
   extractor.SetExtractionOptions(FExtractionOptions);
+  extractor.HoldPageEnds(true);
   extractor.SetPageNotify([this](int N) { DoPageStart(N); }, [this](int N) { DoPageEnd(N); });
   extractor.SetInstalledFonts(vl::InstalledFontNames());
   TvlWarningScope warnings(WarningSink());
@@ -166,14 +167,28 @@ void TvlPDFParser::Parse() {
     } else {
       FWriter->BeginPage();
     }
-    try {
-      if (TvlPDPage* page = FDocument->GetPage(n)) links.WritePage(*FWriter, *page, n);
-      FDocument->PlayPage(&extractor, n, true, false, true, 0, ScreenPixelsPerInch,
-                          ScreenPixelsPerInch);
-    } catch (const EKestrin& e) {
-      // What the page drew before the failure stays.
-      Warn(wkPageFailed, n, e.Message());
+    // A page whose text nearly all runs turned (a wide table set sideways, a
+    // page whose /Rotate shows its content sideways) is read in its text's
+    // own orientation: played again turned back, its lines, paragraphs and
+    // tables are laid out like any upright page's, and the output page takes
+    // the shape the text is set on (landscape for a sideways table), as a
+    // writer sets such a page in a section of its own; its few other lines
+    // stay turned labels.
+    for (int turn = 0, plays = 0; plays < 2; ++plays) {
+      try {
+        if (TvlPDPage* page = FDocument->GetPage(n)) links.WritePage(*FWriter, *page, n, turn);
+        FDocument->PlayPage(&extractor, n, true, false, true, turn, ScreenPixelsPerInch,
+                            ScreenPixelsPerInch);
+      } catch (const EKestrin& e) {
+        // What the page drew before the failure stays.
+        Warn(wkPageFailed, n, e.Message());
+        break;
+      }
+      turn = plays == 0 && (FExtractionOptions & 1) ? extractor.Directions().UprightingRotation() : 0;
+      if (turn == 0 || !FWriter->DiscardPage()) break;
+      extractor.Replay();
     }
+    extractor.FinishPage();
     // A played page's content and resources are not needed again; kept,
     // they made memory grow with the page count.
     if (TvlPDPage* page = FDocument->GetPage(n)) page->ReleaseCaches();

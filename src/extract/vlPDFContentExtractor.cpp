@@ -31,12 +31,6 @@ constexpr size_t kMaxPathPoints = size_t(1) << 16;
 constexpr size_t kMaxPagePaths = 50000;
 constexpr size_t kMaxPagePathPoints = size_t(1) << 21;
 
-// Text that is turned by the text matrix (a rotation, possibly uniformly
-// scaled, that is not upright).
-bool IsRotatedTextMatrix(const TvlPDMatrix& Tm) {
-  return Tm.a != 1 && Tm.b != 0 && Tm.a == Tm.d && Tm.b == -Tm.c;
-}
-
 // Text whose baseline does not run along the page's x axis once the CTM is
 // applied too: sideways labels drawn through a rotating cm.
 bool IsSidewaysOnPage(const TvlPDMatrix& Tm, const TvlPDMatrix& CTM) {
@@ -48,10 +42,12 @@ bool IsSidewaysOnPage(const TvlPDMatrix& Tm, const TvlPDMatrix& CTM) {
 // Text turned on the page. A text matrix turned by a quarter on a page the
 // viewer turns back (its /Rotate, or a cm that does the same) reads upright
 // and is set like any upright text, word spaces included; it is turned only
-// when it runs sideways or backwards once the CTM is applied.
+// when it runs sideways or backwards once the CTM is applied. Text running
+// backwards (upside down, or mirrored) is turned by half: its glyphs advance
+// to the left, and read as upright text they would come apart.
 bool IsTurnedOnPage(const TvlPDMatrix& Tm, const TvlPDMatrix& CTM) {
   if (IsSidewaysOnPage(Tm, CTM)) return true;
-  return IsRotatedTextMatrix(Tm) && Tm.Multiply(CTM).a < 0;
+  return Tm.Multiply(CTM).a < 0;
 }
 
 }  // namespace
@@ -91,12 +87,25 @@ void TvlPDFContentExtractor::StartPage(int APageNumber, const TvlPDState& State)
   PendingFill.reset();
   PagePaths = PagePathPoints = 0;
   PageNumber = APageNumber;
-  if (OnPageStart) OnPageStart(PageNumber);
+  FDirections.Clear();
+  if (OnPageStart && !FReplaying) OnPageStart(PageNumber);
 }
 
 void TvlPDFContentExtractor::EndPage() {
   FlushPath();
   Measure = nullptr;
+  if (FHoldPageEnds) {
+    FPageEndHeld = true;
+    return;
+  }
+  if (OnPageEnd) OnPageEnd(PageNumber);
+  Writer->EndPage();
+}
+
+void TvlPDFContentExtractor::FinishPage() {
+  FReplaying = false;
+  if (!FPageEndHeld) return;
+  FPageEndHeld = false;
   if (OnPageEnd) OnPageEnd(PageNumber);
   Writer->EndPage();
 }
@@ -562,6 +571,7 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   CTM.Transform(ux, uy, cx, cy);
   if (!std::isfinite(cx) || !std::isfinite(cy) || !ClipRegion.Contains(cx / PixelsPerPoint, cy / PixelsPerPoint))
     return;
+  if (Unicode != u' ') FDirections.Add(Tm.Multiply(CTM));
 
   std::u16string_view nameLetters;
   const uint16_t ch = FinalUnicode(State, Unicode, GlyphName, nameLetters);

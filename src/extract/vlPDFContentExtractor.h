@@ -17,6 +17,7 @@
 #include "extract/vlClipRegion.h"
 #include "extract/vlExtractorFonts.h"
 #include "extract/vlExtractorImages.h"
+#include "extract/vlTextDirection.h"
 #include "pdf/content/PDExportDevice.h"
 #include "platform/vlBitmap.h"
 #include "platform/vlGraphics.h"
@@ -42,6 +43,18 @@ public:
   }
   // Family names output fonts are chosen from.
   void SetInstalledFonts(const std::vector<AnsiString>& Names);
+  // With held page ends, the end of a played page leaves the writer's page
+  // open until FinishPage, so that the page may be played again (Replay
+  // first: the writer's page is started over by the caller, and the page is
+  // not announced twice).
+  void HoldPageEnds(bool On) { FHoldPageEnds = On; }
+  void Replay() {
+    FPageEndHeld = false;
+    FReplaying = true;
+  }
+  void FinishPage();
+  // The directions of the visible glyphs of the page played last.
+  const TvlTextDirections& Directions() const { return FDirections; }
 
   bool AcceptPage(TvlPDPage* Page, int Rotate, double HDPI, double VDPI, bool UseMediaBox, bool Crop,
                   double SliceX, double SliceY, double SliceW, double SliceH) override;
@@ -129,6 +142,8 @@ private:
 
   TvlDocumentWriter* Writer;
   TvlPageNotify OnPageStart, OnPageEnd;
+  TvlTextDirections FDirections;
+  bool FHoldPageEnds = false, FPageEndHeld = false, FReplaying = false;
   uint8_t ExtractionOptions = 0;
   int PageNumber = 0;
   double PageWidth = 0, PageHeight = 0;  // device pixels

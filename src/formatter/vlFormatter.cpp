@@ -110,6 +110,16 @@ int TvlFormatter::BeginPage() {
   return FPageCount;
 }
 
+bool TvlFormatter::DiscardPage() {
+  // Everything a page draws stays with the page being collected until
+  // EndPage lays it out.
+  FPage.reset();
+  FCollector.CurrentLine = -1;
+  ResetMargins();
+  NewPage();
+  return true;
+}
+
 void TvlFormatter::FollowGlyph(double X, double B, double Width, double H) {
   const double PH = FSettings.Height(), PW = FSettings.Width();
   if (FSettings.TopMargin() > B) FSettings.SetTopMargin(std::max(0.0, B - H));

@@ -62,6 +62,7 @@ public:
   void EndDoc() override;
   int BeginPage() override;
   void EndPage() override;
+  bool DiscardPage() override;
 
   void TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
                bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing, double Angle = 0) override;

@@ -56,6 +56,10 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
     size_t index;
     long bucket;  // the direction in whole degrees
     double along, across;
+    // Lines of mirrored text follow one another the other way across their
+    // baselines: Order is across, or its negative for them.
+    bool mirrored;
+    double order;
   };
   std::vector<Item> items;
   items.reserve(FTurned.size());
@@ -65,11 +69,16 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
     if (a < 0) a += 360;
     const long bucket = std::lround(a) % 360;
     const Frame f(static_cast<double>(bucket));
-    items.push_back({i, bucket, f.Along(g.X, g.Y), f.Across(g.X, g.Y)});
+    const double across = f.Across(g.X, g.Y);
+    // A glyph stands up from its baseline, its box before its origin across
+    // the line; a mirrored glyph's box lies past it.
+    const bool mirrored = f.Across((g.Box.Left + g.Box.Right) / 2, (g.Box.Top + g.Box.Bottom) / 2) > across;
+    items.push_back({i, bucket, f.Along(g.X, g.Y), across, mirrored, mirrored ? -across : across});
   }
   std::sort(items.begin(), items.end(), [](const Item& A, const Item& B) {
     if (A.bucket != B.bucket) return A.bucket < B.bucket;
-    return A.across < B.across;
+    if (A.mirrored != B.mirrored) return B.mirrored;
+    return A.order < B.order;
   });
   // Baselines: runs of glyphs of one direction whose across values stay
   // within the tolerance of the run's first glyph.
@@ -78,7 +87,7 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
     size_t end = start + 1;
     const double tolerance = kBaselineTolerance * SizeOf(FTurned[items[start].index]);
     while (end < items.size() && items[end].bucket == items[start].bucket &&
-           items[end].across - items[start].across <= tolerance)
+           items[end].mirrored == items[start].mirrored && items[end].order - items[start].order <= tolerance)
       ++end;
     std::stable_sort(items.begin() + static_cast<long>(start), items.begin() + static_cast<long>(end),
                      [](const Item& A, const Item& B) { return A.along < B.along; });
@@ -94,8 +103,10 @@ std::vector<TvlTurnedLine> TvlPageDrawing::TurnedLines() const {
       const double room = length * 0.12 + size;
       const double h = (DefaultLayoutParams().Ink.TurnedAscent + DefaultLayoutParams().Ink.TurnedDescent) * size * 1.6;
       const double mid = line->Along + (length + room) / 2;
+      const double up = items[start].mirrored ? -1 : 1;
       const double midAcross =
-          lineAcross - (DefaultLayoutParams().Ink.TurnedAscent - DefaultLayoutParams().Ink.TurnedDescent) * size / 2;
+          lineAcross -
+          up * (DefaultLayoutParams().Ink.TurnedAscent - DefaultLayoutParams().Ink.TurnedDescent) * size / 2;
       const double cx = mid * f.ux + midAcross * f.vx, cy = mid * f.uy + midAcross * f.vy;
       const long quarter = std::lround(items[start].bucket / 90.0) % 4;
       const double w = quarter % 2 == 1 ? h : length + room;

@@ -141,6 +141,9 @@ public:
   // Starts the second or a later page; the number of pages begun (base 0).
   virtual int BeginPage() { return 0; }
   virtual void EndPage() {}
+  // Forgets what the page begun last has drawn so far, so that it can be
+  // played again; false when the writer cannot (it keeps what it has).
+  virtual bool DiscardPage() { return false; }
   virtual void BeginSection(int ColumnCount, int Reserved, const TvlColumnSpecs& Columns) {
     (void)ColumnCount, (void)Reserved, (void)Columns;
   }

@@ -174,7 +174,8 @@ TEST_F(ExtractorTest, TurnedTextKeepsItsAngle) {
       {{0, 1, -1, 0, 100, 700}, {}, 90},
       {{0.6, 0.8, -0.8, 0.6, 100, 700}, {}, 53.1301},
       {{0, -1, 1, 0, 100, 700}, {}, -90},
-      {{-1, 0, 0, -1, 300, 700}, {}, 0},  // 180 degrees counts as upright
+      // Upside down: turned by half, so its words keep their order.
+      {{-1, 0, 0, -1, 300, 700}, {}, 180},
       {{2, 0, 0, 2, 100, 700}, {}, 0},
       {{1, 0, 0.3, 1, 100, 700}, {}, 0},  // skewed
       // Turned by the CTM: a sideways label.

@@ -79,9 +79,8 @@ TvlPDContents* TvlPDPage::GetContents() {
 void TvlPDPage::Play(TvlPDExportDevice& Device, bool DrawAnnotations, bool Crop, bool UseMediaBox,
                      int ExtraRotate, double HDPI, double VDPI) {
   if (!Device.AcceptPage(this, ExtraRotate, HDPI, VDPI, UseMediaBox, Crop, -1, -1, -1, -1)) return;
-  int rotate = ExtraRotate + GetRotate();
-  if (rotate >= 360) rotate -= 360;
-  else if (rotate < 0) rotate += 360;
+  int rotate = (ExtraRotate + GetRotate()) % 360;
+  if (rotate < 0) rotate += 360;
   TvlPDRect* media = GetMediaBox();
   TvlPDRect* crop = GetCropBox();
   std::optional<TvlPDRect> clip;
