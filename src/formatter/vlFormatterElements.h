@@ -307,6 +307,10 @@ public:
   TvlFormatter* Formatter = nullptr;
   // Turned text, written after the body.
   vlfmt::TvlPageDrawing Drawing;
+  // The page's drawn figures, and the lines standing on them, written in
+  // boxes where they stood.
+  std::vector<TvlFormatterRect> Figures;
+  std::vector<std::unique_ptr<TvlFormatterTextLine>> FigureLabels;
   // The page's painted paths as the producer handed them over, and per path
   // whether the table code consumed it as a rule or a cell's shading (the
   // rest is drawn as shapes).

@@ -8,6 +8,7 @@
 #include "formatter/vlFormatter.h"
 #include "formatter/vlFormatterDrawing.h"
 #include "formatter/vlFormatterElements.h"
+#include "formatter/vlFormatterFigures.h"
 #include "formatter/vlFormatterLines.h"
 #include "formatter/vlFormatterTableRegions.h"
 #include "formatter/vlFormatterTables.h"
@@ -26,7 +27,14 @@ void TvlFormatterPage::Layout() {
   SortLines();
   // The page's whole text, tables' included, decides which images it runs into.
   MarkImagesOverlappingText();
+  // Figures are found among all the paths, a grid's rules too: a node of
+  // a graph drawn as a small grid is still the graph's.
+  Figures = FigureRegions(Paths, {}, Context().Geometry);
   std::vector<TvlFlowSlice> slices = SliceAroundTables();
+  for (TvlFlowSlice& s : slices) TakeFigureLabels(Figures, s.Lines, FigureLabels);
+  if (Context().Tracing() && !FigureLabels.empty())
+    Context().Note("figure labels: " + std::to_string(FigureLabels.size()) + " line(s) in boxes on " +
+                   std::to_string(Figures.size()) + " figure(s)");
   for (size_t s = 0; s < slices.size(); ++s) MakeBlocks(slices[s], s == 0);
   SplitRunningLines(slices);
   MakeSections(slices);
@@ -125,6 +133,7 @@ void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   // on the page of its anchor, and the end of a long page's body can fall
   // on the next page.
   Drawing.WriteTurnedText(Writer);
+  WriteFigureLabels(Writer, FigureLabels);
   // Pictures stand relative to the text area, anchored to the paragraph
   // that follows them: the page's first.
   RenderImages(Writer);

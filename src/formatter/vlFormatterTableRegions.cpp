@@ -304,6 +304,44 @@ void vlfmt::CollectGlyphs(TvlGlyphCollector& Collector, const TvlFormatterPage& 
   }
 }
 
+namespace {
+
+// A small ruled grid on a figure (a record-shaped node of a graph, a
+// chart's legend box) is part of the drawing: taken as a table, it would
+// leave the drawing for the text flow.
+void DropFigureGrids(const TvlLayoutContext& Ctx, const std::vector<TvlFormatterRect>& Figures,
+                     std::vector<TvlGrid>& Grids, std::vector<TvlGlyphPlace>& Place) {
+  if (Figures.empty() || Grids.empty()) return;
+  std::vector<int> renumber(Grids.size(), -1);
+  std::vector<TvlGrid> kept;
+  for (size_t k = 0; k < Grids.size(); ++k) {
+    const TvlDoubleRect b = Grids[k].Bounds();
+    const double area = (b.Right - b.Left) * (b.Bottom - b.Top);
+    const bool onFigure = std::any_of(Figures.begin(), Figures.end(), [&](const TvlFormatterRect& f) {
+      return b.Left >= f.Left - 1 && b.Right <= f.Right + 1 && b.Top >= f.Top - 1 && b.Bottom <= f.Bottom + 1 &&
+             4 * area < (f.Right - f.Left) * (f.Bottom - f.Top);
+    });
+    if (onFigure) {
+      if (Ctx.Tracing()) Ctx.Note("ruled grid on a figure: part of the drawing, not a table");
+      continue;
+    }
+    renumber[k] = static_cast<int>(kept.size());
+    kept.push_back(std::move(Grids[k]));
+  }
+  if (kept.size() == Grids.size()) {
+    Grids = std::move(kept);
+    return;
+  }
+  for (TvlGlyphPlace& p : Place)
+    if (p.Grid >= 0) {
+      p.Grid = renumber[static_cast<size_t>(p.Grid)];
+      if (p.Grid < 0) p.Region = -1;
+    }
+  Grids = std::move(kept);
+}
+
+}  // namespace
+
 bool vlfmt::FindTableRegions(const TvlLayoutContext& Ctx, TvlFormatterPage& Page, TvlTableRegions& Out) {
   if (Ctx.Mode != fmFormatted || Page.Glyphs.Glyphs().empty()) return false;
   if (!Page.Glyphs.Complete()) {
@@ -316,6 +354,7 @@ bool vlfmt::FindTableRegions(const TvlLayoutContext& Ctx, TvlFormatterPage& Page
   const TvlRuleSet rules = ExtractRules(Page.Paths, {0, 0, pg.Width, pg.Height});
   std::vector<TvlGrid> grids;
   if (!Page.Paths.empty()) grids = FindRuledGrids(Ctx, glyphs, rules, place);
+  DropFigureGrids(Ctx, Page.Figures, grids, place);
   const size_t ruled = grids.size();
   FindTextTables(Ctx, Page.Glyphs, rules, ruled, grids, place);
   if (grids.empty()) return false;

@@ -96,6 +96,35 @@ TEST(Drawing, StackedBracketPiecesAreDrawnNotWritten) {
   EXPECT_EQ(between.find("\\u-18"), std::string::npos) << between;
 }
 
+TEST(Drawing, LabelsOfAFigureStayOnItInBoxes) {
+  // A small graph: curved edges, an arrow aslant, nodes drawn as boxes, one
+  // of them a record of two cells. Its labels stand in boxes where they
+  // stood, the record node is no table, and the text around the figure
+  // flows as before.
+  vltest::TempDir dir;
+  const std::string rtf = Convert(
+      dir,
+      "BT /F1 12 Tf 72 700 Td (Text above the figure) Tj ET "
+      "100 500 m 150 650 250 650 300 500 c S 110 480 m 200 440 300 440 390 480 c S "
+      "180 610 m 250 540 l S 120 600 60 20 re S 250 520 80 24 re S 290 520 m 290 544 l S "
+      "340 460 60 20 re S 330 530 m 340 480 l S "
+      "BT /F1 9 Tf 125 606 Td (clk) Tj ET BT /F1 9 Tf 255 528 Td (NAND) Tj ET "
+      "BT /F1 9 Tf 300 528 Td (Y) Tj ET BT /F1 9 Tf 345 466 Td (Qout) Tj ET "
+      "BT /F1 12 Tf 72 400 Td (Text below the figure) Tj ET");
+  const size_t above = rtf.find("Text above"), below = rtf.find("Text below");
+  ASSERT_NE(above, std::string::npos);
+  ASSERT_NE(below, std::string::npos);
+  EXPECT_LT(above, below);
+  EXPECT_EQ(rtf.find("\\trowd"), std::string::npos) << "the record node is no table";
+  for (const char* label : {"clk", "NAND", "Qout"}) {
+    const size_t at = rtf.find(label);
+    ASSERT_NE(at, std::string::npos) << label;
+    const size_t box = rtf.rfind("{\\shptxt", at);
+    ASSERT_NE(box, std::string::npos) << label;
+    EXPECT_EQ(rtf.find("}}", box), rtf.find("}}", at)) << label << " is not in a box";
+  }
+}
+
 TEST(Drawing, LibreOfficeReadsTheTurnedWordsAndClearsTheDrawingOnTheNextPage) {
   if (!vltest::HaveOffice()) GTEST_SKIP() << "soffice not installed";
   vltest::TempDir dir;

@@ -1,0 +1,147 @@
+#include "formatter/vlFormatterFigures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "formatter/vlFormatterLines.h"
+
+namespace vlfmt {
+
+namespace {
+
+// Paths a page is searched through at most: past it, a page is a drawing
+// made of strokes, not of figures among text.
+constexpr size_t kMaxFigurePaths = 20000;
+// Paths whose boxes come this close (pt) belong to one figure.
+constexpr double kTouch = 3;
+
+bool Finite(const TvlDoubleRect& R) {
+  return std::isfinite(R.Left) && std::isfinite(R.Top) && std::isfinite(R.Right) && std::isfinite(R.Bottom);
+}
+
+// A stroke that curves or runs aslant: a frame, a rule or a shaded box has
+// only straight sides across and down.
+bool Aslant(const TvlDrawnPath& P) {
+  size_t k = 0;
+  TvlDoublePoint last{0, 0};
+  for (TvlPathVerb v : P.Verbs) {
+    if (v == pvCurveTo) return true;
+    if (v == pvClose || k >= P.Points.size()) continue;
+    const TvlDoublePoint q = P.Points[k++];
+    if (v == pvLineTo && std::fabs(q.X - last.X) > 0.5 && std::fabs(q.Y - last.Y) > 0.5) return true;
+    last = q;
+  }
+  return false;
+}
+
+struct Cluster {
+  TvlDoubleRect Box{1e300, 1e300, -1e300, -1e300};
+  size_t Paths = 0, AslantPaths = 0;
+};
+
+size_t Root(std::vector<size_t>& Parent, size_t I) {
+  while (Parent[I] != I) I = Parent[I] = Parent[Parent[I]];
+  return I;
+}
+
+}  // namespace
+
+std::vector<TvlFormatterRect> FigureRegions(const std::vector<TvlDrawnPath>& Paths,
+                                            const std::vector<uint8_t>& UsedAsRule, const TvlPageGeometry& Geometry) {
+  std::vector<TvlFormatterRect> regions;
+  const double pageArea = Geometry.Width * Geometry.Height;
+  std::vector<size_t> cand;
+  for (size_t i = 0; i < Paths.size(); ++i) {
+    const TvlDoubleRect& b = Paths[i].Bounds;
+    if ((i < UsedAsRule.size() && UsedAsRule[i]) || !Finite(b)) continue;
+    // A page's background or frame is no figure.
+    if ((b.Right - b.Left) * (b.Bottom - b.Top) > 0.5 * pageArea) continue;
+    cand.push_back(i);
+  }
+  if (cand.size() < 6 || cand.size() > kMaxFigurePaths) return regions;
+  std::sort(cand.begin(), cand.end(), [&](size_t a, size_t b) { return Paths[a].Bounds.Left < Paths[b].Bounds.Left; });
+  std::vector<size_t> parent(cand.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  for (size_t i = 0; i < cand.size(); ++i) {
+    const TvlDoubleRect& a = Paths[cand[i]].Bounds;
+    for (size_t j = i + 1; j < cand.size() && Paths[cand[j]].Bounds.Left <= a.Right + kTouch; ++j) {
+      const TvlDoubleRect& b = Paths[cand[j]].Bounds;
+      if (b.Top <= a.Bottom + kTouch && a.Top <= b.Bottom + kTouch) parent[Root(parent, j)] = Root(parent, i);
+    }
+  }
+  std::vector<Cluster> clusters(cand.size());
+  for (size_t i = 0; i < cand.size(); ++i) {
+    Cluster& c = clusters[Root(parent, i)];
+    const TvlDrawnPath& p = Paths[cand[i]];
+    c.Box = {std::min(c.Box.Left, p.Bounds.Left), std::min(c.Box.Top, p.Bounds.Top),
+             std::max(c.Box.Right, p.Bounds.Right), std::max(c.Box.Bottom, p.Bounds.Bottom)};
+    ++c.Paths;
+    c.AslantPaths += Aslant(p);
+  }
+  for (const Cluster& c : clusters)
+    if (c.Paths >= 6 && c.AslantPaths >= 2 && c.Box.Right - c.Box.Left >= 40 && c.Box.Bottom - c.Box.Top >= 30)
+      regions.emplace_back(c.Box.Left, c.Box.Top, c.Box.Right, c.Box.Bottom);
+  return regions;
+}
+
+void TakeFigureLabels(const std::vector<TvlFormatterRect>& Regions,
+                      std::vector<std::unique_ptr<TvlFormatterTextLine>>& Lines,
+                      std::vector<std::unique_ptr<TvlFormatterTextLine>>& Labels) {
+  if (Regions.empty()) return;
+  auto inside = [](const TvlFormatterTextLine& L, const TvlFormatterRect& R) {
+    return L.Left >= R.Left - kTouch && L.Right() <= R.Right + kTouch && L.Top - L.Height() >= R.Top - kTouch &&
+           L.Top <= R.Bottom + kTouch;
+  };
+  for (const TvlFormatterRect& r : Regions) {
+    std::vector<size_t> in;
+    bool prose = false;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+      if (!Lines[i] || !inside(*Lines[i], r)) continue;
+      in.push_back(i);
+      // A line across most of the region in several words is text the
+      // drawing frames (a callout, a shaded block), not a label on it.
+      const WideString t = Lines[i]->GetWideLineText();
+      const auto words = std::count(t.begin(), t.end(), u' ') + 1;
+      if (Lines[i]->Right() - Lines[i]->Left > 0.5 * (r.Right - r.Left) && words >= 6) prose = true;
+    }
+    if (prose) continue;
+    for (size_t i : in) Labels.push_back(std::move(Lines[i]));
+  }
+  Lines.erase(std::remove(Lines.begin(), Lines.end(), nullptr), Lines.end());
+}
+
+void WriteFigureLabels(TvlDocumentWriter& Writer, const std::vector<std::unique_ptr<TvlFormatterTextLine>>& Labels) {
+  const TFont font = Writer.GetFont();
+  TvlTextFormatting& tf = Writer.GetTextFormatting();
+  for (const auto& l : Labels) {
+    if (l->Texts.empty()) continue;
+    const double h = l->Height(), w = l->Right() - l->Left;
+    // Room for a reader's wider font: a label that wraps in its box would
+    // stand on two lines.
+    Writer.BeginTurnedTextBox({l->Left - 1, l->Top - h, l->Right() + 0.3 * w + 4, l->Top + 0.35 * h}, 0);
+    tf.SetAlignment(0);
+    tf.SetLeftIndent(0);
+    tf.SetRightIndent(0);
+    tf.SetFirstLineIndent(0);
+    tf.SetSpaceBefore(0);
+    tf.SetUseLineSpacing(false);
+    Writer.BeginParagraph("");
+    const TvlFormatterText* prev = nullptr;
+    for (const auto& r : l->Texts) {
+      if (!r || r->Text.empty()) continue;
+      WideString text = r->Text;
+      if (prev && r->Left - prev->Right > 0.3 * Metrics(prev->Font).SpaceWidth && prev->Text.back() != u' ' &&
+          text.front() != u' ')
+        text.insert(text.begin(), u' ');
+      Writer.SetFont(r->Font);
+      Writer.WriteText(text, 0, 0);
+      prev = r.get();
+    }
+    Writer.EndParagraph();
+    Writer.EndTextBox();
+  }
+  Writer.SetFont(font);
+}
+
+}  // namespace vlfmt
