@@ -512,6 +512,15 @@ bool TvlGlyphCollector::PrependLeftward(TvlFormatterTextLine& L, const TFont& Fo
   return true;
 }
 
+bool TvlGlyphCollector::CarriesOn(const TvlFormatterTextLine& L, const TFont& Font, double X, double B) const {
+  // Large type placed piece by piece lands a point or so off the line's
+  // baseline; at its size that is no raised or lowered glyph.
+  const TvlCollectParams& P = Page->Context().P().Collect;
+  const double size = std::fabs(Font.Size);
+  return std::fabs(B - L.Top) <= P.BaselineDrift * size && X >= L.Right() - P.DriftOverlap * size &&
+         X <= L.Right() + Metrics(Font).SpaceWidth;
+}
+
 bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
                                 bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing) {
   if (!Page) return false;
@@ -530,7 +539,7 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
   if (FRunLine >= 0 && FRunLine < static_cast<int>(Page->Lines.size())) {
     TvlFormatterTextLine* cand = Page->Lines[FRunLine].get();
     TvlFormatterText* last = cand->LastText();
-    if (cand->Top == top && last && last->Id == RunSequence) L = cand;
+    if (last && last->Id == RunSequence && (cand->Top == top || CarriesOn(*cand, Font, X, B))) L = cand;
   }
 
   if (L && PrependLeftward(*L, Font, GlyphRect, X, Width, Ch)) return true;

@@ -261,3 +261,16 @@ TEST(Words, WordSpacesStayInTheirTableRowWithTheirLetters) {
   for (const std::string& rtf : Convert(content, kHelvetica))
     EXPECT_NE(vltest::FindRtfText(rtf, "alpha beta gamma"), std::string::npos);
 }
+
+TEST(Words, LargeTypeAHairOffTheBaselineStaysOneWord) {
+  // A title in 100-point type set in two fonts, the second piece placed a
+  // point lower and a few points back under the first one's last glyph:
+  // one word on one line, as the page shows it.
+  const std::string resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+      "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>";
+  const std::string content = "BT /F1 100 Tf 40 400 Td (Black) Tj ET BT /F2 100 Tf 278 398.9 Td (Arial) Tj ET";
+  for (const std::string& rtf : Convert(content, resources))
+    EXPECT_NE(vltest::FindRtfText(rtf, "BlackArial"), std::string::npos) << rtf;
+}
+
