@@ -77,6 +77,19 @@ bool BoldAt(const std::string& Rtf, size_t Pos) {
   return false;
 }
 
+// Whether Pos lies inside a page header group of Rtf.
+bool InHeader(const std::string& Rtf, size_t Pos) {
+  const size_t header = Rtf.rfind("{\\header", Pos);
+  if (header == std::string::npos) return false;
+  int depth = 0;
+  for (size_t i = header; i < Pos; ++i) {
+    if (Rtf[i] == '\\') ++i;
+    else if (Rtf[i] == '{') ++depth;
+    else if (Rtf[i] == '}') --depth;
+  }
+  return depth > 0;
+}
+
 const std::string kHelvetica = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
 
 }  // namespace
@@ -274,3 +287,15 @@ TEST(Words, LargeTypeAHairOffTheBaselineStaysOneWord) {
     EXPECT_NE(vltest::FindRtfText(rtf, "BlackArial"), std::string::npos) << rtf;
 }
 
+TEST(Words, APagesOnlyLineHoldingItsNumberStaysInTheBody) {
+  // Each page holds one line at its top; the third page's cites [2, 3]. The
+  // number 3 alone does not make it the page's running head: it is all the
+  // page says.
+  const std::string rtf = vltest::ConvertBytes(vltest::PdfBuilder::SimpleDocument(
+      {"BT /F1 11 Tf 72 710 Td (Example one) Tj ET", "BT /F1 11 Tf 72 710 Td (fine-tuned parameters) Tj ET",
+       "BT /F1 11 Tf 72 710 Td (Algorithms [2, 3]) Tj ET"},
+      kHelvetica));
+  const size_t at = vltest::FindRtfText(rtf, "Algorithms [2, 3]");
+  ASSERT_NE(at, std::string::npos) << rtf;
+  EXPECT_FALSE(InHeader(rtf, at)) << rtf;
+}
