@@ -90,6 +90,7 @@ void TvlPDFContentExtractor::StartPage(int APageNumber, const TvlPDState& State)
   HasLast = false;
   PendingFill.reset();
   PagePaths = PagePathPoints = 0;
+  InAnnotations = false;
   PageNumber = APageNumber;
   if (OnPageStart) OnPageStart(PageNumber);
 }
@@ -104,6 +105,7 @@ void TvlPDFContentExtractor::EndPage() {
 void TvlPDFContentExtractor::BeginAnnotation(const TvlPDState&) {
   FlushPath();
   ResetClip();
+  InAnnotations = true;
 }
 
 void TvlPDFContentExtractor::ResetClip() {
@@ -209,6 +211,7 @@ bool TvlPDFContentExtractor::BuildDrawnPath(const TvlPDState& State, TvlDrawnPat
   ClipRegion.Bounds(cl, cb, cr, ct);
   const double pageH = PageHeight / PixelsPerPoint;
   Out.ClipBounds = {cl, pageH - ct, cr, pageH - cb};
+  Out.Overlay = InAnnotations;
   // Wholly outside the clip, line width included.
   const double half = Out.LineWidth / 2;
   const TvlDoubleRect& b = Out.Bounds;

@@ -299,3 +299,22 @@ TEST(Words, APagesOnlyLineHoldingItsNumberStaysInTheBody) {
   ASSERT_NE(at, std::string::npos) << rtf;
   EXPECT_FALSE(InHeader(rtf, at)) << rtf;
 }
+
+TEST(Words, AnAnnotationsDrawingRulesNoTableAcrossTheWords) {
+  // A square annotation whose appearance draws a grid over a line of the
+  // page: the page has no table there, and the word its middle rule
+  // crosses stays one.
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + kHelvetica +
+                     " /Contents 4 0 R /Annots [5 0 R] >>")
+      .Stream(4, "", "BT /F1 12 Tf 80 715 Td (one) Tj 100 0 Td (two) Tj ET BT /F1 12 Tf 140 695 Td (Alphabetical) Tj ET")
+      .Object(5, "<< /Type /Annot /Subtype /Square /F 4 /Rect [72 690 272 730] /AP << /N 6 0 R >> >>")
+      .Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 200 40]",
+              "1 w 0 0 m 200 0 l S 0 20 m 200 20 l S 0 40 m 200 40 l S 0 0 m 0 40 l S 100 0 m 100 40 l S "
+              "200 0 m 200 40 l S")
+      .Trailer("/Root 1 0 R");
+  const std::string rtf = vltest::ConvertBytes(b.Build());
+  EXPECT_NE(vltest::FindRtfText(rtf, "Alphabetical"), std::string::npos) << rtf;
+}
