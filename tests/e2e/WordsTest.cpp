@@ -318,3 +318,35 @@ TEST(Words, AnAnnotationsDrawingRulesNoTableAcrossTheWords) {
   const std::string rtf = vltest::ConvertBytes(b.Build());
   EXPECT_NE(vltest::FindRtfText(rtf, "Alphabetical"), std::string::npos) << rtf;
 }
+
+TEST(Words, TwoLinesBesideOnePieceStayApart) {
+  // Two lines of text and, at the right, a smaller piece standing between
+  // their baselines: the second line is not run into the first as a piece
+  // of its row, the last word of one glued to the first of the other.
+  const std::string content =
+      "BT /F1 18 Tf 45.83 660.69 Td (You can open a PDF by PDFill.) Tj 0 -20.69 Td (Here are the drawings) Tj ET "
+      "BT /F1 14 Tf 520.43 651.8 Td (Online Help) Tj ET";
+  for (const std::string& rtf : Convert(content, kHelvetica)) {
+    const size_t first = vltest::FindRtfText(rtf, "by PDFill.");
+    const size_t second = vltest::FindRtfText(rtf, "Here are the drawings");
+    ASSERT_NE(first, std::string::npos) << rtf;
+    ASSERT_NE(second, std::string::npos) << rtf;
+    ASSERT_LT(first, second) << rtf;
+    // Between them a reader sees a space, a tab or a paragraph's end.
+    bool apart = false;
+    for (size_t i = first + std::string("by PDFill.").size(); i < second && !apart;) {
+      if (rtf[i] == '\\' && i + 1 < second && std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+        size_t e = i + 1;
+        while (e < second && std::isalpha(static_cast<unsigned char>(rtf[e]))) ++e;
+        const std::string word = rtf.substr(i + 1, e - i - 1);
+        apart = word == "par" || word == "tab" || word == "line";
+        while (e < second && (rtf[e] == '-' || std::isdigit(static_cast<unsigned char>(rtf[e])))) ++e;
+        i = e < second && rtf[e] == ' ' ? e + 1 : e;
+      } else {
+        apart = rtf[i] == ' ';
+        ++i;
+      }
+    }
+    EXPECT_TRUE(apart) << rtf;
+  }
+}
