@@ -117,6 +117,8 @@ private:
   void JoinRun(TvlFormatterText& R, const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Width,
                WideChar Ch, bool MaySpace, bool ContinuesShow);
   void GrowHeight(TvlFormatterTextLine& L, const TFont& Font, const TvlDoubleRect& GlyphRect);
+  // An accent and the letter it is drawn over become one character.
+  bool PutsAccent(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double B, double Width, WideChar Ch);
   // A glyph a hair off L's baseline that goes on from L's end.
   bool CarriesOn(const TvlFormatterTextLine& L, const TFont& Font, double X, double B) const;
   // Right-to-left text drawn in reading order: a glyph just left of the

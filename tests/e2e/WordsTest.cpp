@@ -350,3 +350,20 @@ TEST(Words, TwoLinesBesideOnePieceStayApart) {
     EXPECT_TRUE(apart) << rtf;
   }
 }
+
+TEST(Words, AnAccentDrawnOverItsLetterJoinsIt) {
+  // A typesetter's accent glyph drawn on its own over the letter that
+  // follows it, or over the letter before it: the letter with the accent's
+  // combining mark, inside its word, not a spacing accent beside it.
+  const std::string resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >>";
+  const std::string content =
+      "BT /F1 10 Tf 72 700 Td (Jett) Tj ET BT /F1 10 Tf 89.3 700.05 Td <b4> Tj ET "
+      "BT /F1 10 Tf 88.12 700 Td (e, M.) Tj ET "
+      "BT /F1 10 Tf 72 680 Td (Este) Tj ET BT /F1 10 Tf 89.3 680 Td <60> Tj ET BT /F1 10 Tf 94.12 680 Td (ve) Tj ET";
+  for (const std::string& rtf : Convert(content, resources)) {
+    EXPECT_NE(rtf.find("Jette" + Rtf(u"\u0301") + ", M."), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("Este" + Rtf(u"\u0300") + "ve"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find(Rtf(u"\u00B4")), std::string::npos) << rtf;
+  }
+}
