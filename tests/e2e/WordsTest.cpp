@@ -90,6 +90,19 @@ bool InHeader(const std::string& Rtf, size_t Pos) {
   return depth > 0;
 }
 
+// Whether Head and Tail stand in Rtf as one word a reader sees: Head+Tail
+// is found, and no paragraph, cell, tab or line break lies between them.
+bool OneWord(const std::string& Rtf, const std::string& Head, const std::string& Tail) {
+  const size_t head = vltest::FindRtfText(Rtf, Head + Tail);
+  if (head == std::string::npos) return false;
+  const size_t tail = vltest::FindRtfText(Rtf, Tail, head + Head.size());
+  if (tail == std::string::npos) return false;
+  const std::string between = Rtf.substr(head, tail - head);
+  for (const char* stop : {"\\par", "\\cell", "\\tab", "\\line"})
+    if (between.find(stop) != std::string::npos) return false;
+  return true;
+}
+
 const std::string kHelvetica = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
 
 }  // namespace
@@ -283,8 +296,7 @@ TEST(Words, LargeTypeAHairOffTheBaselineStaysOneWord) {
       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
       "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>";
   const std::string content = "BT /F1 100 Tf 40 400 Td (Black) Tj ET BT /F2 100 Tf 278 398.9 Td (Arial) Tj ET";
-  for (const std::string& rtf : Convert(content, resources))
-    EXPECT_NE(vltest::FindRtfText(rtf, "BlackArial"), std::string::npos) << rtf;
+  for (const std::string& rtf : Convert(content, resources)) EXPECT_TRUE(OneWord(rtf, "Black", "Arial")) << rtf;
 }
 
 TEST(Words, APagesOnlyLineHoldingItsNumberStaysInTheBody) {
@@ -316,7 +328,7 @@ TEST(Words, AnAnnotationsDrawingRulesNoTableAcrossTheWords) {
               "200 0 m 200 40 l S")
       .Trailer("/Root 1 0 R");
   const std::string rtf = vltest::ConvertBytes(b.Build());
-  EXPECT_NE(vltest::FindRtfText(rtf, "Alphabetical"), std::string::npos) << rtf;
+  EXPECT_TRUE(OneWord(rtf, "Alpha", "betical")) << rtf;
 }
 
 TEST(Words, TwoLinesBesideOnePieceStayApart) {
