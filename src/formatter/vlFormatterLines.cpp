@@ -572,9 +572,18 @@ bool TvlGlyphCollector::PutsAccent(const TFont& Font, const TvlDoubleRect& Glyph
   return true;
 }
 
-bool TvlGlyphCollector::CarriesOn(const TvlFormatterTextLine& L, const TFont& Font, double X, double B) const {
+bool TvlGlyphCollector::CarriesOn(const TvlFormatterTextLine& L, const TFont& Font, double X, double B,
+                                  WideChar Ch) const {
   // Large type placed piece by piece lands a point or so off the line's
-  // baseline; at its size that is no raised or lowered glyph.
+  // baseline; at its size that is no raised or lowered glyph. Only letters
+  // and digits of left-to-right text: marks set over letters, and text that
+  // runs right to left, are placed otherwise.
+  const TvlFormatterText* last = L.LastText();
+  auto ltr = [](WideChar c) {
+    const TvlBidiClass k = BidiClassOf(c);
+    return (k == TvlBidiClass::Ltr || k == TvlBidiClass::Digit) && IsWordChar(c);
+  };
+  if (!ltr(Ch) || !last || last->Text.empty() || !ltr(last->Text.back())) return false;
   const TvlCollectParams& P = Page->Context().P().Collect;
   const double size = std::fabs(Font.Size);
   return std::fabs(B - L.Top) <= P.BaselineDrift * size && X >= L.Right() - P.DriftOverlap * size &&
@@ -599,7 +608,7 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
   if (FRunLine >= 0 && FRunLine < static_cast<int>(Page->Lines.size())) {
     TvlFormatterTextLine* cand = Page->Lines[FRunLine].get();
     TvlFormatterText* last = cand->LastText();
-    if (last && last->Id == RunSequence && (cand->Top == top || CarriesOn(*cand, Font, X, B))) L = cand;
+    if (last && last->Id == RunSequence && (cand->Top == top || CarriesOn(*cand, Font, X, B, Ch))) L = cand;
   }
 
   if (PutsAccent(Font, GlyphRect, X, B, Width, Ch)) return true;
