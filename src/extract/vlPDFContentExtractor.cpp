@@ -86,6 +86,7 @@ void TvlPDFContentExtractor::StartPage(int APageNumber, const TvlPDState& State)
   HasLast = false;
   PendingFill.reset();
   PagePaths = PagePathPoints = 0;
+  InAnnotations = false;
   PageNumber = APageNumber;
   FDirections.Clear();
   if (OnPageStart && !FReplaying) OnPageStart(PageNumber);
@@ -113,6 +114,7 @@ void TvlPDFContentExtractor::FinishPage() {
 void TvlPDFContentExtractor::BeginAnnotation(const TvlPDState&) {
   FlushPath();
   ResetClip();
+  InAnnotations = true;
 }
 
 void TvlPDFContentExtractor::ResetClip() {
@@ -218,6 +220,7 @@ bool TvlPDFContentExtractor::BuildDrawnPath(const TvlPDState& State, TvlDrawnPat
   ClipRegion.Bounds(cl, cb, cr, ct);
   const double pageH = PageHeight / PixelsPerPoint;
   Out.ClipBounds = {cl, pageH - ct, cr, pageH - cb};
+  Out.Overlay = InAnnotations;
   // Wholly outside the clip, line width included.
   const double half = Out.LineWidth / 2;
   const TvlDoubleRect& b = Out.Bounds;

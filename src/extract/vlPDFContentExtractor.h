@@ -177,6 +177,8 @@ private:
   // The fill waiting for its stroke, and what this page has handed over.
   std::unique_ptr<TvlDrawnPath> PendingFill;
   size_t PagePaths = 0, PagePathPoints = 0;
+  // The page's content is done and its annotations are being played.
+  bool InAnnotations = false;
   // Pictures of the document being played.
   vlextract::TvlPictureCache Pictures;
   const void* PictureDoc = nullptr;

@@ -261,13 +261,18 @@ size_t TvlFormatterPage::SplitRunningBlocks() {
   // page's number. The lines taken are the outermost running ones in a row.
   const size_t kMost = P.MostLines;
   const double zone = g.Height * P.ZoneShare;
+  // Whether a line was taken for repeating the page before's, not only for
+  // holding this page's number.
+  bool repeated = false;
   auto running = [&](const TLine& l, const std::vector<TvlRunningLine>& before, const WideString& key) {
     // Pieces side by side may be one line on one page and two on the next.
     for (const TvlRunningLine& r : before)
       if (std::fabs(r.Top - l.Top) <= P.SameBaseline &&
           (r.Key == key || (key.size() >= P.PartialKey && r.Key.find(key) != WideString::npos) ||
-           (r.Key.size() >= P.PartialKey && key.find(r.Key) != WideString::npos)))
+           (r.Key.size() >= P.PartialKey && key.find(r.Key) != WideString::npos))) {
+        repeated = true;
         return true;
+      }
     return IsPageNumberLine(l, Number);
   };
   size_t head = 0;
@@ -294,6 +299,9 @@ size_t TvlFormatterPage::SplitRunningBlocks() {
                           (foot > 0 && std::fabs(Blocks[Blocks.size() - foot]->Top - l.Top) <= P.SameBaseline));
     if (footRun) foot = k + 1;
   }
+  // A page whose every line would go (a slide's one line, "Algorithms
+  // [2, 3]" on page 3) keeps them when only a number made them running.
+  if (head + foot >= Blocks.size() && !repeated) head = foot = 0;
   auto column = [&](size_t from, size_t to) {
     auto c = std::make_unique<TvlFormatterColumn>(Doc);
     c->SetContext(&ctx);

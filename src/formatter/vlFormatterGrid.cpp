@@ -77,7 +77,8 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
     const TvlDrawnPath& p = Paths[i];
     const size_t h0 = out.H.size(), v0 = out.V.size(), s0 = out.Shades.size();
     const uint32_t path = static_cast<uint32_t>(i);
-    bool bad = !IsFinite(p.Bounds) || p.Verbs.empty() || (!p.Stroked && !p.Filled);
+    // An annotation's drawing lies over the page's: its boxes rule no table.
+    bool bad = !IsFinite(p.Bounds) || p.Verbs.empty() || (!p.Stroked && !p.Filled) || p.Overlay;
     uint32_t pieces = 0;
 
     // The figures: each one's points, and whether a curve is among them.

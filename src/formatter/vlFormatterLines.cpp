@@ -528,6 +528,84 @@ bool TvlGlyphCollector::LowersInline(const TvlFormatterTextLine& C, const TFont&
   return std::abs(Font.Size) < 0.8 * base;
 }
 
+namespace {
+
+// The combining mark of a spacing accent (a typesetter's accent glyph), 0
+// for other characters.
+WideChar CombiningOf(WideChar c) {
+  switch (c) {
+    case 0x0060: return 0x0300;  // grave
+    case 0x00B4: return 0x0301;  // acute
+    case 0x02C6: return 0x0302;  // circumflex
+    case 0x02DC: return 0x0303;  // tilde
+    case 0x00AF: return 0x0304;  // macron
+    case 0x02D8: return 0x0306;  // breve
+    case 0x02D9: return 0x0307;  // dot above
+    case 0x00A8: return 0x0308;  // diaeresis
+    case 0x02DA: return 0x030A;  // ring
+    case 0x02DD: return 0x030B;  // double acute
+    case 0x02C7: return 0x030C;  // caron
+    case 0x00B8: return 0x0327;  // cedilla
+    case 0x02DB: return 0x0328;  // ogonek
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool TvlGlyphCollector::PutsAccent(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double B, double Width,
+                                   WideChar Ch) {
+  // An accent drawn over a letter, before it (as typesetters without the
+  // accented letter in the font place it) or after it: the letter and the
+  // accent's combining mark, one character as a reader sees it.
+  if (FRunLine < 0 || FRunLine >= static_cast<int>(Page->Lines.size())) return false;
+  TvlFormatterTextLine& L = *Page->Lines[FRunLine];
+  TvlFormatterText* R = L.LastText();
+  if (!R || R->Id != RunSequence || R->Text.empty() || R->GlyphRectsPx.empty()) return false;
+  if (std::fabs(B - L.Top) > std::fabs(Font.Size)) return false;
+  const double ppp = PixelsPerPointValue();
+  const TvlFormatterRect& last = R->GlyphRectsPx.back();
+  const WideChar prev = R->Text.back();
+  if (const WideChar mark = CombiningOf(prev); mark && IsWordChar(Ch) && !CombiningOf(Ch)) {
+    const double mid = (last.Left + last.Right) / 2 / ppp;
+    if (mid < X || mid > X + Width) return false;
+    R->Text.back() = Ch;
+    R->Text.push_back(mark);
+  } else if (const WideChar mark2 = CombiningOf(Ch); mark2 && IsWordChar(prev) && !CombiningOf(prev)) {
+    const double mid = (GlyphRect.Left + GlyphRect.Right) / 2;
+    if (mid < last.Left || mid > last.Right) return false;
+    R->Text.push_back(mark2);
+  } else {
+    return false;
+  }
+  R->GlyphRectsPx.emplace_back(GlyphRect.Left, GlyphRect.Top, GlyphRect.Right, GlyphRect.Bottom);
+  if (X + Width > R->Right) {
+    R->Width += X + Width - R->Right;
+    R->Right = X + Width;
+  }
+  if (R->Right > L.Right()) L.SetRight(R->Right);
+  LastRun = R->Id;
+  return true;
+}
+
+bool TvlGlyphCollector::CarriesOn(const TvlFormatterTextLine& L, const TFont& Font, double X, double B,
+                                  WideChar Ch) const {
+  // Large type placed piece by piece lands a point or so off the line's
+  // baseline; at its size that is no raised or lowered glyph. Only letters
+  // and digits of left-to-right text: marks set over letters, and text that
+  // runs right to left, are placed otherwise.
+  const TvlFormatterText* last = L.LastText();
+  auto ltr = [](WideChar c) {
+    const TvlBidiClass k = BidiClassOf(c);
+    return (k == TvlBidiClass::Ltr || k == TvlBidiClass::Digit) && IsWordChar(c);
+  };
+  if (!ltr(Ch) || !last || last->Text.empty() || !ltr(last->Text.back())) return false;
+  const TvlCollectParams& P = Page->Context().P().Collect;
+  const double size = std::fabs(Font.Size);
+  return std::fabs(B - L.Top) <= P.BaselineDrift * size && X >= L.Right() - P.DriftOverlap * size &&
+         X <= L.Right() + Metrics(Font).SpaceWidth;
+}
+
 bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Y, double Width,
                                 bool ContinuesString, bool ContinuesShow, WideChar Ch, double CharSpacing) {
   if (!Page) return false;
@@ -546,9 +624,10 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
   if (FRunLine >= 0 && FRunLine < static_cast<int>(Page->Lines.size())) {
     TvlFormatterTextLine* cand = Page->Lines[FRunLine].get();
     TvlFormatterText* last = cand->LastText();
-    if (cand->Top == top && last && last->Id == RunSequence) L = cand;
+    if (last && last->Id == RunSequence && (cand->Top == top || CarriesOn(*cand, Font, X, B, Ch))) L = cand;
   }
 
+  if (PutsAccent(Font, GlyphRect, X, B, Width, Ch)) return true;
   if (L && PrependLeftward(*L, Font, GlyphRect, X, Width, Ch)) return true;
 
   if (L) {

@@ -117,6 +117,10 @@ private:
   void JoinRun(TvlFormatterText& R, const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double Width,
                WideChar Ch, bool MaySpace, bool ContinuesShow);
   void GrowHeight(TvlFormatterTextLine& L, const TFont& Font, const TvlDoubleRect& GlyphRect);
+  // An accent and the letter it is drawn over become one character.
+  bool PutsAccent(const TFont& Font, const TvlDoubleRect& GlyphRect, double X, double B, double Width, WideChar Ch);
+  // A glyph a hair off L's baseline that goes on from L's end.
+  bool CarriesOn(const TvlFormatterTextLine& L, const TFont& Font, double X, double B, WideChar Ch) const;
   // Right-to-left text drawn in reading order: a glyph just left of the
   // line's last run (or a word's distance from it) goes to the run's start,
   // so the run keeps the page's order, left to right, as if drawn as seen.

@@ -43,6 +43,11 @@ struct TvlCollectParams {
   int TrackingStreak = 3;
   // A raised glyph within this (sp) of the line's end is a superscript.
   double SuperscriptGap = 2;
+  // A glyph that carries on from the line's end with a baseline off by at
+  // most this share of its size is on the line, even when it starts up to
+  // DriftOverlap (size) back under the line's last glyph (type set tight).
+  double BaselineDrift = 0.02;
+  double DriftOverlap = 0.1;
 };
 
 // Grouping a column's lines into paragraphs and aligning them.

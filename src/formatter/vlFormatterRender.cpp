@@ -83,6 +83,11 @@ void WriteFillers(TvlDocumentWriter& Writer, double Gap) {
 
 namespace {
 
+// A run that starts this many spaces back under the run before, at its
+// start, belongs to another line; less is type set tight (a kern, a piece a
+// hair off), and a glyph over another is drawn on it (a number in a sign).
+constexpr double kUnderSpaces = 3;
+
 bool IsLowercase(WideChar c) {
   return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||
          (c >= 0x430 && c <= 0x45F);
@@ -283,7 +288,12 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
         // the text; a tab there would jump wherever the reader's line ends.
         const bool follows = std::nearbyint(p.Left + p.Width) == std::nearbyint(run.Left) || gap < 3 * space;
         if (follows) {
-          if (gap > 0.3 * space && !EndsWithSpace(prev.Text) && !StartsWithSpace(piece.Text)) prev.Text.push_back(u' ');
+          // A run that starts back under the start of the one before is a
+          // piece of another line set into this row (the next line, beside
+          // a piece both reach): a word's space between them, not glued on.
+          const bool under = gap < -kUnderSpaces * space && run.Left <= p.Left + space;
+          if ((gap > 0.3 * space || under) && !EndsWithSpace(prev.Text) && !StartsWithSpace(piece.Text))
+            prev.Text.push_back(u' ');
           prev.To = run.Left;
         } else if (!(line->IsListItem && run.TabIndex == 2)) {
           piece.Tab = run.Left - ColumnRect.Left + 2;

@@ -48,6 +48,9 @@ struct TvlDrawnPath {
   uint8_t LineCap = 0, LineJoin = 0;
   TvlDoubleRect Bounds;      // of the points, without the line width
   TvlDoubleRect ClipBounds;  // bounds of the clip in force
+  // Painted by an annotation's appearance over the page (a highlight, a
+  // stamp's frame): no part of the page's own drawing, such as its tables.
+  bool Overlay = false;
 };
 
 // The pen and the brush that paint Path, its colours as they look on white

@@ -162,3 +162,27 @@ TEST(Interactive, MalformedAnnotationsFormsAndOutlinesStillConvert) {
   EXPECT_NE(vltest::FindRtfText(rtf, "Stamp text"), std::string::npos);
   EXPECT_EQ(rtf.find("HYPERLINK"), std::string::npos);
 }
+
+TEST(Interactive, AnnotationsAViewerDoesNotShowStayOut) {
+  // Three stamps with appearances: one shown, one hidden, one for printing
+  // only (not shown on screen). The page as a viewer shows it has the first.
+  const std::string font = "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << " + font + " >> >>";
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                 "/Annots [5 0 R 6 0 R 7 0 R] >>")
+      .Stream(4, "", "")
+      .Object(5, "<< /Type /Annot /Subtype /Stamp /Rect [72 700 272 740] /F 4 /AP << /N 8 0 R >> >>")
+      .Object(6, "<< /Type /Annot /Subtype /Stamp /Rect [72 600 272 640] /F 6 /AP << /N 9 0 R >> >>")
+      .Object(7, "<< /Type /Annot /Subtype /Stamp /Rect [72 500 272 540] /F 36 /AP << /N 10 0 R >> >>")
+      .Stream(8, form, "BT /F1 8 Tf 2 6 Td (Shown stamp) Tj ET")
+      .Stream(9, form, "BT /F1 8 Tf 2 6 Td (Hidden stamp) Tj ET")
+      .Stream(10, form, "BT /F1 8 Tf 2 6 Td (Printed stamp) Tj ET")
+      .Trailer("/Root 1 0 R");
+  const std::string rtf = vltest::ConvertBytes(b.Build());
+  EXPECT_NE(vltest::FindRtfText(rtf, "Shown stamp"), std::string::npos) << rtf;
+  EXPECT_EQ(vltest::FindRtfText(rtf, "Hidden stamp"), std::string::npos) << rtf;
+  EXPECT_EQ(vltest::FindRtfText(rtf, "Printed stamp"), std::string::npos) << rtf;
+}

@@ -77,6 +77,32 @@ bool BoldAt(const std::string& Rtf, size_t Pos) {
   return false;
 }
 
+// Whether Pos lies inside a page header group of Rtf.
+bool InHeader(const std::string& Rtf, size_t Pos) {
+  const size_t header = Rtf.rfind("{\\header", Pos);
+  if (header == std::string::npos) return false;
+  int depth = 0;
+  for (size_t i = header; i < Pos; ++i) {
+    if (Rtf[i] == '\\') ++i;
+    else if (Rtf[i] == '{') ++depth;
+    else if (Rtf[i] == '}') --depth;
+  }
+  return depth > 0;
+}
+
+// Whether Head and Tail stand in Rtf as one word a reader sees: Head+Tail
+// is found, and no paragraph, cell, tab or line break lies between them.
+bool OneWord(const std::string& Rtf, const std::string& Head, const std::string& Tail) {
+  const size_t head = vltest::FindRtfText(Rtf, Head + Tail);
+  if (head == std::string::npos) return false;
+  const size_t tail = vltest::FindRtfText(Rtf, Tail, head + Head.size());
+  if (tail == std::string::npos) return false;
+  const std::string between = Rtf.substr(head, tail - head);
+  for (const char* stop : {"\\par", "\\cell", "\\tab", "\\line"})
+    if (between.find(stop) != std::string::npos) return false;
+  return true;
+}
+
 const std::string kHelvetica = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
 
 }  // namespace
@@ -260,4 +286,96 @@ TEST(Words, WordSpacesStayInTheirTableRowWithTheirLetters) {
       "BT /F1 10 Tf 75 656 Td (one) Tj ET BT /F1 10 Tf 205 656 Td (three) Tj ET";
   for (const std::string& rtf : Convert(content, kHelvetica))
     EXPECT_NE(vltest::FindRtfText(rtf, "alpha beta gamma"), std::string::npos);
+}
+
+TEST(Words, LargeTypeAHairOffTheBaselineStaysOneWord) {
+  // A title in 100-point type set in two fonts, the second piece placed a
+  // point lower and a few points back under the first one's last glyph:
+  // one word on one line, as the page shows it.
+  const std::string resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+      "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>";
+  const std::string content = "BT /F1 100 Tf 40 400 Td (Black) Tj ET BT /F2 100 Tf 278 398.9 Td (Arial) Tj ET";
+  for (const std::string& rtf : Convert(content, resources)) EXPECT_TRUE(OneWord(rtf, "Black", "Arial")) << rtf;
+}
+
+TEST(Words, APagesOnlyLineHoldingItsNumberStaysInTheBody) {
+  // Each page holds one line at its top; the third page's cites [2, 3]. The
+  // number 3 alone does not make it the page's running head: it is all the
+  // page says.
+  const std::string rtf = vltest::ConvertBytes(vltest::PdfBuilder::SimpleDocument(
+      {"BT /F1 11 Tf 72 710 Td (Example one) Tj ET", "BT /F1 11 Tf 72 710 Td (fine-tuned parameters) Tj ET",
+       "BT /F1 11 Tf 72 710 Td (Algorithms [2, 3]) Tj ET"},
+      kHelvetica));
+  const size_t at = vltest::FindRtfText(rtf, "Algorithms [2, 3]");
+  ASSERT_NE(at, std::string::npos) << rtf;
+  EXPECT_FALSE(InHeader(rtf, at)) << rtf;
+}
+
+TEST(Words, AnAnnotationsDrawingRulesNoTableAcrossTheWords) {
+  // A square annotation whose appearance draws a grid over a line of the
+  // page: the page has no table there, and the word its middle rule
+  // crosses stays one.
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + kHelvetica +
+                     " /Contents 4 0 R /Annots [5 0 R] >>")
+      .Stream(4, "", "BT /F1 12 Tf 80 715 Td (one) Tj 100 0 Td (two) Tj ET BT /F1 12 Tf 140 695 Td (Alphabetical) Tj ET")
+      .Object(5, "<< /Type /Annot /Subtype /Square /F 4 /Rect [72 690 272 730] /AP << /N 6 0 R >> >>")
+      .Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 200 40]",
+              "1 w 0 0 m 200 0 l S 0 20 m 200 20 l S 0 40 m 200 40 l S 0 0 m 0 40 l S 100 0 m 100 40 l S "
+              "200 0 m 200 40 l S")
+      .Trailer("/Root 1 0 R");
+  const std::string rtf = vltest::ConvertBytes(b.Build());
+  EXPECT_TRUE(OneWord(rtf, "Alpha", "betical")) << rtf;
+}
+
+TEST(Words, TwoLinesBesideOnePieceStayApart) {
+  // Two lines of text and, at the right, a smaller piece standing between
+  // their baselines: the second line is not run into the first as a piece
+  // of its row, the last word of one glued to the first of the other.
+  const std::string content =
+      "BT /F1 18 Tf 45.83 660.69 Td (You can open a PDF by PDFill.) Tj 0 -20.69 Td (Here are the drawings) Tj ET "
+      "BT /F1 14 Tf 520.43 651.8 Td (Online Help) Tj ET";
+  for (const std::string& rtf : Convert(content, kHelvetica)) {
+    const size_t first = vltest::FindRtfText(rtf, "by PDFill.");
+    const size_t second = vltest::FindRtfText(rtf, "Here are the drawings");
+    ASSERT_NE(first, std::string::npos) << rtf;
+    ASSERT_NE(second, std::string::npos) << rtf;
+    ASSERT_LT(first, second) << rtf;
+    // Between them a reader sees a space, a tab or a paragraph's end.
+    bool apart = false;
+    for (size_t i = first + std::string("by PDFill.").size(); i < second && !apart;) {
+      if (rtf[i] == '\\' && i + 1 < second && std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+        size_t e = i + 1;
+        while (e < second && std::isalpha(static_cast<unsigned char>(rtf[e]))) ++e;
+        const std::string word = rtf.substr(i + 1, e - i - 1);
+        apart = word == "par" || word == "tab" || word == "line";
+        while (e < second && (rtf[e] == '-' || std::isdigit(static_cast<unsigned char>(rtf[e])))) ++e;
+        i = e < second && rtf[e] == ' ' ? e + 1 : e;
+      } else {
+        apart = rtf[i] == ' ';
+        ++i;
+      }
+    }
+    EXPECT_TRUE(apart) << rtf;
+  }
+}
+
+TEST(Words, AnAccentDrawnOverItsLetterJoinsIt) {
+  // A typesetter's accent glyph drawn on its own over the letter that
+  // follows it, or over the letter before it: the letter with the accent's
+  // combining mark, inside its word, not a spacing accent beside it.
+  const std::string resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >>";
+  const std::string content =
+      "BT /F1 10 Tf 72 700 Td (Jett) Tj ET BT /F1 10 Tf 89.3 700.05 Td <b4> Tj ET "
+      "BT /F1 10 Tf 88.12 700 Td (e, M.) Tj ET "
+      "BT /F1 10 Tf 72 680 Td (Este) Tj ET BT /F1 10 Tf 89.3 680 Td <60> Tj ET BT /F1 10 Tf 94.12 680 Td (ve) Tj ET";
+  for (const std::string& rtf : Convert(content, resources)) {
+    EXPECT_NE(rtf.find("Jette" + Rtf(u"\u0301") + ", M."), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("Este" + Rtf(u"\u0300") + "ve"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find(Rtf(u"\u00B4")), std::string::npos) << rtf;
+  }
 }

@@ -29,6 +29,7 @@ namespace {
 // Annotation flags.
 constexpr int kFlagHidden = 1 << 1;
 constexpr int kFlagPrint = 1 << 2;
+constexpr int kFlagNoView = 1 << 5;
 // Form field flags.
 constexpr int kFieldMultiline = 1 << 12;
 constexpr int kFieldRadio = 1 << 15;
@@ -128,7 +129,8 @@ void TvlPDAnnotations::Play(TvlPDPage& Page, TvlPDExportDevice& Device, const Tv
     const AnsiString subtype = annot->GetName("Subtype");
     if (subtype == "Link" || subtype == "Popup") continue;
     const int flags = annot->GetInteger("F", 0);
-    if (flags & kFlagHidden) continue;
+    // What a viewer does not show stays out, as a reader of the page sees it.
+    if (flags & (kFlagHidden | kFlagNoView)) continue;
     const bool prints = subtype == "Widget" || subtype == "FreeText" || subtype == "Stamp" ||
                         (flags & kFlagPrint);
     if (!prints) continue;

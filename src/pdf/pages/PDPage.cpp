@@ -150,7 +150,7 @@ void TvlPDPage::DrawWidget(TvlPDExportDevice& Device, TvlPDDictionary* Annot, in
   AnnotationNumbers.push_back(Number);
   if (Annot->GetName("Subtype") == "Widget") {
     const int flags = Annot->GetInteger("F", 0);
-    if (flags & 3) return;  // invisible or hidden
+    if (flags & (3 | 32)) return;  // invisible, hidden or not for viewing
     TvlPDDictionary* ap = Annot->GetDictionary("AP");
     TvlPDBaseObject* n = ap ? ap->Get("N") : nullptr;
     if (!n) return;
