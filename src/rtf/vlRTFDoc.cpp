@@ -660,7 +660,10 @@ void TvlRTFDoc::DrawPathPicture(const std::vector<const TvlDrawnPath*>& Paths) {
   pic->Data->Fixed = pic->Data->Made = true;
   pic->Data->Text = "\\emfblip ";
   AppendHexText(pic->Data->Text, emf.Bytes.data(), emf.Bytes.size());
-  FTarget->Add(std::move(pic));
+  // Anchored in the paragraph that follows, like an image: standing on its
+  // own between a header's paragraphs, a reader makes the header as tall
+  // as it needs for the picture's anchor, and the body starts lower.
+  FPendingPictures.push_back(std::move(pic));
 }
 
 // ---- tables ----

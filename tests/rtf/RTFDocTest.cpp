@@ -206,6 +206,38 @@ TEST(RTFDoc, PagesSectionsAndPageSettings) {
   EXPECT_LT(text.find("body"), text.find("{\\footer"));
 }
 
+TEST(RTFDoc, PathPictureInAHeaderStandsInItsAnchorParagraph) {
+  // Between the header's paragraphs a picture as tall as the page makes a
+  // reader grow the header, pushing the body down; inside the paragraph
+  // that follows it, it is that paragraph's anchored shape.
+  TempDir dir;
+  TvlRTFDoc doc;
+  doc.SetFileName(dir.File("p.rtf"));
+  LetterPage(doc);
+  doc.BeginDoc();
+  UseFont(doc, "Arial", 12);
+  TvlDrawnPath path;
+  path.Filled = true;
+  path.Verbs = {pvMoveTo, pvLineTo, pvLineTo, pvClose};
+  path.Points = {{10, 10}, {600, 10}, {600, 780}};
+  path.Bounds = {10, 10, 600, 780};
+  path.ClipBounds = {0, 0, 612, 792};
+  doc.BeginHeader();
+  Para(doc, u"Running head");
+  doc.DrawPathPicture({&path});
+  Para(doc, u"anchor");
+  doc.EndHeader();
+  Para(doc, u"body");
+  doc.EndDoc();
+  const std::string text = ReadWholeFile(dir.File("p.rtf"));
+  const size_t pict = text.find("\\emfblip");
+  ASSERT_NE(pict, std::string::npos);
+  const size_t para = text.rfind("{\\pard", pict);
+  ASSERT_NE(para, std::string::npos);
+  EXPECT_LT(text.find("Running head"), para);
+  EXPECT_EQ(text.find("\\par}", para), text.find("anchor\\par}") + 6);
+}
+
 // A document larger than what is written at a time, its finished pages
 // kept in a temporary file while the next ones are made: the file holds
 // the whole text, header first (with every font, including one first used
