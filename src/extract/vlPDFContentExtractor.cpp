@@ -232,7 +232,10 @@ bool TvlPDFContentExtractor::BuildDrawnPath(const TvlPDState& State, TvlDrawnPat
 
 void TvlPDFContentExtractor::PaintPath(const TvlPDState& State, bool Fill, bool EvenOdd) {
   const double alpha = Fill ? State.FillAlpha : State.StrokeAlpha;
-  if (!(alpha > 0)) {
+  // Under a soft mask a path shows only where and as much as the mask lets
+  // it: mostly a shadow or a fade, a faint tone. Painted plainly it would
+  // be a solid block of its colour (a black bar for a grey shadow).
+  if (!(alpha > 0) || State.SoftMasked) {
     FlushPath();
     return;
   }

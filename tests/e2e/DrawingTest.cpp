@@ -125,6 +125,39 @@ TEST(Drawing, LabelsOfAFigureStayOnItInBoxes) {
   }
 }
 
+TEST(Drawing, AFillUnderASoftMaskIsNotPaintedSolid) {
+  // A shadow: black filled through a luminosity mask that lets a little of
+  // it show. Painted plainly it would be a black bar; a mask of /None
+  // paints as usual.
+  struct Case {
+    const char* Mask;
+    bool Drawn;
+  } cases[] = {{"<< /Type /Mask /S /Luminosity /G 6 0 R >>", false}, {"/None", true}};
+  for (const Case& c : cases) {
+    vltest::TempDir dir;
+    const std::string pdf = dir.File("in.pdf"), rtf = dir.File("out.rtf");
+    {
+      vltest::PdfBuilder b;
+      b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+          .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+          .Object(3,
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ExtGState << /GS1 5 0 R >> >> >>")
+          .Stream(4, "", "BT /F1 12 Tf 72 700 Td (Block title) Tj ET q /GS1 gs 0 g 72 600 300 20 re f Q")
+          .Object(5, std::string("<< /Type /ExtGState /SMask ") + c.Mask + " >>")
+          .Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>",
+                  "0.2 g 0 0 612 792 re f")
+          .Trailer("/Root 1 0 R");
+      std::ofstream out(pdf, std::ios::binary);
+      out << b.Build();
+    }
+    ASSERT_EQ(vltest::ConvertPdf(pdf, rtf, "", ""), "");
+    const std::string text = vltest::ReadWholeFile(rtf);
+    ASSERT_NE(text.find("Block"), std::string::npos);
+    EXPECT_EQ(text.find("{\\shp") != std::string::npos, c.Drawn) << c.Mask;
+  }
+}
+
 TEST(Drawing, LibreOfficeReadsTheTurnedWordsAndClearsTheDrawingOnTheNextPage) {
   if (!vltest::HaveOffice()) GTEST_SKIP() << "soffice not installed";
   vltest::TempDir dir;

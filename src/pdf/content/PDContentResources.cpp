@@ -72,6 +72,8 @@ void TvlPDContentStream::Op_gs(const TvlOperand* O, int) {
   const long double fill = gs->GetFillAlpha();
   if (fill != -1) State->SetFillAlpha(static_cast<double>(fill));
   FDevice->UpdateFillAlpha(*State);
+  if (TvlPDBaseObject* mask = gs->Dictionary ? gs->Dictionary->Get("SMask") : nullptr)
+    State->SoftMasked = !mask->NameEquals("None");
 }
 
 void TvlPDContentStream::Op_Do(const TvlOperand* O, int) {

@@ -57,6 +57,7 @@ void TvlPDState::CopyFieldsFrom(const TvlPDState& S) {
   LineCap = S.LineCap;
   MiterLimit = S.MiterLimit;
   FillAlpha = S.FillAlpha;
+  SoftMasked = S.SoftMasked;
   Flatness = S.Flatness;
   VDPI = S.VDPI;
   HDPI = S.HDPI;

@@ -32,6 +32,8 @@ public:
   int LineCap = 0;
   double MiterLimit = 10.0;
   double FillAlpha = 1.0;
+  // A soft mask is in force (an ExtGState's /SMask other than /None).
+  bool SoftMasked = false;
   double Flatness = 1.0;
   double VDPI = 72, HDPI = 72;
   double PageWidth = 0, PageHeight = 0;
