@@ -281,6 +281,30 @@ void TvlPDFContentExtractor::PaintPath(const TvlPDState& State, bool Fill, bool 
   Writer->DrawPath(*path);
 }
 
+void TvlPDFContentExtractor::PaintShading(const TvlPDState& State, const int32_t* RGB) {
+  FlushPath();
+  if (!(State.FillAlpha > 0) || State.SoftMasked || PagePaths >= kMaxPagePaths) return;
+  double cl, cb, cr, ct;
+  ClipRegion.Bounds(cl, cb, cr, ct);
+  const double pageW = PageWidth / PixelsPerPoint, pageH = PageHeight / PixelsPerPoint;
+  // A shading spread over the whole page with no clip to bound it is a
+  // backdrop whose extent the clip does not tell: left out.
+  if (!(cr > cl && ct > cb) || (cl <= 0 && cb <= 0 && cr >= pageW && ct >= pageH)) return;
+  TvlDrawnPath p;
+  p.Filled = true;
+  p.FillColor = RGBToColor(static_cast<uint8_t>(vlextract::ColorComponentToByte(RGB[0])),
+                           static_cast<uint8_t>(vlextract::ColorComponentToByte(RGB[1])),
+                           static_cast<uint8_t>(vlextract::ColorComponentToByte(RGB[2])));
+  p.FillAlpha = std::min(1.0, State.FillAlpha);
+  p.Verbs = {pvMoveTo, pvLineTo, pvLineTo, pvLineTo, pvClose};
+  p.Points = {{cl, pageH - ct}, {cr, pageH - ct}, {cr, pageH - cb}, {cl, pageH - cb}};
+  p.Bounds = {cl, pageH - ct, cr, pageH - cb};
+  p.ClipBounds = p.Bounds;
+  ++PagePaths;
+  PagePathPoints += p.Points.size();
+  Writer->DrawPath(p);
+}
+
 void TvlPDFContentExtractor::ClipWithPath(const TvlPDState& State, bool EvenOdd) {
   const TvlPDPath& path = *State.Path;
   // User space to page points.

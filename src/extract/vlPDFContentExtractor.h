@@ -67,6 +67,7 @@ public:
   void UpdateFont(const TvlPDState& State) override;
   void StrokePath(const TvlPDState& State) override;
   void FillPath(const TvlPDState& State) override;
+  void PaintShading(const TvlPDState& State, const int32_t* RGB) override;
   void FillPathEvenOdd(const TvlPDState& State) override;
   void ClipPath(const TvlPDState& State) override;
   void ClipPathEvenOdd(const TvlPDState& State) override;

@@ -158,6 +158,45 @@ TEST(Drawing, AFillUnderASoftMaskIsNotPaintedSolid) {
   }
 }
 
+TEST(Drawing, ShadingsPaintTheirAverageColour) {
+  // A gradient from red to blue painted by sh inside a clip shows as a box
+  // in the gradient's middle colour (purple); a shading over the whole
+  // unclipped page is left out.
+  const std::string shading =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+  struct Case {
+    const char* Paint;
+    bool Drawn;
+  } cases[] = {{"q 72 600 100 50 re W n /Sh1 sh Q", true}, {"/Sh1 sh", false}};
+  for (const Case& c : cases) {
+    vltest::TempDir dir;
+    const std::string pdf = dir.File("in.pdf"), rtf = dir.File("out.rtf");
+    {
+      vltest::PdfBuilder b;
+      b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+          .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+          .Object(3,
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /Shading << /Sh1 " + shading + " >> >> >>")
+          .Stream(4, "", std::string("BT /F1 12 Tf 72 700 Td (Gradient) Tj ET ") + c.Paint)
+          .Trailer("/Root 1 0 R");
+      std::ofstream out(pdf, std::ios::binary);
+      out << b.Build();
+    }
+    ASSERT_EQ(vltest::ConvertPdf(pdf, rtf, "", ""), "");
+    const std::string text = vltest::ReadWholeFile(rtf);
+    ASSERT_NE(text.find("Gradient"), std::string::npos);
+    // RTF colours are red + 256 green + 65536 blue: 128, 0, 128 here.
+    const bool purple = text.find("{\\sn fillColor}{\\sv 8388736}") != std::string::npos ||
+                        text.find("{\\sn fillColor}{\\sv 8323199}") != std::string::npos;
+    EXPECT_EQ(purple, c.Drawn) << c.Paint;
+    if (!c.Drawn) {
+      EXPECT_EQ(text.find("{\\shp"), std::string::npos) << c.Paint;
+    }
+  }
+}
+
 TEST(Drawing, LibreOfficeReadsTheTurnedWordsAndClearsTheDrawingOnTheNextPage) {
   if (!vltest::HaveOffice()) GTEST_SKIP() << "soffice not installed";
   vltest::TempDir dir;
@@ -257,7 +296,7 @@ TEST(Drawing, PaintedPathsBecomeShapesBehindTheText) {
 
 TEST(Drawing, ShapesFilledWithATilingPatternShowInItsColour) {
   // A coloured pattern whose cell paints red, an uncoloured one given blue
-  // through its underlying space, and a shading pattern, which stays out.
+  // through its underlying space, and a shading pattern painting green.
   vltest::PdfBuilder b;
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
@@ -278,10 +317,11 @@ TEST(Drawing, ShapesFilledWithATilingPatternShowInItsColour) {
       .Trailer("/Root 1 0 R");
   const std::string rtf = vltest::ConvertBytes(b.Build());
   ASSERT_FALSE(rtf.empty());
-  EXPECT_EQ(Count(rtf, "{\\shp{"), 2u) << rtf;
+  EXPECT_EQ(Count(rtf, "{\\shp{"), 3u) << rtf;
   // Colours as 0x00BBGGRR.
   EXPECT_NE(rtf.find("fillColor}{\\sv " + std::to_string(0x0000FF) + "}"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("fillColor}{\\sv " + std::to_string(0xFF0000) + "}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("fillColor}{\\sv " + std::to_string(0x00FF00) + "}"), std::string::npos) << rtf;
 }
 
 TEST(Drawing, RulesPaintedOneAfterAnotherShareAShape) {

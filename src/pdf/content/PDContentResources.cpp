@@ -6,6 +6,7 @@
 #include "pdf/content/PDContentStream.h"
 #include "pdf/content/PDExportDevice.h"
 #include "pdf/content/PDForm.h"
+#include "pdf/content/PDFunction.h"
 #include "pdf/content/PDGState.h"
 #include "pdf/content/PDImage.h"
 #include "pdf/content/PDOptionalContent.h"
@@ -335,10 +336,16 @@ void TvlPDContentStream::PlayContent(TvlPDExportDevice& Device, std::string_view
 // underlying space; for a coloured one the mean of the device colours its
 // cell paints in (each fill, text or image mask counted once), read from
 // the cell's operators without playing them. False for another kind of
-// pattern, or a cell that paints in no colour it names.
+// pattern, or a cell that paints in no colour it names. A shading pattern
+// paints as its shading's average colour.
 bool TvlPDContentStream::TilingPatternColor(std::string_view Name, const TvlPDColorSpace* Underlying,
                                             const TvlPDColor& Color, int32_t* RGB) {
   TvlPDBaseObject* obj = FResources ? FResources->FindPattern(Name) : nullptr;
+  if (TvlPDDictionary* shading = obj && !obj->AsStream() ? obj->AsDictionary() : nullptr) {
+    // A shading pattern paints in its shading's average colour too.
+    TvlPDBaseObject* type = shading->Get("PatternType");
+    return type && type->IntegerValue() == 2 && ShadingColor(shading->Get("Shading"), RGB);
+  }
   TvlPDStream* cell = obj ? obj->AsStream() : nullptr;
   if (!cell) return false;
   TvlPDDictionary* dict = cell->Dictionary();
@@ -356,6 +363,74 @@ bool TvlPDContentStream::TilingPatternColor(std::string_view Name, const TvlPDCo
   if (!known->second) return false;
   std::copy(known->second->begin(), known->second->end(), RGB);
   return true;
+}
+
+bool TvlPDContentStream::ShadingColor(TvlPDBaseObject* Shading, int32_t* RGB) {
+  if (!Shading) return false;
+  TvlPDStream* stream = Shading->AsStream();
+  TvlPDDictionary* dict = stream ? stream->Dictionary() : Shading->AsDictionary();
+  if (!dict) return false;
+  TvlPDBaseObject* type = dict->Get("ShadingType");
+  const int64_t kind = type ? type->IntegerValue() : 0;
+  if (kind < 1 || kind > 3) return false;
+  // The colour space: a device space by name, a named resource, or an array.
+  TvlPDBaseObject* csObject = dict->Get("ColorSpace");
+  if (!csObject) return false;
+  std::unique_ptr<TvlPDColorSpace> made;
+  const TvlPDColorSpace* space = nullptr;
+  if (csObject->IsName()) {
+    space = FResources ? FResources->FindColorSpace(csObject->TextValue()) : nullptr;
+    if (!space) made = DeviceColorSpaceFromName(csObject->TextValue(), false);
+  } else {
+    made = ColorSpaceFromObject(csObject, "");
+  }
+  if (made) space = made.get();
+  if (!space || space->Family() == cfPattern) return false;
+  // One function of the parameter (or of x and y, for a function-based
+  // shading), or an array of one per colour component.
+  TvlPDBaseObject* fnObject = dict->Get("Function");
+  if (!fnObject) return false;
+  std::vector<std::unique_ptr<TvlPDFunction>> functions;
+  if (TvlPDArray* a = fnObject->AsArray()) {
+    for (int i = 0; i < a->Count() && i < kMaxColorComponents; ++i)
+      if (auto f = FunctionFromObject(a->Get(i))) functions.push_back(std::move(f));
+      else return false;
+  } else if (auto f = FunctionFromObject(fnObject)) {
+    functions.push_back(std::move(f));
+  }
+  if (functions.empty()) return false;
+  double lo = 0, hi = 1;
+  if (TvlPDArray* d = dict->Get("Domain") ? dict->Get("Domain")->AsArray() : nullptr; d && d->Count() >= 2) {
+    lo = d->GetNumber(0, 0);
+    hi = d->GetNumber(1, 1);
+  }
+  const int components = space->ComponentCount();
+  double sum[kMaxColorComponents] = {};
+  constexpr int kSamples = 9;
+  for (int s = 0; s < kSamples; ++s) {
+    const double t = lo + (hi - lo) * s / (kSamples - 1);
+    double in[kMaxFunctionArity] = {t, t};
+    double out[kMaxFunctionArity] = {};
+    int k = 0;
+    for (const auto& f : functions) {
+      double o[kMaxFunctionArity] = {};
+      f->Evaluate(in, o);
+      for (int j = 0; j < f->OutputCount && k < components; ++j) out[k++] = o[j];
+    }
+    for (int c = 0; c < components; ++c) sum[c] += std::isfinite(out[c]) ? out[c] : 0;
+  }
+  TvlPDColor color{};
+  for (int c = 0; c < components && c < kMaxColorComponents; ++c)
+    color[c] = FixedFromDouble(sum[c] / kSamples);
+  space->ToRGB(color, RGB);
+  return true;
+}
+
+void TvlPDContentStream::Op_sh(const TvlOperand* O, int) {
+  int32_t rgb[3];
+  if (O[0].Kind != TvlOperandKind::Name || !FResources) return;
+  if (!ShadingColor(FResources->FindShading(Text(O[0])), rgb)) return;
+  FDevice->PaintShading(*State, rgb);
 }
 
 std::optional<std::array<int32_t, 3>> TvlPDContentStream::CellColor(TvlPDStream& Cell) {

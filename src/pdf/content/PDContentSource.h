@@ -30,6 +30,8 @@ public:
   virtual TvlPDBaseObject* FindProperties(std::string_view) { return nullptr; }
   // A /Pattern entry, resolved; null when absent.
   virtual TvlPDBaseObject* FindPattern(std::string_view) { return nullptr; }
+  // A /Shading entry, resolved; null when absent.
+  virtual TvlPDBaseObject* FindShading(std::string_view) { return nullptr; }
   // The resources of a form inside these: Dict's entries, with this set's
   // fonts lent when Dict has no Font entry of its own (caller owns).
   virtual std::unique_ptr<TvlPDResourceLookup> Nested(TvlPDDictionary* Dict) = 0;

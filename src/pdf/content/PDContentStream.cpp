@@ -66,7 +66,7 @@ const TvlPDContentStream::TvlOperator TvlPDContentStream::kOperators[] = {
     VL_OP("s", 0, "", Op_s),           VL_OP("S", 0, "", Op_S),
     VL_OP("sc", -4, "2", Op_sc),       VL_OP("SC", -4, "2", Op_SC),
     VL_OP("scn", -33, "7", Op_scn),    VL_OP("SCN", -33, "7", Op_SCN),
-    VL_OP("sh", 1, "4", OpNothing),    VL_OP("T*", 0, "", Op_TStar),
+    VL_OP("sh", 1, "4", Op_sh),    VL_OP("T*", 0, "", Op_TStar),
     VL_OP("Tc", 1, "2", Op_Tc),        VL_OP("Td", 2, "2", Op_Td),
     VL_OP("TD", 2, "2", Op_TD),        VL_OP("Tf", 2, "42", Op_Tf),
     VL_OP("Tj", 1, "3", Op_Tj),        VL_OP("TJ", 1, "5", Op_TJ),
@@ -440,9 +440,8 @@ void TvlPDContentStream::SetPatternColor(const TvlOperand* O, int N, bool Fill) 
       store(N);
       notify();
     }
-    // A tiling pattern paints as its cell's average colour: shapes filled
-    // with it show, in about the tone a reader sees. Other patterns (shadings)
-    // leave the side unpainted.
+    // A pattern paints as its average colour (a tiling cell's, a shading's):
+    // shapes filled with it show, in about the tone a reader sees.
     int32_t rgb[3];
     const TvlPDColor components = Fill ? State->FillColor : State->StrokeColor;
     if (N >= 1 && O[N - 1].Kind == TvlOperandKind::Name &&

@@ -107,6 +107,9 @@ private:
   bool TilingPatternColor(std::string_view Name, const TvlPDColorSpace* Underlying, const TvlPDColor& Color,
                           int32_t* RGB);
   static std::optional<std::array<int32_t, 3>> CellColor(TvlPDStream& Cell);
+  // The average colour of an axial, radial or function-based shading,
+  // sampled along its function; false for a mesh or what cannot be read.
+  bool ShadingColor(TvlPDBaseObject* Shading, int32_t* RGB);
   void InlineImage();
   // Do on a form for a device that plays forms: the form's content in a
   // saved state with its Matrix and BBox clip, on its own resources.
@@ -156,6 +159,7 @@ private:
   void Op_m(const TvlOperand*, int);
   void Op_M(const TvlOperand*, int);
   void Op_n(const TvlOperand*, int);
+  void Op_sh(const TvlOperand*, int);
   void Op_q(const TvlOperand*, int);
   void Op_Q(const TvlOperand*, int);
   void Op_re(const TvlOperand*, int);

@@ -101,3 +101,4 @@ void TvlPDExportDevice::DrawImage(const TvlPDState&, TvlPDImage&) {}
 void TvlPDExportDevice::DrawForm(const TvlPDState&, TvlPDForm&) {}
 void TvlPDExportDevice::BeginAnnotation(const TvlPDState&) {}
 void TvlPDExportDevice::DrawString(const TvlPDState&, std::string_view, double, double) {}
+void TvlPDExportDevice::PaintShading(const TvlPDState&, const int32_t*) {}

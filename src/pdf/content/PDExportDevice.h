@@ -112,4 +112,7 @@ public:
   virtual void BeginAnnotation(const TvlPDState& State);
   // One whole string operand at the text position, when DrawsGlyphs is off.
   virtual void DrawString(const TvlPDState& State, std::string_view Text, double X, double Y);
+  // Our extension: sh paints a shading over the clip in force; RGB is the
+  // shading's average colour (three components, 16.16 fixed, 0 to 1).
+  virtual void PaintShading(const TvlPDState& State, const int32_t* RGB);
 };

@@ -91,6 +91,12 @@ TvlPDBaseObject* TvlPDResource::FindPattern(std::string_view Name) {
   return patterns ? patterns->Get(Name) : nullptr;
 }
 
+TvlPDBaseObject* TvlPDResource::FindShading(std::string_view Name) {
+  if (TvlPDResourceLookup* l = Lender("Shading")) return l->FindShading(Name);
+  TvlPDDictionary* shadings = Category(FDict, "Shading");
+  return shadings ? shadings->Get(Name) : nullptr;
+}
+
 TvlPDColorSpace* TvlPDResource::FindColorSpace(std::string_view Name) {
   if (TvlPDResourceLookup* l = Lender("ColorSpace")) return l->FindColorSpace(Name);
   if (!FColorSpacesBuilt) {

@@ -29,6 +29,7 @@ public:
   TvlPDXObject* FindXObject(std::string_view Name) override;
   TvlPDBaseObject* FindProperties(std::string_view Name) override;
   TvlPDBaseObject* FindPattern(std::string_view Name) override;
+  TvlPDBaseObject* FindShading(std::string_view Name) override;
   // Dict's entries, borrowing this set's fonts when Dict has none.
   std::unique_ptr<TvlPDResourceLookup> Nested(TvlPDDictionary* Dict) override;
   int FontCount();
