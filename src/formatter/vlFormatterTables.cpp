@@ -562,7 +562,9 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
       const TvlFormatterRect& box = look.Box;
       const double width = box.Right - box.Left;
       for (const CellParagraph& p : CellParagraphs(cell, box, Context().P())) {
-        const uint8_t align = c < ColumnAlign.size() ? ColumnAlign[c] : CellAlignment(p, box);
+        // A cell spanning columns (a heading over them) sets its own text.
+        const bool spans = c < ColumnRights.size() && box.Right - lm > ColumnRights[c] + 0.5;
+        const uint8_t align = c < ColumnAlign.size() && !spans ? ColumnAlign[c] : CellAlignment(p, box);
         double left = 1e300, right = -1e300;
         for (const CellLine& l : p) left = std::min(left, l.Left), right = std::max(right, l.Right);
         const double cap = 0.4 * std::max(width, 0.0);

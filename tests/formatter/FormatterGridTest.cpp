@@ -301,6 +301,67 @@ TEST(FormatterGrid, TextTableColumnsOfFiguresAndWrappedCells) {
   }
 }
 
+TEST(FormatterGrid, TextTableColumnsUnderHeadingsThatSpanThem) {
+  // A budget set without rules: six columns of amounts flush right, a digit
+  // or so apart where the widest amounts meet, each year's heading centred
+  // over its three columns, and a group's heading between the rows.
+  std::vector<TvlGlyphBox> g;
+  const double em = 8, w = 0.5 * em;
+  const std::vector<double> rights = {200, 236, 272, 320, 356, 392};
+  auto amounts = [&](double Baseline, const std::string& Label, const std::vector<std::string>& A) {
+    std::vector<std::pair<double, std::string>> pieces{{80, Label}};
+    for (size_t c = 0; c < A.size(); ++c)
+      pieces.emplace_back(rights[c] - w * static_cast<double>(A[c].size()), A[c]);
+    Row(g, Baseline, pieces, em);
+  };
+  Row(g, 100, {{188, "Fiscal year 2015"}, {308, "Fiscal year 2016"}}, em);
+  amounts(110, "Program", {"Total", "State", "Local", "Total", "State", "Local"});
+  Row(g, 122, {{72, "Operating"}}, em);
+  amounts(132, "Roads", {"11,062.6", "1,540.0", "9,522.6", "11,512.0", "1,600.1", "9,911.9"});
+  amounts(142, "Parks", {"820.4", "115.0", "705.4", "840.0", "120.0", "720.0"});
+  amounts(152, "Schools", {"2,100.0", "300.0", "1,800.0", "2,200.5", "310.5", "1,890.0"});
+  Row(g, 164, {{72, "Capital"}}, em);
+  amounts(174, "Bridges", {"5,400.0", "400.0", "5,000.0", "5,100.0", "450.0", "4,650.0"});
+  amounts(184, "Libraries", {"612.3", "12.3", "600.0", "630.0", "30.0", "600.0"});
+  const std::vector<TvlGrid> grids = FindTextGrids(g);
+  ASSERT_EQ(grids.size(), 1u);
+  const TvlGrid& t = grids[0];
+  EXPECT_EQ(t.Cols(), 7);
+  EXPECT_EQ(t.Rows(), 9);
+  // Each year's heading is one block over its three columns.
+  const int cell = t.CellAt(220, 97);
+  ASSERT_GE(cell, 0);
+  const TvlGridRegion& r = t.Regions[static_cast<size_t>(t.Cells[static_cast<size_t>(cell)].Region)];
+  EXPECT_EQ(r.Row0, 0);
+  EXPECT_EQ(r.Col0, 1);
+  EXPECT_EQ(r.Col1, 3);
+  // The amounts stand flush right in their columns.
+  EXPECT_EQ(t.ColumnAlign, (std::vector<uint8_t>{0, 1, 1, 1, 1, 1, 1}));
+}
+
+TEST(FormatterGrid, TableInOneColumnOfTwoKeepsItsColumnsUnderItsCaption) {
+  // A small table in the left column of a page set in two, its caption
+  // under it as wide as the table; the right column's lines run on beside
+  // it. The caption neither joins the table's columns nor stays a row.
+  std::vector<TvlGlyphBox> g;
+  const std::string prose[] = {"the results were checked by two readers",  "who worked apart from each other and then",
+                               "compared their notes on every single page", "before the final figures were agreed on by",
+                               "all of the members of the small committee", "that met in the spring of that same year",
+                               "and again in the autumn when the rest of"};
+  Row(g, 100, {{320, prose[0]}});
+  Row(g, 114, {{72, "Model"}, {140, "Layers"}, {200, "Width"}, {320, prose[1]}});
+  Row(g, 128, {{72, "Tiny"}, {160, "4"}, {210, "384"}, {320, prose[2]}});
+  Row(g, 142, {{72, "Base"}, {160, "6"}, {210, "512"}, {320, prose[3]}});
+  Row(g, 156, {{72, "Small"}, {155, "12"}, {210, "768"}, {320, prose[4]}});
+  Row(g, 170, {{72, "Large"}, {155, "32"}, {205, "1280"}, {320, prose[5]}});
+  Row(g, 186, {{72, "Table 1. The models."}, {320, prose[6]}});
+  const std::vector<TvlGrid> grids = FindTextGrids(g);
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].Cols(), 4);
+  EXPECT_EQ(grids[0].Rows(), 5);
+  EXPECT_LT(grids[0].Xs[3], 320);
+}
+
 TEST(FormatterGrid, TextTableTakesTheBoxAndRulesAroundIt) {
   std::vector<TvlGlyphBox> g;
   Row(g, 110, {{80, "Store"}, {180, "Capacity"}});
