@@ -983,14 +983,93 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
     if (G[a].Baseline != G[b].Baseline) return G[a].Baseline < G[b].Baseline;
     return G[a].Left < G[b].Left;
   });
-  std::vector<TRow> rows;
+  auto emOf = [&](const TvlGlyphBox& g) { return g.Em > 1 ? g.Em : std::max(g.Height, 1.0); };
+  // The glyphs of each baseline, with their ink's extent and horizontal
+  // spans.
+  struct TLine {
+    std::vector<uint32_t> Glyphs;
+    double Baseline = 0, Top = 1e300, Bottom = -1e300;
+    std::vector<TRange> Spans;
+  };
+  std::vector<TLine> lines;
   for (size_t i = 0; i < order.size();) {
     size_t j = i + 1;
     while (j < order.size() && G[order[j]].Baseline - G[order[i]].Baseline <= 1.0) ++j;
-    std::vector<uint32_t> row(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
+    TLine l;
+    l.Glyphs.assign(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
+    l.Baseline = G[order[i]].Baseline;
+    for (uint32_t k : l.Glyphs) {
+      const TvlGlyphBox& g = G[k];
+      if (g.Ch == u' ' || g.Ch == u'\u00A0') continue;
+      l.Top = std::min(l.Top, g.Baseline - kCapHeight * emOf(g));
+      l.Bottom = std::max(l.Bottom, g.Baseline + kDescent * emOf(g));
+      l.Spans.emplace_back(g.Left, g.Right);
+    }
+    l.Spans = Columns(std::move(l.Spans));
+    lines.push_back(std::move(l));
+    i = j;
+  }
+  // A line in a smaller size whose ink lies within the height of the line
+  // next to it, beside its text rather than under or over it, is set on
+  // the same row when the lines around pair up alike, at the same offset
+  // (a table's labels beside larger glyphs, each set on its own baseline):
+  // one row of the table, its baseline the larger text's. A chart's labels
+  // beside a table come at a pitch of their own and meet its rows by chance.
+  auto within = [](const TLine& Small, const TLine& Large) {
+    return Small.Top >= Large.Top - 0.5 && Small.Bottom <= Large.Bottom + 0.5;
+  };
+  auto apart = [](const TLine& A, const TLine& B) {
+    for (const TRange& a : A.Spans)
+      for (const TRange& b : B.Spans)
+        if (a.first < b.second && b.first < a.second) return false;
+    return true;
+  };
+  // Per line, whether it pairs with the next (1 the smaller above, 2
+  // below) and how far apart their baselines are.
+  std::vector<uint8_t> pairs(lines.size(), 0);
+  std::vector<double> offset(lines.size(), 0);
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    const TLine &a = lines[k], &b = lines[k + 1];
+    if (a.Spans.empty() || b.Spans.empty() || !apart(a, b)) continue;
+    pairs[k] = within(a, b) ? 1 : within(b, a) ? 2 : 0;
+    offset[k] = b.Baseline - a.Baseline;
+  }
+  auto alike = [&](size_t k, size_t j) {
+    return pairs[j] == pairs[k] && std::fabs(offset[j] - offset[k]) <= 0.5;
+  };
+  std::vector<TLine> joined;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (pairs[k]) {
+      // The nearest pairs before and after it.
+      size_t before = k, after = k;
+      for (size_t j = k; j-- > 0;)
+        if (pairs[j]) {
+          before = j;
+          break;
+        }
+      for (size_t j = k + 2; j + 1 < lines.size(); ++j)
+        if (pairs[j]) {
+          after = j;
+          break;
+        }
+      if ((before != k && alike(k, before)) || (after != k && alike(k, after))) {
+        TLine& a = lines[k];
+        const TLine& b = lines[k + 1];
+        if (pairs[k] == 1) a.Baseline = b.Baseline;
+        a.Glyphs.insert(a.Glyphs.end(), b.Glyphs.begin(), b.Glyphs.end());
+        joined.push_back(std::move(a));
+        ++k;
+        continue;
+      }
+    }
+    joined.push_back(std::move(lines[k]));
+  }
+  std::vector<TRow> rows;
+  for (TLine& line : joined) {
+    std::vector<uint32_t>& row = line.Glyphs;
     std::sort(row.begin(), row.end(), [&](uint32_t a, uint32_t b) { return G[a].Left < G[b].Left; });
     TRow r;
-    r.Baseline = G[row.front()].Baseline;
+    r.Baseline = line.Baseline;
     r.Top = 1e300;
     r.Bottom = -1e300;
     const TvlGlyphBox* prev = nullptr;
@@ -1001,7 +1080,7 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
         space = true;
         continue;
       }
-      const double em = g.Em > 1 ? g.Em : std::max(g.Height, 1.0);
+      const double em = emOf(g);
       r.Em = std::max(r.Em, em);
       // The ink: capitals reach about three quarters of the size above the
       // baseline, descenders a fifth below it.
@@ -1031,7 +1110,6 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
       r.Pieces = SplitFigures(std::move(r.Pieces));
       rows.push_back(std::move(r));
     }
-    i = j;
   }
 
   return rows;
