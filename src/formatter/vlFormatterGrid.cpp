@@ -1299,7 +1299,8 @@ TRange RangeOf(const std::vector<TEntry>& E, const std::vector<size_t>& In) {
 // the rows on both sides of it agree: GutterRows rows or more have entries
 // on both sides, three times as many as reach across, and one side holds
 // figures (both sides, where the gutter is narrower than MinGutter, a digit
-// or two wide).
+// or two wide); and no text reaching across shares its row with another
+// entry, which would leave it no cell to span.
 void SplitColumn(const std::vector<TEntry>& E, const std::vector<size_t>& In, size_t RowCount, double Em,
                  std::vector<TRange>& Out, size_t& Work, int Depth) {
   if (In.empty()) return;
@@ -1332,6 +1333,7 @@ void SplitColumn(const std::vector<TEntry>& E, const std::vector<size_t>& In, si
   std::vector<uint8_t> side(RowCount, 0);
   std::vector<double> nearL(RowCount), nearR(RowCount);
   std::vector<uint8_t> figL(RowCount), figR(RowCount);
+  std::vector<size_t> crossing;  // the rows of text reaching across
   double bestX = 0;
   size_t bestCross = 0, bestBoth = 0, tried = 0;
   bool found = false;
@@ -1339,6 +1341,7 @@ void SplitColumn(const std::vector<TEntry>& E, const std::vector<size_t>& In, si
     if (found && static_cast<size_t>(c.K) > bestCross) break;
     if (++tried > 16) break;
     std::fill(side.begin(), side.end(), 0);
+    crossing.clear();
     size_t cross = 0, nl = 0, nr = 0;
     double maxL = -1e300, minR = 1e300;
     for (size_t i : In) {
@@ -1356,10 +1359,17 @@ void SplitColumn(const std::vector<TEntry>& E, const std::vector<size_t>& In, si
         ++nr;
       } else {
         ++cross;
+        if (!e.Figure) crossing.push_back(row);
       }
     }
     Work += In.size();
     if (nl == 0 || nr == 0) continue;
+    // Text reaching across the gutter in a row with another entry beside it
+    // (a title before its leader dots and page number) could neither span
+    // both columns nor keep to one: no gutter of the table.
+    bool blocked = false;
+    for (size_t row : crossing) blocked = blocked || side[row] != 0;
+    if (blocked) continue;
     size_t both = 0, rowsL = 0, rowsR = 0, figsL = 0, figsR = 0;
     for (size_t r = 0; r < RowCount; ++r) {
       both += side[r] == 3;

@@ -362,6 +362,41 @@ TEST(FormatterGrid, TableInOneColumnOfTwoKeepsItsColumnsUnderItsCaption) {
   EXPECT_LT(grids[0].Xs[3], 320);
 }
 
+TEST(FormatterGrid, ContentsWithNumbersBesideTitlesKeepEachTitleWhole) {
+  // A page of contents: a section's number and title before leader dots and
+  // its page; the subsections' numbers a column further in, their titles
+  // further still, running on to their pages. A section's title reaches
+  // across the gutter between its subsections' numbers and titles.
+  std::vector<TvlGlyphBox> g;
+  const std::string dots = " . . . . . . . . . . . . . . . . . . .";
+  auto section = [&](double Baseline, const std::string& Number, const std::string& Title, const std::string& Page) {
+    Row(g, Baseline, {{88, Number}, {113, Title + dots}, {529, Page}});
+  };
+  auto sub = [&](double Baseline, const std::string& Number, const std::string& Title, const std::string& Page) {
+    Row(g, Baseline, {{113, Number}, {148, Title + dots + " " + Page}});
+  };
+  section(100, "3.3", "Problem solution routines", "83");
+  sub(114, "3.3.1", "glp_print_sol prints a basic solution", "83");
+  sub(128, "3.3.2", "glp_read_sol reads a basic solution", "84");
+  sub(142, "3.3.3", "glp_write_sol writes a basic solution", "86");
+  section(156, "3.4", "Post-optimal analysis routines", "92");
+  sub(170, "3.4.1", "glp_print_ranges prints a report", "92");
+  sub(184, "3.4.2", "glp_analyze_bound analyzes a bound", "93");
+  sub(198, "3.4.3", "glp_analyze_coef analyzes a cost", "94");
+  section(212, "3.5", "Branch-and-cut routines", "95");
+  sub(226, "3.5.1", "glp_ios_reason tells the reason", "95");
+  sub(240, "3.5.2", "glp_ios_get_prob gets the problem", "96");
+  for (const TvlGrid& t : FindTextGrids(g))
+    for (const double y : {97.0, 153.0, 209.0}) {
+      // A section's title and its leaders are one block.
+      const int a = t.CellAt(120, y), b = t.CellAt(300, y);
+      if (a < 0 && b < 0) continue;
+      ASSERT_GE(a, 0);
+      ASSERT_GE(b, 0);
+      EXPECT_EQ(t.Cells[static_cast<size_t>(a)].Region, t.Cells[static_cast<size_t>(b)].Region) << y;
+    }
+}
+
 TEST(FormatterGrid, TextTableTakesTheBoxAndRulesAroundIt) {
   std::vector<TvlGlyphBox> g;
   Row(g, 110, {{80, "Store"}, {180, "Capacity"}});
