@@ -536,7 +536,7 @@ double TvlFormatterTable::RowPitch(size_t R) const {
   // Sizes are whole points: a listing set at 7.5 points, line under line,
   // has rows 7.5 points apart and a size of 8.
   const double h = RowHeights[R];
-  return size > 0 && h + 1 > size && h < Context().P().Tables.AutoLineShare * size ? h : 0;
+  return size > 0 && h + 1 > size ? std::min(h, Context().P().Tables.AutoLineShare * size) : 0;
 }
 
 void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {

@@ -417,7 +417,8 @@ TEST(FormatterTables, RowsSetLineUnderLineKeepTheirPitch) {
   // A listing in columns, rows 10 points apart in 10-point type: the cells'
   // lines are set at 10 points, where automatic spacing would add two points
   // a row. Rows 9.5 apart are type of 9.5 points, whose size reads as 10.
-  // Rows 14 apart keep automatic spacing.
+  // Rows 14 apart set their lines at an automatic line's height, exactly:
+  // a font whose own line is taller would make them taller than 14.
   for (const double pitch : {10.0, 9.5, 14.0}) {
     Page p;
     const char* rows[5][3] = {{"16", "CAL", "M[100] = AC"}, {"20", "LAC", "AC = M[MA]"}, {"22", "LIO", "IO = M[MA]"},
@@ -432,7 +433,7 @@ TEST(FormatterTables, RowsSetLineUnderLineKeepTheirPitch) {
         for (int c = 0; c < 3; ++c)
           if (para.Text == rows[r][c]) {
             ++cells;
-            EXPECT_EQ(para.LineSpacing, pitch < 12 ? pitch : 0) << para.Text;
+            EXPECT_EQ(para.LineSpacing, std::min(pitch, 12.0)) << para.Text;
           }
     EXPECT_EQ(cells, 9) << rec->Joined();
   }
