@@ -1148,7 +1148,8 @@ struct TvlTextTable {
 // are Ranges, is a row of its own (a group's heading, a row with a single
 // entry) rather than a cell's text running on: a short entry that reaches
 // across a gutter, stands apart from the row above or starts left of the
-// first entry above it; rows of the table follow it.
+// first entry above it; rows of the table, their entries in its columns,
+// follow it (a caption over a drawing set in type heads no rows).
 bool HeadingRow(const std::vector<TRow>& Rows, size_t R, const TRow& Last, const std::vector<TRange>& Ranges,
                 bool Close, bool Across) {
   const TRow& row = Rows[R];
@@ -1161,7 +1162,7 @@ bool HeadingRow(const std::vector<TRow>& Rows, size_t R, const TRow& Last, const
     const TRow& n = Rows[k];
     if (MinorRow(n)) continue;
     if (n.Baseline - Rows[prev].Baseline > Tol().MaxRowPitch * std::max(n.Em, Rows[prev].Em)) return false;
-    if (n.Pieces.size() >= 2) return WithPieces(Ranges, n).size() >= 2;
+    if (n.Pieces.size() >= 2) return FitsColumns(Ranges, n);
     if (++singles > 1) return false;
     prev = k;
   }
@@ -1695,6 +1696,20 @@ TvlTextLayout LayOut(const std::vector<TRow>& Rows, const TvlTextTable& T, size_
   return L;
 }
 
+// Text of strokes alone, some of them upright or slanting: a picture's
+// lines set in type. Dashes alone are a table's empty entries.
+bool Strokes(const WideString& Text) {
+  bool upright = false;
+  for (WideChar c : Text) {
+    if (c == u'|' || c == u'+' || c == u'/' || c == u'\\') {
+      upright = true;
+      continue;
+    }
+    if (c != u'-' && c != u'_' && c != u' ') return false;
+  }
+  return upright;
+}
+
 // The most entries whose edge (among Edges) lies within Tol of one value.
 size_t MostAlike(std::vector<double> Edges, double Tol) {
   std::sort(Edges.begin(), Edges.end());
@@ -1886,6 +1901,18 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
     }
     if (ProseColumns(L) >= 2) {
       if (Why) *Why = prose;
+      return std::nullopt;
+    }
+    // A diagram drawn in type (a register's fields boxed with "+--+" and
+    // "|"): half its rows or more hold an entry of such strokes alone.
+    size_t drawn = 0;
+    for (const auto& row : L.Cells) {
+      bool any = false;
+      for (const TCell& c : row) any = any || (!c.Text.empty() && Strokes(c.Text));
+      drawn += any;
+    }
+    if (2 * drawn >= L.Rows) {
+      if (Why) *Why = std::to_string(L.Rows) + " rows x " + std::to_string(C) + " columns drawn in type";
       return std::nullopt;
     }
     std::vector<std::vector<WideString>> texts;

@@ -397,6 +397,37 @@ TEST(FormatterGrid, ContentsWithNumbersBesideTitlesKeepEachTitleWhole) {
     }
 }
 
+TEST(FormatterGrid, DiagramsDrawnInTypeStayOutOfTables) {
+  // A machine's opcodes in three columns, then, set apart, the caption of
+  // an instruction's format and its fields drawn in type: bit numbers over
+  // a row of boxes, strokes leading down to the fields' names.
+  std::vector<TvlGlyphBox> g;
+  const char* ops[6][3] = {{"02", "AND", "AC = AC & M[MA]"}, {"04", "IOR", "AC = AC | M[MA]"},
+                           {"06", "XOR", "AC = AC ^ M[MA]"}, {"20", "LAC", "AC = M[MA]"},
+                           {"22", "LIO", "IO = M[MA]"},       {"24", "DAC", "M[MA] = AC"}};
+  for (int r = 0; r < 6; ++r) Row(g, 100 + 12 * r, {{96, ops[r][0]}, {162, ops[r][1]}, {234, ops[r][2]}});
+  Row(g, 180, {{90, "The format was:"}});
+  Row(g, 196, {{102, "0"}, {120, "1"}, {138, "2"}, {156, "3 4 5 6 7 8 9 10 11"}});
+  Row(g, 208, {{90, "+--+--+--+--+--+--+--+--+--+"}});
+  Row(g, 220, {{90, "| 1"}, {120, "1"}, {138, "1"}, {156, "1"}, {174, "0|"}, {198, "|"}, {216, "| | | | | operate"}});
+  Row(g, 232, {{90, "+--+--+--+--+--+--+--+--+--+"}});
+  const char* names[] = {"CMA (3)", "CML (3)", "OAS (3)", "RAL (3)", "RAR (3)", "HLT (4)", "SMA (1)"};
+  for (int r = 0; r < 7; ++r) {
+    std::string strokes;
+    for (int k = 0; k < 6 - r; ++k) strokes += "| ";
+    Row(g, 244 + 12 * r, {{198, "|"}, {216, strokes + "+-- " + names[r]}});
+  }
+  // Further down, boxes drawn side by side around their names.
+  for (int r = 0; r < 3; ++r) {
+    Row(g, 400 + 24 * r, {{90, "+---------+"}, {200, "+---------+"}, {310, "+---------+"}});
+    if (r < 2) Row(g, 412 + 24 * r, {{90, "| fetch r" + std::to_string(r) + " |"}, {200, "| decode  |"}, {310, "| store  |"}});
+  }
+  const std::vector<TvlGrid> grids = FindTextGrids(g);
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].Rows(), 6);
+  EXPECT_LT(grids[0].Ys.back(), 172);
+}
+
 TEST(FormatterGrid, TextTableTakesTheBoxAndRulesAroundIt) {
   std::vector<TvlGlyphBox> g;
   Row(g, 110, {{80, "Store"}, {180, "Capacity"}});
