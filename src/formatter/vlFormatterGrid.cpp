@@ -1819,9 +1819,16 @@ TvlGrid TextGrid(const std::vector<TRow>& rows, const TvlTextLayout& T, std::vec
   const size_t n = static_cast<size_t>(g.Rows()) * static_cast<size_t>(g.Cols());
   g.Cells.resize(n);
   for (size_t r = 0; r < static_cast<size_t>(g.Rows()); ++r)
-    for (size_t c = 0; c < C;) {
+    for (size_t c = 0, used = 0; c < C;) {
+      if (c == 0)
+        for (const TCell& k : T.Cells[r]) used += k.Used;
       const TCell& cell = T.Cells[r][c];
-      const size_t last = cell.Span > static_cast<int>(c) ? static_cast<size_t>(cell.Span) : c;
+      size_t last = cell.Span > static_cast<int>(c) ? static_cast<size_t>(cell.Span) : c;
+      // The one entry of its row (a group's heading) running past the middle
+      // of a gutter spans the empty cells it reaches rather than wrapping.
+      while (used == 1 && cell.Used && last + 1 < C && cell.Right > g.Xs[last + 1] + 0.5 &&
+             !T.Cells[r][last + 1].Used)
+        ++last;
       for (size_t k = c; k <= last; ++k) g.Cells[r * C + k].Region = static_cast<int>(g.Regions.size());
       g.Regions.push_back({static_cast<int>(r), static_cast<int>(c), static_cast<int>(r), static_cast<int>(last)});
       c = last + 1;

@@ -428,6 +428,28 @@ TEST(FormatterGrid, DiagramsDrawnInTypeStayOutOfTables) {
   EXPECT_LT(grids[0].Ys.back(), 172);
 }
 
+TEST(FormatterGrid, AHeadingPastTheMiddleOfAGutterSpansTheColumnBeyond) {
+  // Formats named by their suffix, a group's heading set out to the left
+  // and running past the middle of the gutter: its cell spans both columns
+  // rather than wrapping in the first.
+  std::vector<TvlGlyphBox> g;
+  Row(g, 100, {{171, "dxf"}, {230, "DXF (Drawing Interchange Format)"}});
+  Row(g, 112, {{171, "gbx"}, {230, "GBX (Gerber)"}});
+  Row(g, 124, {{171, "ptk"}, {230, "Perl/Tk"}});
+  Row(g, 136, {{144, "Bitmap formats:"}});
+  Row(g, 148, {{171, "gif"}, {230, "GIF"}});
+  Row(g, 160, {{171, "jpg"}, {230, "JPEG (JFIF)"}});
+  Row(g, 172, {{171, "pcx"}, {230, "PCX"}});
+  const std::vector<TvlGrid> grids = FindTextGrids(g);
+  ASSERT_EQ(grids.size(), 1u);
+  const TvlGrid& t = grids[0];
+  ASSERT_EQ(t.Cols(), 2);
+  const int a = t.CellAt(150, 133), b = t.CellAt(216, 133);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(t.Cells[static_cast<size_t>(a)].Region, t.Cells[static_cast<size_t>(b)].Region);
+}
+
 TEST(FormatterGrid, TextTableTakesTheBoxAndRulesAroundIt) {
   std::vector<TvlGlyphBox> g;
   Row(g, 110, {{80, "Store"}, {180, "Capacity"}});
