@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <optional>
+#include <string>
 
 #include "formatter/vlFormatterLines.h"
 
@@ -573,6 +576,150 @@ std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget, bool* Spe
   return grids;
 }
 
+namespace {
+
+// Old bands (rows or columns) grouped into new ones: the first old band of
+// each new band, and one past the last.
+struct TvlBands {
+  std::vector<int> Start;  // size new + 1
+  int Count() const { return static_cast<int>(Start.size()) - 1; }
+};
+
+// Groups the bands of boundaries B: a band thinner than MaxThin whose
+// Empty(from, to) is true joins the neighbour across the boundary that
+// Drawn(old boundary) counts fewer drawn sides along.
+template <class EmptyFn, class DrawnFn>
+TvlBands GroupBands(const std::vector<double>& B, double MaxThin, EmptyFn Empty, DrawnFn Drawn) {
+  TvlBands g;
+  for (int i = 0; i < static_cast<int>(B.size()); ++i) g.Start.push_back(i);
+  for (bool again = true; again && g.Count() > 1;) {
+    again = false;
+    for (int j = 0; j < g.Count(); ++j) {
+      const int a = g.Start[j], b = g.Start[j + 1];
+      if (B[b] - B[a] >= MaxThin || !Empty(a, b)) continue;
+      // Drop boundary a (join the band before) or b (join the band after).
+      bool dropLeft;
+      if (j == 0)
+        dropLeft = false;
+      else if (j + 1 == g.Count())
+        dropLeft = true;
+      else
+        dropLeft = Drawn(a) < Drawn(b);
+      g.Start.erase(g.Start.begin() + (dropLeft ? j : j + 1));
+      again = true;
+      break;
+    }
+  }
+  return g;
+}
+
+}  // namespace
+
+bool JoinThinBands(TvlGrid& G, const std::vector<uint8_t>& Occupied, double MaxThin) {
+  const int rows = G.Rows(), cols = G.Cols();
+  if (rows < 1 || cols < 1 || Occupied.size() != G.Cells.size()) return false;
+  auto cell = [&](int r, int c) -> const TvlGridCell& { return G.Cells[static_cast<size_t>(r) * cols + c]; };
+  auto occupied = [&](int r, int c) { return Occupied[static_cast<size_t>(r) * cols + c] != 0; };
+  const TvlBands cg = GroupBands(
+      G.Xs, MaxThin,
+      [&](int a, int b) {
+        for (int c = a; c < b; ++c)
+          for (int r = 0; r < rows; ++r)
+            if (occupied(r, c)) return false;
+        return true;
+      },
+      [&](int x) {
+        int n = 0;
+        for (int r = 0; r < rows; ++r)
+          n += (x > 0 && cell(r, x - 1).Sides[2].Drawn) || (x < cols && cell(r, x).Sides[0].Drawn);
+        return n;
+      });
+  const TvlBands rg = GroupBands(
+      G.Ys, MaxThin,
+      [&](int a, int b) {
+        for (int r = a; r < b; ++r)
+          for (int c = 0; c < cols; ++c)
+            if (occupied(r, c)) return false;
+        return true;
+      },
+      [&](int y) {
+        int n = 0;
+        for (int c = 0; c < cols; ++c)
+          n += (y > 0 && cell(y - 1, c).Sides[3].Drawn) || (y < rows && cell(y, c).Sides[1].Drawn);
+        return n;
+      });
+  if (cg.Count() == cols && rg.Count() == rows) return false;
+  const int R = rg.Count(), C = cg.Count();
+  if (R < 1 || C < 1) return false;
+  TvlGrid out;
+  for (int s : cg.Start) out.Xs.push_back(G.Xs[static_cast<size_t>(s)]);
+  for (int s : rg.Start) out.Ys.push_back(G.Ys[static_cast<size_t>(s)]);
+  // The widest old band of each new one stands for it.
+  auto widest = [](const std::vector<double>& B, int a, int b) {
+    int best = a;
+    for (int i = a; i < b; ++i)
+      if (B[static_cast<size_t>(i) + 1] - B[static_cast<size_t>(i)] >
+          B[static_cast<size_t>(best) + 1] - B[static_cast<size_t>(best)])
+        best = i;
+    return best;
+  };
+  out.Cells.resize(static_cast<size_t>(R) * C);
+  std::vector<int> key(out.Cells.size());
+  for (int r = 0; r < R; ++r) {
+    const int r0 = rg.Start[r], r1 = rg.Start[r + 1] - 1, rw = widest(G.Ys, r0, r1 + 1);
+    for (int c = 0; c < C; ++c) {
+      const int c0 = cg.Start[c], c1 = cg.Start[c + 1] - 1, cw = widest(G.Xs, c0, c1 + 1);
+      TvlGridCell& n = out.Cells[static_cast<size_t>(r) * C + c];
+      const TvlGridCell& rep = cell(rw, cw);
+      n.Shaded = rep.Shaded;
+      n.Shade = rep.Shade;
+      n.Sides[0] = cell(rw, c0).Sides[0];
+      n.Sides[1] = cell(r0, cw).Sides[1];
+      n.Sides[2] = cell(rw, c1).Sides[2];
+      n.Sides[3] = cell(r1, cw).Sides[3];
+      key[static_cast<size_t>(r) * C + c] = rep.Region;
+    }
+  }
+  // Blocks: the new cells whose standing cells shared a block, where they
+  // still make a rectangle.
+  std::vector<TvlGridRegion> box(G.Regions.size());
+  std::vector<size_t> count(G.Regions.size(), 0);
+  std::vector<bool> seen(G.Regions.size(), false);
+  for (int r = 0; r < R; ++r)
+    for (int c = 0; c < C; ++c) {
+      const size_t k = static_cast<size_t>(key[static_cast<size_t>(r) * C + c]);
+      TvlGridRegion& b = box[k];
+      if (!seen[k]) b = {r, c, r, c}, seen[k] = true;
+      b.Row0 = std::min(b.Row0, r), b.Col0 = std::min(b.Col0, c);
+      b.Row1 = std::max(b.Row1, r), b.Col1 = std::max(b.Col1, c);
+      ++count[k];
+    }
+  std::vector<int> regionOf(G.Regions.size(), -1);
+  for (int r = 0; r < R; ++r)
+    for (int c = 0; c < C; ++c) {
+      const size_t i = static_cast<size_t>(r) * C + c;
+      const size_t k = static_cast<size_t>(key[i]);
+      const TvlGridRegion& b = box[k];
+      const size_t area = static_cast<size_t>(b.Row1 - b.Row0 + 1) * static_cast<size_t>(b.Col1 - b.Col0 + 1);
+      if (area != count[k]) {
+        out.Cells[i].Region = static_cast<int>(out.Regions.size());
+        out.Regions.push_back({r, c, r, c});
+        continue;
+      }
+      if (regionOf[k] < 0) {
+        regionOf[k] = static_cast<int>(out.Regions.size());
+        out.Regions.push_back(b);
+      }
+      out.Cells[i].Region = regionOf[k];
+    }
+  out.HRules = std::move(G.HRules);
+  out.VRules = std::move(G.VRules);
+  out.Shades = std::move(G.Shades);
+  out.ColumnAlign.clear();
+  G = std::move(out);
+  return true;
+}
+
 }  // namespace vlfmt
 
 // ---------------------------------------------------------------------------
@@ -603,6 +750,8 @@ constexpr size_t kTextGridBudget = 300000;
 struct TWord {
   double Left = 0, Right = 0;
   WideString Text;
+  std::vector<uint32_t> Glyphs;  // its glyph boxes
+  double Em = 0;                 // its largest size
 };
 
 struct TPiece {
@@ -610,6 +759,7 @@ struct TPiece {
   size_t Words = 0;
   WideString Text;
   std::vector<TWord> WordList;
+  double Em = 0;
 };
 
 struct TRow {
@@ -636,6 +786,10 @@ std::vector<TRange> Columns(std::vector<TRange> R) {
 
 bool ListMarker(const WideString& T) {
   if (T.size() == 1) return !IsAlnum(T[0]);
+  // A citation's key: "[12]", "[Cop05]".
+  if (T.size() >= 3 && T.size() <= 12 && T.front() == u'[' && T.back() == u']' &&
+      T.find(u' ') == WideString::npos)
+    return true;
   if (T.size() >= 2 && T.size() <= 4) {
     const WideChar last = T.back();
     if (last != u'.' && last != u')') return false;
@@ -697,6 +851,8 @@ bool TableShapeTest(const std::vector<std::vector<WideString>>& Cells) {
       number = t[k] >= u'0' && t[k] <= u'9';
       v = v * 10 + (t[k] - u'0');
     }
+    // Numbered lines count on from their first number (a transcript's).
+    if (number && expect == 1 && v > 1) expect = v;
     counting = counting && number && v == expect++;
   }
   if (any && (markers || (counting && cols == 2 && lastMedian >= 4))) return false;
@@ -777,34 +933,41 @@ void AdoptRules(TvlGrid& G, const std::vector<TRange>& ColText, const std::vecto
 
 }  // namespace
 
+
 namespace {
+
+// Words From to To (exclusive) as a piece of their own.
+TPiece PieceOf(const std::vector<TWord>& W, size_t From, size_t To) {
+  TPiece q;
+  q.Left = W[From].Left;
+  q.WordList.assign(W.begin() + static_cast<long>(From), W.begin() + static_cast<long>(To));
+  for (const TWord& x : q.WordList) {
+    if (!q.Text.empty()) q.Text.push_back(u' ');
+    q.Text += x.Text;
+    q.Right = std::max(q.Right, x.Right);
+    q.Em = std::max(q.Em, x.Em);
+  }
+  q.Words = q.WordList.size();
+  return q;
+}
 
 // Figures set side by side a digit's width or more apart are entries of
 // columns of their own (a budget's right-aligned amounts): the pieces cut
 // there. A word space inside a figure ("1 540") stays.
-std::vector<TPiece> SplitFigures(std::vector<TPiece> Pieces, double Em) {
+std::vector<TPiece> SplitFigures(std::vector<TPiece> Pieces) {
   std::vector<TPiece> out;
   for (TPiece& p : Pieces) {
     const std::vector<TWord>& w = p.WordList;
     size_t from = 0;
     for (size_t k = 1; k <= w.size(); ++k) {
-      const bool cut = k == w.size() || (w[k].Left - w[k - 1].Right >= Tol().FigureGap * Em &&
+      const bool cut = k == w.size() || (w[k].Left - w[k - 1].Right >= Tol().FigureGap * std::max(w[k].Em, w[k - 1].Em) &&
                                          IsFigure(w[k - 1].Text) && IsFigure(w[k].Text));
       if (!cut) continue;
       if (from == 0 && k == w.size()) {
         out.push_back(std::move(p));
         break;
       }
-      TPiece q;
-      q.Left = w[from].Left;
-      q.WordList.assign(w.begin() + static_cast<long>(from), w.begin() + static_cast<long>(k));
-      for (const TWord& x : q.WordList) {
-        if (!q.Text.empty()) q.Text.push_back(u' ');
-        q.Text += x.Text;
-        q.Right = std::max(q.Right, x.Right);
-      }
-      q.Words = q.WordList.size();
-      out.push_back(std::move(q));
+      out.push_back(PieceOf(w, from, k));
       from = k;
     }
   }
@@ -821,7 +984,15 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
     if (G[a].Baseline != G[b].Baseline) return G[a].Baseline < G[b].Baseline;
     return G[a].Left < G[b].Left;
   });
-  std::vector<TRow> rows;
+  auto emOf = [&](const TvlGlyphBox& g) { return g.Em > 1 ? g.Em : std::max(g.Height, 1.0); };
+  // The glyphs of each baseline, with their ink's extent and horizontal
+  // spans.
+  struct TLine {
+    std::vector<uint32_t> Glyphs;
+    double Baseline = 0, Top = 1e300, Bottom = -1e300;
+    std::vector<TRange> Spans;
+  };
+  std::vector<TLine> lines;
   for (size_t i = 0; i < order.size();) {
     size_t j = i + 1;
     while (j < order.size() && G[order[j]].Baseline - G[order[i]].Baseline <= 1.0) ++j;
@@ -832,10 +1003,81 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
     while (j < order.size() && G[order[j]].Baseline - G[order[i]].Baseline <= 0.45 * em &&
            G[order[j]].Em < 0.8 * em)
       ++j;
-    std::vector<uint32_t> row(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
+    TLine l;
+    l.Glyphs.assign(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
+    l.Baseline = G[order[i]].Baseline;
+    for (uint32_t k : l.Glyphs) {
+      const TvlGlyphBox& g = G[k];
+      if (g.Ch == u' ' || g.Ch == u'\u00A0') continue;
+      l.Top = std::min(l.Top, g.Baseline - kCapHeight * emOf(g));
+      l.Bottom = std::max(l.Bottom, g.Baseline + kDescent * emOf(g));
+      l.Spans.emplace_back(g.Left, g.Right);
+    }
+    l.Spans = Columns(std::move(l.Spans));
+    lines.push_back(std::move(l));
+    i = j;
+  }
+  // A line in a smaller size whose ink lies within the height of the line
+  // next to it, beside its text rather than under or over it, is set on
+  // the same row when the lines around pair up alike, at the same offset
+  // (a table's labels beside larger glyphs, each set on its own baseline):
+  // one row of the table, its baseline the larger text's. A chart's labels
+  // beside a table come at a pitch of their own and meet its rows by chance.
+  auto within = [](const TLine& Small, const TLine& Large) {
+    return Small.Top >= Large.Top - 0.5 && Small.Bottom <= Large.Bottom + 0.5;
+  };
+  auto apart = [](const TLine& A, const TLine& B) {
+    for (const TRange& a : A.Spans)
+      for (const TRange& b : B.Spans)
+        if (a.first < b.second && b.first < a.second) return false;
+    return true;
+  };
+  // Per line, whether it pairs with the next (1 the smaller above, 2
+  // below) and how far apart their baselines are.
+  std::vector<uint8_t> pairs(lines.size(), 0);
+  std::vector<double> offset(lines.size(), 0);
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    const TLine &a = lines[k], &b = lines[k + 1];
+    if (a.Spans.empty() || b.Spans.empty() || !apart(a, b)) continue;
+    pairs[k] = within(a, b) ? 1 : within(b, a) ? 2 : 0;
+    offset[k] = b.Baseline - a.Baseline;
+  }
+  auto alike = [&](size_t k, size_t j) {
+    return pairs[j] == pairs[k] && std::fabs(offset[j] - offset[k]) <= 0.5;
+  };
+  std::vector<TLine> joined;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (pairs[k]) {
+      // The nearest pairs before and after it.
+      size_t before = k, after = k;
+      for (size_t j = k; j-- > 0;)
+        if (pairs[j]) {
+          before = j;
+          break;
+        }
+      for (size_t j = k + 2; j + 1 < lines.size(); ++j)
+        if (pairs[j]) {
+          after = j;
+          break;
+        }
+      if ((before != k && alike(k, before)) || (after != k && alike(k, after))) {
+        TLine& a = lines[k];
+        const TLine& b = lines[k + 1];
+        if (pairs[k] == 1) a.Baseline = b.Baseline;
+        a.Glyphs.insert(a.Glyphs.end(), b.Glyphs.begin(), b.Glyphs.end());
+        joined.push_back(std::move(a));
+        ++k;
+        continue;
+      }
+    }
+    joined.push_back(std::move(lines[k]));
+  }
+  std::vector<TRow> rows;
+  for (TLine& line : joined) {
+    std::vector<uint32_t>& row = line.Glyphs;
     std::sort(row.begin(), row.end(), [&](uint32_t a, uint32_t b) { return G[a].Left < G[b].Left; });
     TRow r;
-    r.Baseline = G[row.front()].Baseline;
+    r.Baseline = line.Baseline;
     r.Top = 1e300;
     r.Bottom = -1e300;
     const TvlGlyphBox* prev = nullptr;
@@ -846,7 +1088,7 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
         space = true;
         continue;
       }
-      const double em = g.Em > 1 ? g.Em : std::max(g.Height, 1.0);
+      const double em = emOf(g);
       r.Em = std::max(r.Em, em);
       // The ink: capitals reach about three quarters of the size above the
       // baseline, descenders a fifth below it.
@@ -855,25 +1097,27 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
       ++r.Chars;
       const double gap = prev ? g.Left - prev->Right : 0;
       if (!prev || gap >= Tol().TextPieceGap * std::max(em, prev->Em > 1 ? prev->Em : em)) {
-        r.Pieces.push_back({g.Left, g.Right, 1, {}, {{g.Left, g.Right, {}}}});
+        r.Pieces.push_back({g.Left, g.Right, 1, {}, {{g.Left, g.Right, {}, {}, em}}, em});
       } else if (space || gap > 0.2 * em) {
         ++r.Pieces.back().Words;
         r.Pieces.back().Text.push_back(u' ');
-        r.Pieces.back().WordList.push_back({g.Left, g.Right, {}});
+        r.Pieces.back().WordList.push_back({g.Left, g.Right, {}, {}, em});
       }
       TPiece& p = r.Pieces.back();
       p.Text.push_back(g.Ch);
       p.Right = std::max(p.Right, g.Right);
+      p.Em = std::max(p.Em, em);
       p.WordList.back().Text.push_back(g.Ch);
       p.WordList.back().Right = std::max(p.WordList.back().Right, g.Right);
+      p.WordList.back().Em = std::max(p.WordList.back().Em, em);
+      p.WordList.back().Glyphs.push_back(k);
       prev = &g;
       space = false;
     }
     if (!r.Pieces.empty()) {
-      r.Pieces = SplitFigures(std::move(r.Pieces), r.Em);
+      r.Pieces = SplitFigures(std::move(r.Pieces));
       rows.push_back(std::move(r));
     }
-    i = j;
   }
 
   return rows;
@@ -883,132 +1127,679 @@ std::vector<TRow> TextRows(const std::vector<TvlGlyphBox>& G, const TvlInkParams
 // table.
 bool MinorRow(const TRow& r) { return r.Chars <= 2 && r.Pieces.size() == 1; }
 
+std::vector<TRange> WithPieces(std::vector<TRange> Ranges, const TRow& Row) {
+  for (const TPiece& p : Row.Pieces) Ranges.emplace_back(p.Left, p.Right);
+  return Columns(std::move(Ranges));
+}
+
+// Whether each piece of the row falls in one of the columns and in no gap.
+bool FitsColumns(const std::vector<TRange>& Ranges, const TRow& Row) {
+  for (const TPiece& p : Row.Pieces) {
+    size_t n = 0;
+    for (const TRange& r : Ranges) n += p.Left < r.second + Tol().MinGutter && p.Right > r.first - Tol().MinGutter;
+    if (n != 1) return false;
+  }
+  return true;
+}
+
 // The rows of a table that starts at row S: Members, whether each continues
-// the row above it, and the columns their pieces make. Work counts the
-// pieces looked at.
+// the row above it or is a row of one entry that heads the rows below, and
+// the columns the other rows' pieces make.
 struct TvlTextTable {
   std::vector<size_t> Members;
   std::vector<bool> Continuation;
+  std::vector<bool> Heading;
   std::vector<TRange> Ranges;
 };
+
+// Whether row R, a row of one piece under Last in a table whose columns
+// are Ranges, is a row of its own (a group's heading, a row with a single
+// entry) rather than a cell's text running on: a short entry that reaches
+// across a gutter, stands apart from the row above or starts left of the
+// first entry above it; rows of the table, their entries in its columns,
+// follow it (a caption over a drawing set in type heads no rows).
+bool HeadingRow(const std::vector<TRow>& Rows, size_t R, const TRow& Last, const std::vector<TRange>& Ranges,
+                bool Close, bool Across) {
+  const TRow& row = Rows[R];
+  const TPiece& p = row.Pieces.front();
+  if (p.Words > Tol().HeadingWords || Ranges.size() < 2) return false;
+  const bool outdented = p.Left <= Ranges.front().second && p.Left < Last.Pieces.front().Left - Tol().FlushEdge;
+  if (Close && !Across && !outdented) return false;
+  size_t prev = R, singles = 0;
+  for (size_t k = R + 1; k < Rows.size(); ++k) {
+    const TRow& n = Rows[k];
+    if (MinorRow(n)) continue;
+    if (n.Baseline - Rows[prev].Baseline > Tol().MaxRowPitch * std::max(n.Em, Rows[prev].Em)) return false;
+    if (n.Pieces.size() >= 2) return FitsColumns(Ranges, n);
+    if (++singles > 1) return false;
+    prev = k;
+  }
+  return false;
+}
+
+// How many pieces each of New holds, where Old (holding OldN) and the
+// pieces of Row were joined into New.
+std::vector<size_t> CountIn(const std::vector<TRange>& New, const std::vector<TRange>& Old,
+                            const std::vector<size_t>& OldN, const TRow& Row) {
+  std::vector<size_t> n(New.size(), 0);
+  auto at = [&](double L) {
+    size_t c = 0;
+    while (c + 1 < New.size() && L > New[c].second) ++c;
+    return c;
+  };
+  for (size_t i = 0; i < Old.size(); ++i) n[at(Old[i].first)] += OldN[i];
+  for (const TPiece& p : Row.Pieces) ++n[at(p.Left)];
+  return n;
+}
+
 TvlTextTable GrowTable(const std::vector<TRow>& rows, size_t s, size_t& work) {
   auto minor = MinorRow;
   // Grow: each row with two or more pieces keeps two columns apart; a row
   // of one piece inside one column continues the row above it.
   // The columns so far are kept joined: joining more pieces to them gives
   // the columns of all the pieces.
-  std::vector<size_t> members{s};
-  std::vector<bool> continuation{false};
-  std::vector<TRange> ranges;
-  for (const TPiece& p : rows[s].Pieces) ranges.emplace_back(p.Left, p.Right);
-  ranges = Columns(std::move(ranges));
-  std::vector<TRange> beforeContinuation;
-  for (size_t r = s + 1; r < rows.size() && members.size() < static_cast<size_t>(kMaxGridRows); ++r) {
+  TvlTextTable t;
+  std::vector<TRange> ranges = WithPieces({}, rows[s]);
+  std::vector<size_t> counts = CountIn(ranges, {}, {}, rows[s]);
+  t.Members.push_back(s);
+  t.Continuation.push_back(false);
+  t.Heading.push_back(false);
+  // The columns after each member, for going back to them.
+  std::vector<std::vector<TRange>> after{ranges};
+  size_t multi = 1;
+  // The table's size: the size most of the first row's pieces have.
+  double em0 = rows[s].Em;
+  {
+    size_t best = 0;
+    for (const TPiece& p : rows[s].Pieces) {
+      size_t n = 0;
+      for (const TPiece& q : rows[s].Pieces) n += std::fabs(q.Em - p.Em) < 0.5;
+      if (n > best) best = n, em0 = p.Em;
+    }
+  }
+  for (size_t r = s + 1; r < rows.size() && t.Members.size() < static_cast<size_t>(kMaxGridRows); ++r) {
     const TRow& row = rows[r];
     work += row.Pieces.size() + 1;
     if (minor(row)) continue;
-    const TRow& last = rows[members.back()];
-    if (row.Baseline - last.Baseline > Tol().MaxRowPitch * std::max(row.Em, last.Em)) break;
-    std::vector<TRange> more = ranges;
-    for (const TPiece& p : row.Pieces) more.emplace_back(p.Left, p.Right);
-    more = Columns(std::move(more));
+    // Text in a size of its own (a chart's labels, a note) is no row of
+    // the table; a table's rows keep one size.
+    bool sized = false;
+    for (const TPiece& p : row.Pieces)
+      sized = sized || (p.Em >= Tol().SameSize * em0 && em0 >= Tol().SameSize * p.Em);
+    if (!sized) continue;
+    const TRow& last = rows[t.Members.back()];
+    const double em = std::max(row.Em, last.Em);
+    const double pitch = row.Baseline - last.Baseline;
+    // Text beside the table on its right (a chart's labels, a note in the
+    // margin): a row whose pieces all stand right of the columns that a
+    // quarter of the rows fill is no row of the table.
+    double right = -1e300;
+    for (size_t c = 0; c < ranges.size(); ++c)
+      if (4 * counts[c] >= multi) right = std::max(right, ranges[c].second);
+    if (row.Pieces.front().Left > right + Tol().MinGutter) continue;
+    std::vector<TRange> more = WithPieces(ranges, row);
+    // Groups of rows set apart still belong to a table of three columns or
+    // more when their entries fall in its columns.
+    if (pitch > Tol().MaxRowPitch * em &&
+        !(pitch <= Tol().FarRowPitch * em && multi >= 3 && ranges.size() >= 3 && row.Pieces.size() >= 2 &&
+          !t.Continuation.back() && !t.Heading.back() && FitsColumns(ranges, row)))
+      break;
     // Cells wrapping onto a line of their own: set at the line pitch under
     // the row above, no new column, nothing in the first column (where a
     // row names itself) and no figures (amounts do not wrap).
-    const bool close = row.Baseline - last.Baseline <= Tol().WrapLinePitch * std::max(row.Em, last.Em);
+    const bool close = pitch <= Tol().WrapLinePitch * em;
     bool wraps = close && more.size() == ranges.size() && row.Pieces.front().Left > ranges.front().second;
     for (const TPiece& p : row.Pieces) wraps = wraps && !IsFigure(p.Text);
+    if (row.Pieces.size() == 1 && !wraps &&
+        HeadingRow(rows, r, last, ranges, close, more.size() < ranges.size())) {
+      t.Members.push_back(r);
+      t.Continuation.push_back(false);
+      t.Heading.push_back(true);
+      after.push_back(ranges);
+      continue;
+    }
     bool cont = row.Pieces.size() < 2 || wraps;
     if (!cont) {
       if (more.size() < 2) break;
-    } else if ((continuation.back() && !close) || more.size() < ranges.size()) {
+    } else if ((t.Continuation.back() && !close) || more.size() < ranges.size()) {
       break;
     }
-    if (cont && !continuation.back()) beforeContinuation = ranges;
-    members.push_back(r);
-    continuation.push_back(cont);
+    t.Members.push_back(r);
+    t.Continuation.push_back(cont);
+    t.Heading.push_back(false);
+    multi += !cont;
+    counts = CountIn(more, ranges, counts, row);
     ranges = std::move(more);
+    after.push_back(ranges);
   }
-  // Rows of one piece at the end continue no row: they are left out, and
-  // the columns go back to what they were before them.
-  if (continuation.back()) {
-    while (continuation.back()) {
-      members.pop_back();
-      continuation.pop_back();
-    }
-    ranges = std::move(beforeContinuation);
+  // Rows of one piece at the end continue no row and head none: they are
+  // left out, and the columns go back to what they were before them.
+  while (t.Continuation.back() || t.Heading.back()) {
+    t.Members.pop_back();
+    t.Continuation.pop_back();
+    t.Heading.pop_back();
+    after.pop_back();
   }
-  return {std::move(members), std::move(continuation), std::move(ranges)};
+  t.Ranges = std::move(after.back());
+  return t;
 }
 
-// Per row group (a row and the rows that continue it) and column, the
-// pieces' text and extent.
+// An entry of a table: a piece of one of its rows (or a part of one) and
+// the columns it stands in.
+struct TEntry {
+  size_t Row = 0;    // index into the page's rows
+  size_t Group = 0;  // the row group (a row and the rows continuing it)
+  TPiece Piece;
+  bool Figure = false;
+  int C0 = 0, C1 = 0;
+  bool Dropped = false;
+};
+
+TRange RangeOf(const std::vector<TEntry>& E, const std::vector<size_t>& In) {
+  TRange r{1e300, -1e300};
+  for (size_t i : In) r.first = std::min(r.first, E[i].Piece.Left), r.second = std::max(r.second, E[i].Piece.Right);
+  return r;
+}
+
+// The columns inside one range of a table's entries, in order into Out.
+// Where a gutter runs through all the range's rows but a few whose entries
+// reach across it (a heading over several columns, a group's title, a
+// caption, a figure wider than the others), the range is two columns when
+// the rows on both sides of it agree: GutterRows rows or more have entries
+// on both sides, three times as many as reach across, and one side holds
+// figures (both sides, where the gutter is narrower than MinGutter, a digit
+// or two wide); and no text reaching across shares its row with another
+// entry, which would leave it no cell to span.
+void SplitColumn(const std::vector<TEntry>& E, const std::vector<size_t>& In, size_t RowCount, double Em,
+                 std::vector<TRange>& Out, size_t& Work, int Depth) {
+  if (In.empty()) return;
+  const size_t need = Tol().GutterRows;
+  if (In.size() < 2 * need || Depth > kMaxGridCols) {
+    Out.push_back(RangeOf(E, In));
+    return;
+  }
+  const double W = std::min(Tol().MinGutter, Tol().FigureGap * Em);
+  // Window starts x for which [x, x + W] meets few entries.
+  std::vector<std::pair<double, int>> ev;
+  for (size_t i : In) {
+    ev.emplace_back(E[i].Piece.Left - W, 1);
+    ev.emplace_back(E[i].Piece.Right, -1);
+  }
+  std::sort(ev.begin(), ev.end());
+  Work += ev.size();
+  struct TCand {
+    double X;
+    int K;
+  };
+  std::vector<TCand> cands;
+  int k = 0;
+  for (size_t j = 0; j < ev.size(); ++j) {
+    k += ev[j].second;
+    if (j + 1 < ev.size() && ev[j + 1].first > ev[j].first + 1e-6 && 3 * static_cast<size_t>(k) <= In.size())
+      cands.push_back({(ev[j].first + ev[j + 1].first) / 2, k});
+  }
+  std::stable_sort(cands.begin(), cands.end(), [](const TCand& a, const TCand& b) { return a.K < b.K; });
+  std::vector<uint8_t> side(RowCount, 0);
+  std::vector<double> nearL(RowCount), nearR(RowCount);
+  std::vector<uint8_t> figL(RowCount), figR(RowCount);
+  std::vector<size_t> crossing;  // the rows of text reaching across
+  double bestX = 0;
+  size_t bestCross = 0, bestBoth = 0, tried = 0;
+  bool found = false;
+  for (const TCand& c : cands) {
+    if (found && static_cast<size_t>(c.K) > bestCross) break;
+    if (++tried > 16) break;
+    std::fill(side.begin(), side.end(), 0);
+    crossing.clear();
+    size_t cross = 0, nl = 0, nr = 0;
+    double maxL = -1e300, minR = 1e300;
+    for (size_t i : In) {
+      const TEntry& e = E[i];
+      const size_t row = e.Group;
+      if (e.Piece.Right <= c.X) {
+        if (!(side[row] & 1) || e.Piece.Right > nearL[row]) nearL[row] = e.Piece.Right, figL[row] = e.Figure;
+        side[row] |= 1;
+        maxL = std::max(maxL, e.Piece.Right);
+        ++nl;
+      } else if (e.Piece.Left >= c.X + W) {
+        if (!(side[row] & 2) || e.Piece.Left < nearR[row]) nearR[row] = e.Piece.Left, figR[row] = e.Figure;
+        side[row] |= 2;
+        minR = std::min(minR, e.Piece.Left);
+        ++nr;
+      } else {
+        ++cross;
+        if (!e.Figure) crossing.push_back(row);
+      }
+    }
+    Work += In.size();
+    if (nl == 0 || nr == 0) continue;
+    // Text reaching across the gutter in a row with another entry beside it
+    // (a title before its leader dots and page number) could neither span
+    // both columns nor keep to one: no gutter of the table.
+    bool blocked = false;
+    for (size_t row : crossing) blocked = blocked || side[row] != 0;
+    if (blocked) continue;
+    size_t both = 0, rowsL = 0, rowsR = 0, figsL = 0, figsR = 0;
+    for (size_t r = 0; r < RowCount; ++r) {
+      both += side[r] == 3;
+      if (side[r] & 1) ++rowsL, figsL += figL[r];
+      if (side[r] & 2) ++rowsR, figsR += figR[r];
+    }
+    const double free = minR - maxL;
+    if (cross > 0 || free < Tol().MinGutter) {
+      if (both < need || 3 * cross > both) continue;
+      const bool numL = 10 * figsL >= 6 * rowsL, numR = 10 * figsR >= 6 * rowsR;
+      if (!(numL || numR) || (free < Tol().MinGutter && !(numL && numR))) continue;
+    }
+    if (!found || cross < bestCross || both > bestBoth) {
+      found = true;
+      bestX = c.X;
+      bestCross = cross;
+      bestBoth = both;
+    }
+  }
+  if (!found) {
+    Out.push_back(RangeOf(E, In));
+    return;
+  }
+  std::vector<size_t> left, right;
+  for (size_t i : In) {
+    if (E[i].Piece.Right <= bestX)
+      left.push_back(i);
+    else if (E[i].Piece.Left >= bestX + W)
+      right.push_back(i);
+  }
+  SplitColumn(E, left, RowCount, Em, Out, Work, Depth + 1);
+  SplitColumn(E, right, RowCount, Em, Out, Work, Depth + 1);
+}
+
+// The entry's words from From to To (exclusive) as a piece of its own.
+TPiece PartOf(const TPiece& P, size_t From, size_t To) { return PieceOf(P.WordList, From, To); }
+
+// Places the entries in the columns: each in the columns it overlaps. An
+// entry reaching across a gutter is cut there when figures stand on both
+// sides of a word space inside the gutter; a figure flush with the right
+// edge of a column of figures belongs to that column; any other stands in
+// all the columns it reaches (a cell spanning them).
+void PlaceEntries(std::vector<TEntry>& E, const std::vector<TRange>& R) {
+  const int C = static_cast<int>(R.size());
+  std::vector<TEntry> more;
+  for (TEntry& e : E) {
+    const TPiece& p = e.Piece;
+    int c0 = -1, c1 = -1;
+    for (int c = 0; c < C; ++c)
+      if (p.Left < R[c].second - 0.5 && p.Right > R[c].first + 0.5) {
+        if (c0 < 0) c0 = c;
+        c1 = c;
+      }
+    if (c0 < 0) {
+      // In a gutter: the nearest column.
+      const double mid = (p.Left + p.Right) / 2;
+      double best = 1e300;
+      for (int c = 0; c < C; ++c) {
+        const double d = mid < R[c].first ? R[c].first - mid : mid > R[c].second ? mid - R[c].second : 0;
+        if (d < best) best = d, c0 = c1 = c;
+      }
+    }
+    e.C0 = c0, e.C1 = c1;
+    if (c0 == c1) continue;
+    // Figures side by side: cut at the word spaces in the gutters.
+    const std::vector<TWord>& w = p.WordList;
+    std::vector<size_t> cuts;
+    for (int c = c0; c < c1; ++c) {
+      size_t at = 0;
+      for (size_t k = 1; k < w.size() && !at; ++k)
+        if (w[k - 1].Right <= R[c + 1].first + 0.5 && w[k].Left >= R[c].second - 0.5 && IsFigure(w[k - 1].Text) &&
+            IsFigure(w[k].Text) && (cuts.empty() || k > cuts.back()))
+          at = k;
+      if (!at) break;
+      cuts.push_back(at);
+    }
+    if (cuts.size() == static_cast<size_t>(c1 - c0)) {
+      cuts.push_back(w.size());
+      size_t from = 0;
+      for (size_t k = 0; k < cuts.size(); ++k) {
+        TEntry part = e;
+        part.Piece = PartOf(p, from, cuts[k]);
+        part.Figure = IsFigure(part.Piece.Text);
+        part.C0 = part.C1 = c0 + static_cast<int>(k);
+        more.push_back(std::move(part));
+        from = cuts[k];
+      }
+      e.Dropped = true;
+      continue;
+    }
+    if (e.Figure && std::fabs(p.Right - R[c1].second) <= Tol().FlushEdge) e.C0 = c1;
+  }
+  for (TEntry& m : more) E.push_back(std::move(m));
+  E.erase(std::remove_if(E.begin(), E.end(), [](const TEntry& e) { return e.Dropped; }), E.end());
+}
+
+// Per row group and column, the entries' text and extent; Span is the last
+// column a cell spans (its own when it spans none).
 struct TCell {
   double Left = 1e300, Right = -1e300;
   size_t Words = 0;
   WideString Text;
   bool Used = false;
+  int Span = -1;
 };
-std::vector<std::vector<TCell>> TextCells(const std::vector<TRow>& rows, const TvlTextTable& T) {
-  const std::vector<size_t>& members = T.Members;
-  const std::vector<bool>& continuation = T.Continuation;
-  const std::vector<TRange>& colRanges = T.Ranges;
-  const size_t C = colRanges.size();
-  std::vector<std::vector<TCell>> cells;
-  for (size_t m = 0; m < members.size(); ++m) {
-    if (!continuation[m]) cells.emplace_back(C);
-    for (const TPiece& p : rows[members[m]].Pieces) {
-      size_t c = 0;
-      while (c + 1 < C && p.Left > colRanges[c].second) ++c;
-      TCell& cell = cells.back()[c];
-      cell.Left = std::min(cell.Left, p.Left);
-      cell.Right = std::max(cell.Right, p.Right);
-      cell.Words += p.Words;
-      if (!cell.Text.empty()) cell.Text.push_back(u' ');
-      cell.Text += p.Text;
-      cell.Used = true;
+
+// The table's shape once its entries are placed: its members grouped into
+// rows (a row and the rows continuing it), the columns, and the cells.
+struct TvlTextLayout {
+  std::vector<size_t> Members;
+  std::vector<bool> Continuation;
+  std::vector<TRange> Ranges;
+  std::vector<TEntry> Entries;
+  std::vector<std::vector<TCell>> Cells;
+  size_t Rows = 0;  // rows of entries (groups)
+};
+
+// Groups Members into rows, leaving out members without entries, a title
+// or a caption at the table's top or foot and text under it whose entries
+// reach across its columns, and fills the cells.
+void Regroup(TvlTextLayout& L) {
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    std::vector<size_t> count(L.Members.size(), 0);
+    auto memberOf = [&](size_t Row) {
+      return static_cast<size_t>(std::lower_bound(L.Members.begin(), L.Members.end(), Row) - L.Members.begin());
+    };
+    for (const TEntry& e : L.Entries) {
+      const size_t m = memberOf(e.Row);
+      if (m < L.Members.size() && L.Members[m] == e.Row) ++count[m];
+    }
+    std::vector<size_t> members;
+    std::vector<bool> cont;
+    for (size_t m = 0; m < L.Members.size(); ++m) {
+      if (!count[m]) continue;
+      // A row whose group lost its first row begins a group of its own.
+      cont.push_back(L.Continuation[m] && !members.empty());
+      members.push_back(L.Members[m]);
+    }
+    L.Members = std::move(members);
+    L.Continuation = std::move(cont);
+    if (L.Members.empty()) break;
+    std::vector<size_t> group(L.Members.size());
+    size_t g = 0;
+    for (size_t m = 0; m < L.Members.size(); ++m) group[m] = g += m > 0 && !L.Continuation[m];
+    L.Rows = g + 1;
+    for (TEntry& e : L.Entries) e.Group = group[memberOf(e.Row)];
+    // A title or a caption at either end: a row of one entry spanning
+    // columns from the first; at the foot, text under the table: a row
+    // whose entries mostly reach across columns.
+    for (size_t end : {size_t(0), L.Rows - 1}) {
+      size_t n = 0, across = 0;
+      bool title = false;
+      for (const TEntry& e : L.Entries)
+        if (e.Group == end) ++n, across += e.C1 > e.C0, title = title || (e.C0 == 0 && e.C1 > e.C0);
+      if (L.Rows > 1 && ((n == 1 && title) || (end > 0 && 2 * across >= n) ||
+                         (end == 0 && title && (n <= 2 || 2 * n <= L.Ranges.size())))) {
+        L.Entries.erase(std::remove_if(L.Entries.begin(), L.Entries.end(),
+                                       [&](const TEntry& e) { return e.Group == end; }),
+                        L.Entries.end());
+        trimmed = true;
+        break;
+      }
     }
   }
-  return cells;
+  const size_t C = L.Ranges.size();
+  L.Cells.assign(L.Rows, std::vector<TCell>(C));
+  std::stable_sort(L.Entries.begin(), L.Entries.end(), [](const TEntry& a, const TEntry& b) {
+    if (a.Group != b.Group) return a.Group < b.Group;
+    return a.Row < b.Row;
+  });
+  for (const TEntry& e : L.Entries) {
+    TCell& cell = L.Cells[e.Group][static_cast<size_t>(e.C0)];
+    cell.Left = std::min(cell.Left, e.Piece.Left);
+    cell.Right = std::max(cell.Right, e.Piece.Right);
+    cell.Words += e.Piece.Words;
+    if (!cell.Text.empty()) cell.Text.push_back(u' ');
+    cell.Text += e.Piece.Text;
+    cell.Used = true;
+  }
+  // Spans, where the cells they cover hold nothing else.
+  std::vector<std::vector<bool>> covered(L.Rows, std::vector<bool>(C, false));
+  for (const TEntry& e : L.Entries) {
+    if (e.C1 <= e.C0) continue;
+    bool free = L.Cells[e.Group][static_cast<size_t>(e.C0)].Span < 0 && !covered[e.Group][static_cast<size_t>(e.C0)];
+    for (int c = e.C0 + 1; c <= e.C1 && free; ++c)
+      free = !L.Cells[e.Group][static_cast<size_t>(c)].Used && !covered[e.Group][static_cast<size_t>(c)];
+    if (!free) continue;
+    L.Cells[e.Group][static_cast<size_t>(e.C0)].Span = e.C1;
+    for (int c = e.C0 + 1; c <= e.C1; ++c) covered[e.Group][static_cast<size_t>(c)] = true;
+  }
 }
 
-// Entries of a column line up at one of their edges or their middle: the
-// alignment of each column (0 left, 1 right, 2 centre); false when a
-// column's entries do not line up.
+// Columns at the table's right, beyond a gutter of two ems or more, with
+// entries in few of its rows and none in its first rows, are text beside
+// the table (a chart's labels): their entries are left out.
+// So are columns there whose entries stand mostly on lines of their own
+// between the table's rows rather than on the rows' lines, or are all set
+// smaller than the table's text.
+bool DropStrayColumns(TvlTextLayout& L, double Em) {
+  const size_t C = L.Ranges.size();
+  size_t groups = 0;
+  for (const TEntry& e : L.Entries) groups = std::max(groups, e.Group + 1);
+  // The first member of each group: the row's own line.
+  std::vector<size_t> lead(groups, SIZE_MAX);
+  for (const TEntry& e : L.Entries) lead[e.Group] = std::min(lead[e.Group], e.Row);
+  for (size_t k = 2; k < C; ++k) {
+    if (L.Ranges[k].first - L.Ranges[k - 1].second < 2 * Em) continue;
+    std::vector<uint8_t> rows(groups, 0);  // 1 an entry on the row's line, 2 only between
+    bool apart = true;
+    for (const TEntry& e : L.Entries) {
+      if (e.C1 < static_cast<int>(k)) continue;
+      if (e.C0 < static_cast<int>(k)) apart = false;
+      rows[e.Group] = e.Row == lead[e.Group] ? 1 : rows[e.Group] == 1 ? 1 : 2;
+    }
+    if (!apart) continue;
+    // Entries in a smaller size than the table's (a chart's axis labels).
+    bool small = true;
+    for (const TEntry& e : L.Entries)
+      if (e.C0 >= static_cast<int>(k)) small = small && e.Piece.Em < Tol().SameSize * Em;
+    size_t on = 0, between = 0, early = 0;
+    for (size_t g = 0; g < groups; ++g) on += rows[g] == 1, between += rows[g] == 2, early += g < 2 && rows[g];
+    const bool sparse = early == 0 && 6 * (on + between) <= groups;
+    const bool offset = between >= 3 && between > on;
+    if (!sparse && !offset && !small) continue;
+    L.Entries.erase(std::remove_if(L.Entries.begin(), L.Entries.end(),
+                                   [&](const TEntry& e) { return e.C0 >= static_cast<int>(k); }),
+                    L.Entries.end());
+    L.Ranges.resize(k);
+    return true;
+  }
+  return false;
+}
+
+// The value most of Edges lie within Tol above.
+double ModeOf(std::vector<double> Edges, double Tol) {
+  std::sort(Edges.begin(), Edges.end());
+  size_t best = 0;
+  double at = Edges.empty() ? 0 : Edges.front();
+  for (size_t i = 0, j = 0; i < Edges.size(); ++i) {
+    while (Edges[i] - Edges[j] > Tol) ++j;
+    if (i - j + 1 > best) best = i - j + 1, at = Edges[j];
+  }
+  return at;
+}
+
+// Columns set as prose: most entries are lines of three words or more flush
+// with both the column's common left and right edges (justified), or lines
+// of four words or more of which many go on with a sentence (they begin in
+// lower case).
+size_t ProseColumns(const TvlTextLayout& L) {
+  size_t prose = 0;
+  for (size_t c = 0; c < L.Ranges.size(); ++c) {
+    std::vector<double> lefts, rights;
+    std::vector<size_t> words;
+    size_t lower = 0;
+    for (const TEntry& e : L.Entries)
+      if (e.C0 == static_cast<int>(c) && e.C1 == e.C0) {
+        lefts.push_back(e.Piece.Left), rights.push_back(e.Piece.Right), words.push_back(e.Piece.Words);
+        const WideChar first = e.Piece.Text.empty() ? 0 : e.Piece.Text.front();
+        lower += first >= u'a' && first <= u'z';
+      }
+    if (lefts.size() < 3) continue;
+    const double l = ModeOf(lefts, 2), r = ModeOf(rights, 3);
+    size_t lines = 0;
+    for (size_t i = 0; i < lefts.size(); ++i)
+      lines += words[i] >= 3 && lefts[i] >= l && lefts[i] <= l + 2 && rights[i] >= r && rights[i] <= r + 3;
+    std::vector<size_t> sorted = words;
+    std::sort(sorted.begin(), sorted.end());
+    const bool running = sorted[sorted.size() / 2] >= 4 && 10 * lower >= 4 * lefts.size();
+    prose += 2 * lines >= lefts.size() || running;
+  }
+  return prose;
+}
+
+// The layout of the table that GrowTable found: its columns, where each
+// entry stands, and its cells.
+TvlTextLayout LayOut(const std::vector<TRow>& Rows, const TvlTextTable& T, size_t& Work) {
+  TvlTextLayout L;
+  L.Members = T.Members;
+  L.Continuation = T.Continuation;
+  std::vector<double> ems;
+  size_t group = 0;
+  for (size_t m = 0; m < T.Members.size(); ++m) {
+    const TRow& row = Rows[T.Members[m]];
+    group += m > 0 && !T.Continuation[m];
+    for (const TPiece& p : row.Pieces) {
+      ems.push_back(p.Em);
+      TEntry e;
+      e.Row = T.Members[m];
+      e.Group = group;
+      e.Piece = p;
+      e.Figure = IsFigure(p.Text);
+      // A heading's entry made no column: it is placed among them.
+      e.C0 = T.Heading[m] ? -1 : 0;
+      L.Entries.push_back(std::move(e));
+    }
+  }
+  std::sort(ems.begin(), ems.end());
+  const double em = ems[ems.size() / 2];
+  // Each range of the rows' pieces, split where rows agree on a gutter that
+  // a few entries reach across.
+  for (const TRange& range : T.Ranges) {
+    std::vector<size_t> in;
+    for (size_t i = 0; i < L.Entries.size(); ++i) {
+      const TPiece& p = L.Entries[i].Piece;
+      if (L.Entries[i].C0 >= 0 && p.Left >= range.first - 0.01 && p.Right <= range.second + 0.01) in.push_back(i);
+    }
+    SplitColumn(L.Entries, in, group + 1, em, L.Ranges, Work, 0);
+  }
+  PlaceEntries(L.Entries, L.Ranges);
+  // The outer columns reach as far as the entries in them.
+  for (const TEntry& e : L.Entries) {
+    if (e.C0 == 0) L.Ranges.front().first = std::min(L.Ranges.front().first, e.Piece.Left);
+    if (e.C1 + 1 == static_cast<int>(L.Ranges.size()))
+      L.Ranges.back().second = std::max(L.Ranges.back().second, e.Piece.Right);
+  }
+  // A column of prose beside the table (a page of two columns) stays a
+  // column of it: taken out, its lines would go below the table and out of
+  // their place on the page.
+  DropStrayColumns(L, em);
+  Regroup(L);
+  return L;
+}
+
+// Text of strokes alone, some of them upright or slanting: a picture's
+// lines set in type. Dashes alone are a table's empty entries.
+bool Strokes(const WideString& Text) {
+  bool upright = false;
+  for (WideChar c : Text) {
+    if (c == u'|' || c == u'+' || c == u'/' || c == u'\\') {
+      upright = true;
+      continue;
+    }
+    if (c != u'-' && c != u'_' && c != u' ') return false;
+  }
+  return upright;
+}
+
+// The most entries whose edge (among Edges) lies within Tol of one value.
+size_t MostAlike(std::vector<double> Edges, double Tol) {
+  std::sort(Edges.begin(), Edges.end());
+  size_t best = 0;
+  for (size_t i = 0, j = 0; i < Edges.size(); ++i) {
+    while (Edges[i] - Edges[j] > Tol) ++j;
+    best = std::max(best, i - j + 1);
+  }
+  return best;
+}
+
+// How many entries (in column order) share their left or right edge or
+// their middle, within Tol, with the entry above or below them.
+size_t SharedWithNeighbour(const std::vector<double>& Lefts, const std::vector<double>& Rights, double Tol) {
+  auto alike = [&](size_t a, size_t b) {
+    return std::fabs(Lefts[a] - Lefts[b]) <= Tol || std::fabs(Rights[a] - Rights[b]) <= Tol ||
+           std::fabs(Lefts[a] + Rights[a] - Lefts[b] - Rights[b]) <= 2 * Tol;
+  };
+  size_t n = 0;
+  for (size_t i = 0; i < Lefts.size(); ++i) n += (i > 0 && alike(i, i - 1)) || (i + 1 < Lefts.size() && alike(i, i + 1));
+  return n;
+}
+
+// Entries of a column line up at one of their edges or their middle (most
+// of them: a group's heading set out to the left, a total set apart may
+// stand elsewhere): the alignment of each column (0 left, 1 right, 2
+// centre); false when a column's entries do not line up. Cells spanning
+// columns do not count.
 bool AlignColumns(const std::vector<std::vector<TCell>>& cells, size_t C, std::vector<uint8_t>& align) {
   bool ok = true;
   align.assign(C, 0);
+  auto counts = [&](const TCell& x, size_t c) { return x.Used && x.Span <= static_cast<int>(c); };
   for (size_t c = 0; ok && c < C; ++c) {
-    double lLo = 1e300, rHi = -1e300;
-    std::vector<double> centres;
+    std::vector<double> lefts, rights, centres;
     for (const auto& row : cells)
-      if (row[c].Used) {
-        lLo = std::min(lLo, row[c].Left);
-        rHi = std::max(rHi, row[c].Right);
+      if (counts(row[c], c)) {
+        lefts.push_back(row[c].Left);
+        rights.push_back(row[c].Right);
         centres.push_back((row[c].Left + row[c].Right) / 2);
       }
     if (centres.size() < 2) {
       ok = false;
       break;
     }
-    std::sort(centres.begin(), centres.end());
-    const double mid = centres[centres.size() / 2];
+    // Flush with the column's outermost edge or about its median middle.
+    const double lLo = *std::min_element(lefts.begin(), lefts.end());
+    const double rHi = *std::max_element(rights.begin(), rights.end());
+    std::vector<double> sorted = centres;
+    std::sort(sorted.begin(), sorted.end());
+    const double mid = sorted[sorted.size() / 2];
     size_t left = 0, right = 0, centre = 0;
-    for (const auto& row : cells) {
-      if (!row[c].Used) continue;
-      left += row[c].Left - lLo <= 2;
-      right += rHi - row[c].Right <= 2;
-      centre += std::fabs((row[c].Left + row[c].Right) / 2 - mid) <= 2;
+    for (size_t i = 0; i < centres.size(); ++i) {
+      left += lefts[i] - lLo <= 2;
+      right += rHi - rights[i] <= 2;
+      centre += std::fabs(centres[i] - mid) <= 2;
     }
-    if (10 * std::max({left, right, centre}) < 6 * centres.size()) ok = false;
     align[c] = left >= right && left >= centre ? 0 : right >= centre ? 1 : 2;
+    if (10 * std::max({left, right, centre}) >= 6 * centres.size()) continue;
+    ok = false;
+    // In a longer column a few entries may stand out (a group's heading
+    // set out to the left, a total set apart): most share one edge.
+    if (centres.size() < 5) break;
+    const size_t l = MostAlike(lefts, 2), r = MostAlike(rights, 2), m = MostAlike(centres, 4);
+    if (10 * std::max({l, r, m}) >= 6 * centres.size()) {
+      align[c] = l >= r && l >= m ? 0 : r >= m ? 1 : 2;
+      ok = true;
+      continue;
+    }
+    // Figures set by hand (a sheet's blocks each aligned their own way):
+    // most entries line up with the entry above or below them.
+    size_t figures = 0;
+    for (const auto& row : cells) figures += counts(row[c], c) && IsFigure(row[c].Text);
+    ok = 10 * figures >= 6 * centres.size() && 10 * SharedWithNeighbour(lefts, rights, 3) >= 6 * centres.size();
+    if (!ok) break;
   }
   return ok;
 }
 
 // The grid of a table: its columns' and row groups' boundaries, a cell per
-// row group and column, the rules drawn around and inside it.
-TvlGrid TextGrid(const std::vector<TRow>& rows, const TvlTextTable& T, std::vector<uint8_t> align,
+// row group and column (a block where a cell spans columns), the rules
+// drawn around and inside it, and the block of each entry's glyphs.
+TvlGrid TextGrid(const std::vector<TRow>& rows, const TvlTextLayout& T, std::vector<uint8_t> align,
                  const TvlRuleSet* Rules, const std::vector<TvlLine>& freeH, const std::vector<TvlLine>& freeV) {
   const std::vector<size_t>& members = T.Members;
   const std::vector<bool>& continuation = T.Continuation;
@@ -1019,6 +1810,7 @@ TvlGrid TextGrid(const std::vector<TRow>& rows, const TvlTextTable& T, std::vect
   g.Xs.push_back(colRanges.front().first - Tol().TextTablePad);
   for (size_t c = 0; c + 1 < C; ++c) g.Xs.push_back((colRanges[c].second + colRanges[c + 1].first) / 2);
   g.Xs.push_back(colRanges.back().second + Tol().TextTablePad);
+  for (size_t c = 1; c < g.Xs.size(); ++c) g.Xs[c] = std::max(g.Xs[c], g.Xs[c - 1] + 1);
   // Row boundaries halfway between a group's ink and the next group's.
   double prevBottom = 0;
   for (size_t m = 0; m < members.size(); ++m) {
@@ -1034,10 +1826,25 @@ TvlGrid TextGrid(const std::vector<TRow>& rows, const TvlTextTable& T, std::vect
   g.Ys.push_back(std::max(rows[members.back()].Bottom + Tol().TextTablePad, g.Ys.back() + 1));
   const size_t n = static_cast<size_t>(g.Rows()) * static_cast<size_t>(g.Cols());
   g.Cells.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    g.Cells[i].Region = static_cast<int>(i);
-    const int r = static_cast<int>(i) / g.Cols(), c = static_cast<int>(i) % g.Cols();
-    g.Regions.push_back({r, c, r, c});
+  for (size_t r = 0; r < static_cast<size_t>(g.Rows()); ++r)
+    for (size_t c = 0, used = 0; c < C;) {
+      if (c == 0)
+        for (const TCell& k : T.Cells[r]) used += k.Used;
+      const TCell& cell = T.Cells[r][c];
+      size_t last = cell.Span > static_cast<int>(c) ? static_cast<size_t>(cell.Span) : c;
+      // The one entry of its row (a group's heading) running past the middle
+      // of a gutter spans the empty cells it reaches rather than wrapping.
+      while (used == 1 && cell.Used && last + 1 < C && cell.Right > g.Xs[last + 1] + 0.5 &&
+             !T.Cells[r][last + 1].Used)
+        ++last;
+      for (size_t k = c; k <= last; ++k) g.Cells[r * C + k].Region = static_cast<int>(g.Regions.size());
+      g.Regions.push_back({static_cast<int>(r), static_cast<int>(c), static_cast<int>(r), static_cast<int>(last)});
+      c = last + 1;
+    }
+  for (const TEntry& e : T.Entries) {
+    const int region = g.Cells[e.Group * C + static_cast<size_t>(e.C0)].Region;
+    for (const TWord& w : e.Piece.WordList)
+      for (uint32_t k : w.Glyphs) g.GlyphRegions.emplace_back(k, region);
   }
   if (Rules && (!freeH.empty() || !freeV.empty())) {
     std::vector<TRange> rowText;
@@ -1068,48 +1875,112 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
     freeV = FreeLines(Rules->V, Taken, Rules->H.size());
   }
   const std::vector<TRow> rows = TextRows(G, P.Ink);
+  // A table starting at row S, when it reads as one; Why, when given,
+  // receives why it does not.
+  struct TCandidate {
+    TvlTextTable T;
+    TvlTextLayout L;
+    std::vector<uint8_t> Align;
+    size_t Filled = 0, Spans = 0;
+  };
+  size_t work = 0;
+  auto evaluate = [&](size_t S, std::string* Why) -> std::optional<TCandidate> {
+    TCandidate k;
+    k.T = GrowTable(rows, S, work);
+    size_t full = 0;
+    for (size_t m = 0; m < k.T.Members.size(); ++m) full += !k.T.Continuation[m] && !k.T.Heading[m];
+    if (full < 3 || k.T.Ranges.size() < 2) return std::nullopt;
+    k.L = LayOut(rows, k.T, work);
+    const TvlTextLayout& L = k.L;
+    const size_t C = L.Ranges.size();
+    size_t multi = 0;
+    for (const auto& row : L.Cells) {
+      size_t used = 0;
+      for (const TCell& c : row) used += c.Used, k.Spans += c.Span >= 0, k.Filled += c.Used && c.Span < 0;
+      multi += used >= 2;
+    }
+    if (multi < 3 || C < 2 || C > static_cast<size_t>(kMaxGridCols)) return std::nullopt;
+    // Headings over columns are a few of a table's rows; lines of prose
+    // reaching across a gap of justified text are most of them.
+    size_t spanning = 0;
+    for (const auto& row : L.Cells) {
+      bool any = false;
+      for (const TCell& c : row) any = any || c.Span >= 0;
+      spanning += any;
+    }
+    const std::string prose =
+        std::to_string(L.Rows) + " rows x " + std::to_string(C) + " columns read as prose or a list";
+    if (3 * spanning > L.Rows) {
+      if (Why) *Why = prose;
+      return std::nullopt;
+    }
+    if (ProseColumns(L) >= 2) {
+      if (Why) *Why = prose;
+      return std::nullopt;
+    }
+    // A diagram drawn in type (a register's fields boxed with "+--+" and
+    // "|"): half its rows or more hold an entry of such strokes alone.
+    size_t drawn = 0;
+    for (const auto& row : L.Cells) {
+      bool any = false;
+      for (const TCell& c : row) any = any || (!c.Text.empty() && Strokes(c.Text));
+      drawn += any;
+    }
+    if (2 * drawn >= L.Rows) {
+      if (Why) *Why = std::to_string(L.Rows) + " rows x " + std::to_string(C) + " columns drawn in type";
+      return std::nullopt;
+    }
+    std::vector<std::vector<WideString>> texts;
+    // Cells spanning columns (headings over them) say nothing of a column.
+    for (const auto& row : L.Cells) {
+      texts.emplace_back();
+      for (const TCell& c : row) texts.back().push_back(c.Span >= 0 ? WideString() : c.Text);
+    }
+    if (!TableShapeTest(texts)) {
+      if (Why) *Why = prose;
+      return std::nullopt;
+    }
+    if (!AlignColumns(L.Cells, C, k.Align)) {
+      if (Why) *Why = "a column's entries do not line up";
+      return std::nullopt;
+    }
+    return k;
+  };
   // Each start of a table looks at the rows below it; a page of thousands
   // of rows set in columns (a malformed one) stops being searched here.
-  size_t work = 0;
   size_t s = 0;
   while (s < rows.size() && work < kTextGridBudget) {
     if (rows[s].Pieces.size() < 2) {
       ++s;
       continue;
     }
-    const TvlTextTable t = GrowTable(rows, s, work);
-    const size_t C = t.Ranges.size();
-    size_t multi = 0;
-    for (bool c : t.Continuation) multi += !c;
-    const std::vector<std::vector<TCell>> cells = TextCells(rows, t);
-    bool ok = multi >= 3 && C >= 2 && C <= static_cast<size_t>(kMaxGridCols);
-    if (ok) {
-      std::vector<std::vector<WideString>> texts;
-      for (const auto& row : cells) {
-        texts.emplace_back();
-        for (const TCell& c : row) texts.back().push_back(c.Text);
-      }
-      ok = TableShapeTest(texts);
-      if (!ok && Trace)
-        Trace->Add("text table refused at baseline " + std::to_string(std::lround(rows[s].Baseline)) + ": " +
-                   std::to_string(multi) + " rows x " + std::to_string(C) + " columns read as prose or a list");
-    }
-    std::vector<uint8_t> align;
-    if (ok && !AlignColumns(cells, C, align)) {
-      ok = false;
-      if (Trace)
-        Trace->Add("text table refused at baseline " + std::to_string(std::lround(rows[s].Baseline)) +
-                   ": a column's entries do not line up");
-    }
-    if (!ok) {
+    std::string why;
+    std::optional<TCandidate> best = evaluate(s, Trace ? &why : nullptr);
+    if (!best) {
+      if (Trace && !why.empty())
+        Trace->Add("text table refused at baseline " + std::to_string(std::lround(rows[s].Baseline)) + ": " + why);
       ++s;
       continue;
     }
-    grids.push_back(TextGrid(rows, t, std::move(align), Rules, freeH, freeV));
+    // Rows at the top that reach across the columns below them (a form's
+    // fields above its table) join columns: a table starting a few rows
+    // lower that fills more cells is the table.
+    size_t start = s;
+    const std::vector<size_t> members = best->T.Members;
+    for (size_t m = 1, tried = 0; m < members.size() && tried < 3; ++m) {
+      const size_t r = members[m];
+      if (rows[r].Pieces.size() < 2 || best->T.Continuation[m] || best->T.Heading[m]) continue;
+      ++tried;
+      std::optional<TCandidate> later = evaluate(r, nullptr);
+      if (later && later->Filled > best->Filled) best = std::move(later), start = r;
+    }
+    const TvlTextLayout& L = best->L;
+    grids.push_back(TextGrid(rows, L, best->Align, Rules, freeH, freeV));
     if (Trace)
-      Trace->Add("text table at baseline " + std::to_string(std::lround(rows[s].Baseline)) + ": " +
-                 std::to_string(multi) + " rows x " + std::to_string(C) + " columns");
-    s = t.Members.back() + 1;
+      Trace->Add("text table at baseline " + std::to_string(std::lround(rows[start].Baseline)) + ": " +
+                 std::to_string(L.Rows) + " rows x " + std::to_string(L.Ranges.size()) + " columns" +
+                 (best->Spans ? ", " + std::to_string(best->Spans) + " cells spanning columns" : std::string()));
+    s = std::max(s + 1, best->T.Members.back() + 1);
   }
   if (Spent) *Spent = work >= kTextGridBudget;
   return grids;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "formatter/vlFormatterContext.h"
@@ -115,6 +116,11 @@ struct TvlGrid {
   // Per column, how a table without rules set its entries: 0 flush left,
   // 1 flush right, 2 centred; empty when the cells tell it themselves.
   std::vector<uint8_t> ColumnAlign;
+  // For a table of text: the block of each glyph its entries hold (the
+  // index of the glyph among those the table was found in, and the block),
+  // an entry's glyphs together even where it reaches past its column's
+  // boundary; other glyphs go by their position.
+  std::vector<std::pair<uint32_t, int>> GlyphRegions;
 
   int Rows() const { return static_cast<int>(Ys.size()) - 1; }
   int Cols() const { return static_cast<int>(Xs.size()) - 1; }
@@ -137,6 +143,13 @@ constexpr int kMaxGridRows = 2000;
 // cells, in order of their top edge.
 // Spent, when given, tells whether the search gave up at Budget.
 std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget = kGridBudget, bool* Spent = nullptr);
+
+// Joins each row and column of Grid thinner than MaxThin (pt) that holds
+// no text (Occupied tells, per elementary cell, which do) to a neighbour:
+// a rule drawn double or as two thin bars, or a fill set a little off the
+// rules, bounds no cells of its own. The boundary dropped is the one with
+// fewer drawn sides along it. Returns whether anything was joined.
+bool JoinThinBands(TvlGrid& Grid, const std::vector<uint8_t>& Occupied, double MaxThin);
 
 // Text that reads as a figure: digits with the signs and separators
 // numbers are written with.

@@ -147,6 +147,9 @@ struct TvlGridParams {
   double Meet = 2.0;
   // Boundaries of a grid this close (pt) are one boundary.
   double SameBoundary = 2.0;
+  // A row or column of a ruled grid thinner than this (pt) that holds no
+  // text is the gap of a double rule or of a fill set off the rules.
+  double ThinBand = 6.0;
   // A gap of this (em) or more parts two pieces of a row of text; word
   // spaces, even in justified lines, stay well below it.
   double TextPieceGap = 0.8;
@@ -159,8 +162,25 @@ struct TvlGridParams {
   // A row of text this close (em) under the row above may be its cells
   // wrapping onto another line.
   double WrapLinePitch = 1.3;
-  // Rows further apart than this (em) end a table of text.
+  // Rows further apart than this (em) end a table of text, unless the row
+  // is at most FarRowPitch away and its entries fall in the columns of a
+  // table of three columns or more (groups of rows set apart).
   double MaxRowPitch = 2.6;
+  double FarRowPitch = 5.2;
+  // A row of one entry of at most this many words (n) that reaches across
+  // a gutter, stands apart from the row above or starts left of it heads
+  // the rows below it rather than running on from a cell above.
+  size_t HeadingWords = 8;
+  // Rows whose text size differs from the table's first row by more than
+  // this ratio (a chart's labels beside it) are not rows of the table.
+  double SameSize = 0.75;
+  // A gutter that a few entries reach across (a heading over several
+  // columns, a wide figure) still parts two columns when at least this many
+  // rows (n) have entries on both sides of it, three times as many as reach
+  // across, and one side holds figures.
+  size_t GutterRows = 3;
+  // Entries flush at one edge agree within this (pt).
+  double FlushEdge = 1.5;
   // Space left around the text of a table without rules (pt).
   double TextTablePad = 2.0;
 };

@@ -111,6 +111,30 @@ std::vector<TvlGrid> FindRuledGrids(const TvlLayoutContext& Ctx, const std::vect
   if (spent) Ctx.GiveUp("ruled tables not looked for: too many crossing rules");
   if (found.empty()) return grids;
   const double H = Ctx.Geometry.Height;
+  // Rows and columns too thin to hold text and holding none are a double
+  // rule or a fill set a little off the rules: joined to a neighbour.
+  // The grids' blocks before: whether a grid holds text enough is asked
+  // of the grid as drawn.
+  std::vector<size_t> drawnRegions(found.size());
+  for (size_t k = 0; k < found.size(); ++k) drawnRegions[k] = found[k].Regions.size();
+  {
+    std::vector<std::vector<uint8_t>> occupied(found.size());
+    for (size_t k = 0; k < found.size(); ++k) occupied[k].assign(found[k].Cells.size(), 0);
+    for (const TvlPageGlyph& g : Glyphs) {
+      if (g.Ch == u' ') continue;
+      const TvlGlyphPoint pt = PointOf(g, H, Ctx.P().Ink);
+      for (size_t k = 0; k < found.size(); ++k) {
+        const int cell = found[k].CellAt(pt.X, pt.Y);
+        if (cell < 0) continue;
+        occupied[k][static_cast<size_t>(cell)] = 1;
+        break;
+      }
+    }
+    for (size_t k = 0; k < found.size(); ++k)
+      if (JoinThinBands(found[k], occupied[k], Ctx.P().Grid.ThinBand) && Ctx.Tracing())
+        Ctx.Note("ruled grid: rows or columns thinner than " + std::to_string(std::lround(Ctx.P().Grid.ThinBand)) +
+                 " pt without text joined to their neighbours");
+  }
   std::vector<TvlGridText> stats(found.size());
   std::vector<std::vector<std::pair<int, long>>> baselines(found.size());  // (region, baseline)
   std::vector<TvlGlyphPlace> at(Glyphs.size());
@@ -145,7 +169,7 @@ std::vector<TvlGrid> FindRuledGrids(const TvlLayoutContext& Ctx, const std::vect
     TvlGridText& s = stats[k];
     s.Rows = found[k].Rows();
     s.Cols = found[k].Cols();
-    s.Regions = found[k].Regions.size();
+    s.Regions = std::max(found[k].Regions.size(), drawnRegions[k]);
     auto& bl = baselines[k];
     std::sort(bl.begin(), bl.end());
     bl.erase(std::unique(bl.begin(), bl.end()), bl.end());
@@ -198,7 +222,9 @@ void FindTextTables(const TvlLayoutContext& Ctx, const TvlGlyphRecord& Record, c
   std::vector<TvlGrid> text = FindTextGrids(boxes, &Rules, &taken, Ctx.Trace, Ctx.P(), &spent);
   if (spent) Ctx.GiveUp("tables of text not looked for below a point: too many rows set in columns");
   for (TvlGrid& grid : text) Grids.push_back(std::move(grid));
-  for (size_t k = Ruled; k < Grids.size(); ++k)
+  for (size_t k = Ruled; k < Grids.size(); ++k) {
+    for (const auto& [n, region] : Grids[k].GlyphRegions)
+      if (n < which.size() && Place[which[n]].Grid < 0) Place[which[n]] = {static_cast<int>(k), region};
     for (size_t n = 0; n < which.size(); ++n) {
       const size_t i = which[n];
       if (Place[i].Grid >= 0) continue;
@@ -206,6 +232,7 @@ void FindTextTables(const TvlLayoutContext& Ctx, const TvlGlyphRecord& Record, c
       const int cell = Grids[k].CellAt(pt.X, pt.Y);
       if (cell >= 0) Place[i] = {static_cast<int>(k), Grids[k].Cells[static_cast<size_t>(cell)].Region};
     }
+  }
 }
 
 // In a cell, a line ends where its last glyph that is not a space ends: a

@@ -536,7 +536,7 @@ double TvlFormatterTable::RowPitch(size_t R) const {
   // Sizes are whole points: a listing set at 7.5 points, line under line,
   // has rows 7.5 points apart and a size of 8.
   const double h = RowHeights[R];
-  return size > 0 && h + 1 > size && h < Context().P().Tables.AutoLineShare * size ? h : 0;
+  return size > 0 && h + 1 > size ? std::min(h, Context().P().Tables.AutoLineShare * size) : 0;
 }
 
 void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
@@ -562,7 +562,9 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
       const TvlFormatterRect& box = look.Box;
       const double width = box.Right - box.Left;
       for (const CellParagraph& p : CellParagraphs(cell, box, Context().P())) {
-        const uint8_t align = c < ColumnAlign.size() ? ColumnAlign[c] : CellAlignment(p, box);
+        // A cell spanning columns (a heading over them) sets its own text.
+        const bool spans = c < ColumnRights.size() && box.Right - lm > ColumnRights[c] + 0.5;
+        const uint8_t align = c < ColumnAlign.size() && !spans ? ColumnAlign[c] : CellAlignment(p, box);
         double left = 1e300, right = -1e300;
         for (const CellLine& l : p) left = std::min(left, l.Left), right = std::max(right, l.Right);
         const double cap = 0.4 * std::max(width, 0.0);

@@ -48,8 +48,9 @@ public:
   const char* ClassName() const override { return "TvlFormatterTable"; }
   void Layout() override;
   void Render(TvlDocumentWriter& Writer) override;
-  // The exact line spacing of row R of a table whose cells hold a line each, where its height is below the reader's automatic
-  // spacing but at least the font size: the row's height; 0 otherwise.
+  // The exact line spacing of row R of a table whose cells hold a line each, where its height is at least the font size: the
+  // row's height, at most the reader's automatic spacing (the row's height keeps the rest: a font whose own line is taller,
+  // as Devanagari fonts' are, made the row taller than its source row); 0 otherwise.
   double RowPitch(size_t R) const;
 
 private:

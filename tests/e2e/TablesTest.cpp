@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/ConvertSupport.h"
 #include "support/OfficeText.h"
@@ -132,4 +133,42 @@ TEST(Tables, PandocReadsTheTablesAndTheTextAroundThem) {
   size_t tables = 0;
   for (size_t at = 0; (at = native.Out.find("(TableHead", at)) != std::string::npos; ++at) ++tables;
   EXPECT_EQ(tables, 3u) << native.Out;
+}
+
+// A table of a font's variants: each row's name and set number in small
+// type, its glyphs in large type on a baseline a few points lower. Each row
+// keeps its name beside its glyphs.
+TEST(Tables, RowsSetInTwoSizesOnTheirOwnBaselinesStayRows) {
+  const char* fonts =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+      "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>";
+  auto at = [](const char* Font, double Size, double X, double Y, const std::string& S) {
+    return "BT /" + std::string(Font) + " " + std::to_string(Size) + " Tf " + std::to_string(X) + " " +
+           std::to_string(Y) + " Td (" + S + ") Tj ET ";
+  };
+  const char* rows[5][4] = {{"Jha alternate", "set 1", "jha jhb", "jhx jhy"},
+                            {"Kra alternate", "set 2", "kra krb", "krx kry"},
+                            {"Tra alternate", "set 3", "tra trb", "trx try"},
+                            {"Shra alternate", "set 4", "sha shb", "shx shy"},
+                            {"Ukar position", "set 5", "uka ukb", "ukx uky"}};
+  std::string page;
+  for (int r = 0; r < 5; ++r) {
+    const double y = 700 - 27.0 * r;
+    page += at("F1", 8, 52, y, rows[r][0]) + at("F1", 8, 154, y, rows[r][1]);
+    page += at("F3", 14, 220, y - 4, rows[r][2]) + at("F3", 14, 364, y - 4, rows[r][3]);
+  }
+  const std::string rtf = vltest::ConvertBytes(vltest::PdfBuilder::SimpleDocument({page}, fonts));
+  // The table's rows, each up to its \row.
+  std::vector<std::string> tableRows;
+  for (size_t from = 0, end; (end = rtf.find("\\row", from)) != std::string::npos; from = end + 4)
+    tableRows.push_back(rtf.substr(from, end - from));
+  for (const auto& row : rows) {
+    bool together = false;
+    for (const std::string& t : tableRows) {
+      bool all = true;
+      for (int c = 0; c < 4; ++c) all = all && vltest::FindRtfText(t, row[c]) != std::string::npos;
+      together = together || all;
+    }
+    EXPECT_TRUE(together) << row[0] << "\n" << rtf;
+  }
 }

@@ -301,6 +301,155 @@ TEST(FormatterGrid, TextTableColumnsOfFiguresAndWrappedCells) {
   }
 }
 
+TEST(FormatterGrid, TextTableColumnsUnderHeadingsThatSpanThem) {
+  // A budget set without rules: six columns of amounts flush right, a digit
+  // or so apart where the widest amounts meet, each year's heading centred
+  // over its three columns, and a group's heading between the rows.
+  std::vector<TvlGlyphBox> g;
+  const double em = 8, w = 0.5 * em;
+  const std::vector<double> rights = {200, 236, 272, 320, 356, 392};
+  auto amounts = [&](double Baseline, const std::string& Label, const std::vector<std::string>& A) {
+    std::vector<std::pair<double, std::string>> pieces{{80, Label}};
+    for (size_t c = 0; c < A.size(); ++c)
+      pieces.emplace_back(rights[c] - w * static_cast<double>(A[c].size()), A[c]);
+    Row(g, Baseline, pieces, em);
+  };
+  Row(g, 100, {{188, "Fiscal year 2015"}, {308, "Fiscal year 2016"}}, em);
+  amounts(110, "Program", {"Total", "State", "Local", "Total", "State", "Local"});
+  Row(g, 122, {{72, "Operating"}}, em);
+  amounts(132, "Roads", {"11,062.6", "1,540.0", "9,522.6", "11,512.0", "1,600.1", "9,911.9"});
+  amounts(142, "Parks", {"820.4", "115.0", "705.4", "840.0", "120.0", "720.0"});
+  amounts(152, "Schools", {"2,100.0", "300.0", "1,800.0", "2,200.5", "310.5", "1,890.0"});
+  Row(g, 164, {{72, "Capital"}}, em);
+  amounts(174, "Bridges", {"5,400.0", "400.0", "5,000.0", "5,100.0", "450.0", "4,650.0"});
+  amounts(184, "Libraries", {"612.3", "12.3", "600.0", "630.0", "30.0", "600.0"});
+  const std::vector<TvlGrid> grids = FindTextGrids(g);
+  ASSERT_EQ(grids.size(), 1u);
+  const TvlGrid& t = grids[0];
+  EXPECT_EQ(t.Cols(), 7);
+  EXPECT_EQ(t.Rows(), 9);
+  // Each year's heading is one block over its three columns.
+  const int cell = t.CellAt(220, 97);
+  ASSERT_GE(cell, 0);
+  const TvlGridRegion& r = t.Regions[static_cast<size_t>(t.Cells[static_cast<size_t>(cell)].Region)];
+  EXPECT_EQ(r.Row0, 0);
+  EXPECT_EQ(r.Col0, 1);
+  EXPECT_EQ(r.Col1, 3);
+  // The amounts stand flush right in their columns.
+  EXPECT_EQ(t.ColumnAlign, (std::vector<uint8_t>{0, 1, 1, 1, 1, 1, 1}));
+}
+
+TEST(FormatterGrid, TableInOneColumnOfTwoKeepsItsColumnsUnderItsCaption) {
+  // A small table in the left column of a page set in two, its caption
+  // under it as wide as the table; the right column's lines run on beside
+  // it. The caption neither joins the table's columns nor stays a row.
+  std::vector<TvlGlyphBox> g;
+  const std::string prose[] = {"the results were checked by two readers",  "who worked apart from each other and then",
+                               "compared their notes on every single page", "before the final figures were agreed on by",
+                               "all of the members of the small committee", "that met in the spring of that same year",
+                               "and again in the autumn when the rest of"};
+  Row(g, 100, {{320, prose[0]}});
+  Row(g, 114, {{72, "Model"}, {140, "Layers"}, {200, "Width"}, {320, prose[1]}});
+  Row(g, 128, {{72, "Tiny"}, {160, "4"}, {210, "384"}, {320, prose[2]}});
+  Row(g, 142, {{72, "Base"}, {160, "6"}, {210, "512"}, {320, prose[3]}});
+  Row(g, 156, {{72, "Small"}, {155, "12"}, {210, "768"}, {320, prose[4]}});
+  Row(g, 170, {{72, "Large"}, {155, "32"}, {205, "1280"}, {320, prose[5]}});
+  Row(g, 186, {{72, "Table 1. The models."}, {320, prose[6]}});
+  const std::vector<TvlGrid> grids = FindTextGrids(g);
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].Cols(), 4);
+  EXPECT_EQ(grids[0].Rows(), 5);
+  EXPECT_LT(grids[0].Xs[3], 320);
+}
+
+TEST(FormatterGrid, ContentsWithNumbersBesideTitlesKeepEachTitleWhole) {
+  // A page of contents: a section's number and title before leader dots and
+  // its page; the subsections' numbers a column further in, their titles
+  // further still, running on to their pages. A section's title reaches
+  // across the gutter between its subsections' numbers and titles.
+  std::vector<TvlGlyphBox> g;
+  const std::string dots = " . . . . . . . . . . . . . . . . . . .";
+  auto section = [&](double Baseline, const std::string& Number, const std::string& Title, const std::string& Page) {
+    Row(g, Baseline, {{88, Number}, {113, Title + dots}, {529, Page}});
+  };
+  auto sub = [&](double Baseline, const std::string& Number, const std::string& Title, const std::string& Page) {
+    Row(g, Baseline, {{113, Number}, {148, Title + dots + " " + Page}});
+  };
+  section(100, "3.3", "Problem solution routines", "83");
+  sub(114, "3.3.1", "glp_print_sol prints a basic solution", "83");
+  sub(128, "3.3.2", "glp_read_sol reads a basic solution", "84");
+  sub(142, "3.3.3", "glp_write_sol writes a basic solution", "86");
+  section(156, "3.4", "Post-optimal analysis routines", "92");
+  sub(170, "3.4.1", "glp_print_ranges prints a report", "92");
+  sub(184, "3.4.2", "glp_analyze_bound analyzes a bound", "93");
+  sub(198, "3.4.3", "glp_analyze_coef analyzes a cost", "94");
+  section(212, "3.5", "Branch-and-cut routines", "95");
+  sub(226, "3.5.1", "glp_ios_reason tells the reason", "95");
+  sub(240, "3.5.2", "glp_ios_get_prob gets the problem", "96");
+  for (const TvlGrid& t : FindTextGrids(g))
+    for (const double y : {97.0, 153.0, 209.0}) {
+      // A section's title and its leaders are one block.
+      const int a = t.CellAt(120, y), b = t.CellAt(300, y);
+      if (a < 0 && b < 0) continue;
+      ASSERT_GE(a, 0);
+      ASSERT_GE(b, 0);
+      EXPECT_EQ(t.Cells[static_cast<size_t>(a)].Region, t.Cells[static_cast<size_t>(b)].Region) << y;
+    }
+}
+
+TEST(FormatterGrid, DiagramsDrawnInTypeStayOutOfTables) {
+  // A machine's opcodes in three columns, then, set apart, the caption of
+  // an instruction's format and its fields drawn in type: bit numbers over
+  // a row of boxes, strokes leading down to the fields' names.
+  std::vector<TvlGlyphBox> g;
+  const char* ops[6][3] = {{"02", "AND", "AC = AC & M[MA]"}, {"04", "IOR", "AC = AC | M[MA]"},
+                           {"06", "XOR", "AC = AC ^ M[MA]"}, {"20", "LAC", "AC = M[MA]"},
+                           {"22", "LIO", "IO = M[MA]"},       {"24", "DAC", "M[MA] = AC"}};
+  for (int r = 0; r < 6; ++r) Row(g, 100 + 12 * r, {{96, ops[r][0]}, {162, ops[r][1]}, {234, ops[r][2]}});
+  Row(g, 180, {{90, "The format was:"}});
+  Row(g, 196, {{102, "0"}, {120, "1"}, {138, "2"}, {156, "3 4 5 6 7 8 9 10 11"}});
+  Row(g, 208, {{90, "+--+--+--+--+--+--+--+--+--+"}});
+  Row(g, 220, {{90, "| 1"}, {120, "1"}, {138, "1"}, {156, "1"}, {174, "0|"}, {198, "|"}, {216, "| | | | | operate"}});
+  Row(g, 232, {{90, "+--+--+--+--+--+--+--+--+--+"}});
+  const char* names[] = {"CMA (3)", "CML (3)", "OAS (3)", "RAL (3)", "RAR (3)", "HLT (4)", "SMA (1)"};
+  for (int r = 0; r < 7; ++r) {
+    std::string strokes;
+    for (int k = 0; k < 6 - r; ++k) strokes += "| ";
+    Row(g, 244 + 12 * r, {{198, "|"}, {216, strokes + "+-- " + names[r]}});
+  }
+  // Further down, boxes drawn side by side around their names.
+  for (int r = 0; r < 3; ++r) {
+    Row(g, 400 + 24 * r, {{90, "+---------+"}, {200, "+---------+"}, {310, "+---------+"}});
+    if (r < 2) Row(g, 412 + 24 * r, {{90, "| fetch r" + std::to_string(r) + " |"}, {200, "| decode  |"}, {310, "| store  |"}});
+  }
+  const std::vector<TvlGrid> grids = FindTextGrids(g);
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].Rows(), 6);
+  EXPECT_LT(grids[0].Ys.back(), 172);
+}
+
+TEST(FormatterGrid, AHeadingPastTheMiddleOfAGutterSpansTheColumnBeyond) {
+  // Formats named by their suffix, a group's heading set out to the left
+  // and running past the middle of the gutter: its cell spans both columns
+  // rather than wrapping in the first.
+  std::vector<TvlGlyphBox> g;
+  Row(g, 100, {{171, "dxf"}, {230, "DXF (Drawing Interchange Format)"}});
+  Row(g, 112, {{171, "gbx"}, {230, "GBX (Gerber)"}});
+  Row(g, 124, {{171, "ptk"}, {230, "Perl/Tk"}});
+  Row(g, 136, {{144, "Bitmap formats:"}});
+  Row(g, 148, {{171, "gif"}, {230, "GIF"}});
+  Row(g, 160, {{171, "jpg"}, {230, "JPEG (JFIF)"}});
+  Row(g, 172, {{171, "pcx"}, {230, "PCX"}});
+  const std::vector<TvlGrid> grids = FindTextGrids(g);
+  ASSERT_EQ(grids.size(), 1u);
+  const TvlGrid& t = grids[0];
+  ASSERT_EQ(t.Cols(), 2);
+  const int a = t.CellAt(150, 133), b = t.CellAt(216, 133);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(t.Cells[static_cast<size_t>(a)].Region, t.Cells[static_cast<size_t>(b)].Region);
+}
+
 TEST(FormatterGrid, TextTableTakesTheBoxAndRulesAroundIt) {
   std::vector<TvlGlyphBox> g;
   Row(g, 110, {{80, "Store"}, {180, "Capacity"}});

@@ -320,6 +320,75 @@ TEST(FormatterTables, RuledTableWithShadingBordersAndMergedCells) {
   EXPECT_LT(all.find("EndTable"), all.find("A paragraph below the table."));
 }
 
+TEST(FormatterTables, RuledTableWithADoubleRuleHasNoEmptyRow) {
+  // A ruled table whose header is underlined twice (two rules two points
+  // apart) and whose foot is a rule drawn as two thin bars: neither gap is
+  // a row.
+  Page p;
+  const std::vector<double> xs = {72, 200, 300};
+  for (double y : {100.0, 118.0, 136.0}) p.Line(xs.front(), y, xs.back(), y);
+  p.Line(xs.front(), 120, xs.back(), 120);
+  p.Fill(xs.front(), 153.2, xs.back(), 154, clBlack);
+  p.Fill(xs.front(), 155.6, xs.back(), 156.4, clBlack);
+  for (double x : xs) p.Line(x, 100, x, 156.4);
+  p.Glyphs.Words(76, 112, "Station", kBold);
+  p.Glyphs.Words(204, 112, "Rain", kBold);
+  p.Glyphs.Words(76, 132, "Hill farm", kBody);
+  p.Glyphs.Words(204, 132, "52.7", kBody);
+  p.Glyphs.Words(76, 149, "Lake", kBody);
+  p.Glyphs.Words(204, 149, "61.0", kBody);
+  auto rec = Convert(p);
+  ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+  EXPECT_EQ(rec->Tables[0].Columns, 2);
+  EXPECT_EQ(rec->Cells(0), (std::vector<std::vector<std::string>>{
+                               {"Station", "Rain"}, {"Hill farm", "52.7"}, {"Lake", "61.0"}}));
+  // The double rule stays under the header.
+  EXPECT_TRUE(rec->Tables[0].Rows[0][0].Borders.Bottom.Drawn);
+}
+
+TEST(FormatterTables, BudgetWithoutRulesKeepsItsColumnsOfAmounts) {
+  // Ten columns of amounts flush right, the widest a digit or two apart,
+  // rows of differing widths, a year's heading over five columns and the
+  // groups' headings between the rows.
+  Page p;
+  const TFont f = MakeFont("Arial", 8);
+  std::vector<double> rights;
+  for (int c = 0; c < 10; ++c) rights.push_back(190 + 38 * c + (c >= 5 ? 10 : 0));
+  auto row = [&](double Baseline, const std::string& Label, const std::vector<std::string>& A) {
+    if (!Label.empty()) p.Glyphs.Words(80, Baseline, Label, f);
+    for (size_t c = 0; c < A.size(); ++c) p.Glyphs.Words(rights[c] - GlyphScript::Width(A[c], f), Baseline, A[c], f);
+  };
+  // Each year's heading centred over its five columns.
+  const std::string y2015 = "Fiscal year 2015, in thousands of dollars";
+  const std::string y2016 = "Fiscal year 2016, in thousands of dollars";
+  const double wide = GlyphScript::Width("11,062.6", f), heading = GlyphScript::Width(y2015, f);
+  p.Glyphs.Words((rights[0] - wide + rights[4]) / 2 - heading / 2, 100, y2015, f);
+  p.Glyphs.Words((rights[5] - wide + rights[9]) / 2 - heading / 2, 100, y2016, f);
+  row(110, "Program", {"Total", "State", "Local", "Fees", "Other", "Total", "State", "Local", "Fees", "Other"});
+  p.Glyphs.Words(72, 121, "Operating", f);
+  row(131, "Roads", {"11,062.6", "1,540.0", "9,522.6", "81.2", "7.5", "11,512.0", "1,600.1", "9,911.9", "80.0", "6.1"});
+  row(141, "Parks", {"820.4", "115.0", "705.4", "2.2", "0.4", "840.0", "120.0", "720.0", "3.0", "0.5"});
+  row(151, "Schools", {"2,100.0", "300.0", "1,800.0", "14.8", "3.3", "2,200.5", "310.5", "1,890.0", "15.1", "3.0"});
+  p.Glyphs.Words(72, 162, "Capital", f);
+  row(172, "Bridges", {"5,400.0", "400.0", "5,000.0", "0.0", "0.0", "5,100.0", "450.0", "4,650.0", "0.0", "0.0"});
+  row(182, "Libraries", {"612.3", "12.3", "600.0", "1.1", "0.9", "630.0", "30.0", "600.0", "1.2", "0.8"});
+  auto rec = Convert(p);
+  ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+  ASSERT_EQ(rec->Tables[0].Columns, 11);
+  const auto cells = rec->Cells(0);
+  ASSERT_EQ(cells.size(), 9u);
+  EXPECT_EQ(cells[0][1], y2015);
+  EXPECT_EQ(cells[0][6], y2016);
+  EXPECT_EQ(rec->Tables[0].Rows[0][2].Merge, cmLeft);
+  EXPECT_EQ(rec->Tables[0].Rows[0][5].Merge, cmLeft);
+  EXPECT_EQ(rec->Tables[0].Rows[0][6].Merge, cmNone);
+  EXPECT_EQ(cells[2][0], "Operating");
+  EXPECT_EQ(cells[3], (std::vector<std::string>{"Roads", "11,062.6", "1,540.0", "9,522.6", "81.2", "7.5", "11,512.0",
+                                                "1,600.1", "9,911.9", "80.0", "6.1"}));
+  EXPECT_EQ(cells[6][0], "Capital");
+  EXPECT_EQ(cells[8][10], "0.8");
+}
+
 TEST(FormatterTables, TextInColumnsBecomesTable) {
   Page p;
   p.Glyphs.Words(72, 100, "Prices for the quarter", kBold);
@@ -348,7 +417,8 @@ TEST(FormatterTables, RowsSetLineUnderLineKeepTheirPitch) {
   // A listing in columns, rows 10 points apart in 10-point type: the cells'
   // lines are set at 10 points, where automatic spacing would add two points
   // a row. Rows 9.5 apart are type of 9.5 points, whose size reads as 10.
-  // Rows 14 apart keep automatic spacing.
+  // Rows 14 apart set their lines at an automatic line's height, exactly:
+  // a font whose own line is taller would make them taller than 14.
   for (const double pitch : {10.0, 9.5, 14.0}) {
     Page p;
     const char* rows[5][3] = {{"16", "CAL", "M[100] = AC"}, {"20", "LAC", "AC = M[MA]"}, {"22", "LIO", "IO = M[MA]"},
@@ -363,7 +433,7 @@ TEST(FormatterTables, RowsSetLineUnderLineKeepTheirPitch) {
         for (int c = 0; c < 3; ++c)
           if (para.Text == rows[r][c]) {
             ++cells;
-            EXPECT_EQ(para.LineSpacing, pitch < 12 ? pitch : 0) << para.Text;
+            EXPECT_EQ(para.LineSpacing, std::min(pitch, 12.0)) << para.Text;
           }
     EXPECT_EQ(cells, 9) << rec->Joined();
   }
