@@ -27,10 +27,14 @@ void TvlFormatterPage::Layout() {
   SortLines();
   // The page's whole text, tables' included, decides which images it runs into.
   MarkImagesOverlappingText();
-  // Figures are found among all the paths, a grid's rules too: a node of
-  // a graph drawn as a small grid is still the graph's.
+  // Figures are looked for twice. Among all the paths, a grid's rules too,
+  // they tell which small grids are part of a drawing (a node of a graph
+  // drawn as a little table); once the tables have taken their rules, the
+  // rest tell where labels stand on a drawing: a chart beside a ruled
+  // table is a figure, the table is not.
   Figures = FigureRegions(Paths, {}, Context().Geometry);
   std::vector<TvlFlowSlice> slices = SliceAroundTables();
+  Figures = FigureRegions(Paths, UsedAsRule, Context().Geometry);
   for (TvlFlowSlice& s : slices) TakeFigureLabels(Figures, s.Lines, FigureLabels);
   if (Context().Tracing() && !FigureLabels.empty())
     Context().Note("figure labels: " + std::to_string(FigureLabels.size()) + " line(s) in boxes on " +

@@ -125,6 +125,40 @@ TEST(Drawing, LabelsOfAFigureStayOnItInBoxes) {
   }
 }
 
+TEST(Drawing, TextBesideAChartOffItStaysInTheFlow) {
+  // A ruled table with a caption under it, and a chart beside it one of
+  // whose lines reaches into the table's box: the chart's labels stand in
+  // boxes, the table stays a table and the caption a paragraph.
+  vltest::TempDir dir;
+  std::string grid;
+  for (int y : {580, 600, 620, 640, 660}) grid += "72 " + std::to_string(y) + " m 300 " + std::to_string(y) + " l S ";
+  for (int x : {72, 186, 300}) grid += std::to_string(x) + " 580 m " + std::to_string(x) + " 660 l S ";
+  const std::string rtf = Convert(
+      dir, grid +
+               "BT /F1 10 Tf 80 646 Td (Iowa) Tj 114 0 Td (1.27) Tj -114 -20 Td (Ohio) Tj 114 0 Td (1.14) Tj "
+               "-114 -20 Td (Kansas) Tj 114 0 Td (1.42) Tj -114 -20 Td (Texas) Tj 114 0 Td (1.36) Tj ET "
+               "BT /F1 9 Tf 72 565 Td (Prices per gallon) Tj ET "
+               "312 555 198 145 re S 296 600 m 330 610 l S 310 610 m 350 690 400 620 490 680 c S 310 650 m 360 600 420 690 490 620 c S "
+               "310 630 m 350 570 400 660 490 600 c S 310 590 m 360 640 420 580 490 660 c S "
+               "320 640 m 340 620 l S 330 640 m 350 660 l S 340 640 m 360 620 l S "
+               "BT /F1 7 Tf 312 560 Td (Jan) Tj 40 0 Td (Apr) Tj 40 0 Td (Jul) Tj ET");
+  for (const char* cell : {"Iowa", "Kansas", "1.42"}) {
+    const size_t at = rtf.find(cell);
+    ASSERT_NE(at, std::string::npos) << cell;
+    EXPECT_NE(rtf.rfind("\\trowd", at), std::string::npos) << cell << " is not in the table";
+  }
+  // In a box: the box's text group closes after the word.
+  auto inBox = [&](size_t At) {
+    const size_t box = rtf.rfind("{\\shptxt", At);
+    return box != std::string::npos && rtf.find("}}", box) == rtf.find("}}", At);
+  };
+  const size_t caption = rtf.find("Prices"), jan = rtf.find("Jan");
+  ASSERT_NE(caption, std::string::npos);
+  ASSERT_NE(jan, std::string::npos);
+  EXPECT_FALSE(inBox(caption)) << "the caption is in a box";
+  EXPECT_TRUE(inBox(jan)) << "the chart's labels stand in boxes";
+}
+
 TEST(Drawing, AFillUnderASoftMaskIsNotPaintedSolid) {
   // A shadow: black filled through a luminosity mask that lets a little of
   // it show. Painted plainly it would be a black bar; a mask of /None
