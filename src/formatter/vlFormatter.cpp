@@ -146,6 +146,9 @@ void TvlFormatter::TextOut(const TFont& Font, const TvlDoubleRect& GlyphRect, do
     return;
   }
   FCollector.PageHeight = FSettings.Height();
+  // A glyph set at the page's left edge can come a rounding error left of
+  // it (-0.0000001): it stands on the page.
+  if (X < 0 && X > -0.01) X = 0;
   if (vlfmt::IsDelimiterPiece(Ch)) {
     FPieces.Add(Ch, X, FSettings.Height() - Y, Width, std::abs(Font.Size), Font.Color);
     return;

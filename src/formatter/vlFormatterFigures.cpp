@@ -55,8 +55,11 @@ std::vector<TvlFormatterRect> FigureRegions(const std::vector<TvlDrawnPath>& Pat
   for (size_t i = 0; i < Paths.size(); ++i) {
     const TvlDoubleRect& b = Paths[i].Bounds;
     if ((i < UsedAsRule.size() && UsedAsRule[i]) || !Finite(b)) continue;
-    // A page's background or frame is no figure.
-    if ((b.Right - b.Left) * (b.Bottom - b.Top) > 0.5 * pageArea) continue;
+    // A page's background or frame, or a bar across the page (a slide's
+    // head or foot), is no figure.
+    if ((b.Right - b.Left) * (b.Bottom - b.Top) > 0.5 * pageArea || b.Right - b.Left > 0.8 * Geometry.Width ||
+        b.Bottom - b.Top > 0.8 * Geometry.Height)
+      continue;
     cand.push_back(i);
   }
   if (cand.size() < 6 || cand.size() > kMaxFigurePaths) return regions;
@@ -85,6 +88,21 @@ std::vector<TvlFormatterRect> FigureRegions(const std::vector<TvlDrawnPath>& Pat
   return regions;
 }
 
+size_t EdgesMeeting(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleRect& Box) {
+  constexpr double kNear = 2;
+  auto onSide = [&](const TvlDoublePoint& P) {
+    const bool acrossX = P.X >= Box.Left - kNear && P.X <= Box.Right + kNear;
+    const bool acrossY = P.Y >= Box.Top - kNear && P.Y <= Box.Bottom + kNear;
+    return acrossX && acrossY &&
+           (std::fabs(P.X - Box.Left) <= kNear || std::fabs(P.X - Box.Right) <= kNear ||
+            std::fabs(P.Y - Box.Top) <= kNear || std::fabs(P.Y - Box.Bottom) <= kNear);
+  };
+  size_t n = 0;
+  for (const TvlDrawnPath& p : Paths)
+    if (!p.Points.empty() && (onSide(p.Points.front()) || onSide(p.Points.back())) && Aslant(p)) ++n;
+  return n;
+}
+
 void TakeFigureLabels(const std::vector<TvlFormatterRect>& Regions,
                       std::vector<std::unique_ptr<TvlFormatterTextLine>>& Lines,
                       std::vector<std::unique_ptr<TvlFormatterTextLine>>& Labels) {
@@ -95,18 +113,37 @@ void TakeFigureLabels(const std::vector<TvlFormatterRect>& Regions,
   };
   for (const TvlFormatterRect& r : Regions) {
     std::vector<size_t> in;
-    bool prose = false;
+    std::vector<double> proseBaselines;
+    size_t prose = 0, lines = 0;
     for (size_t i = 0; i < Lines.size(); ++i) {
-      if (!Lines[i] || !inside(*Lines[i], r)) continue;
-      in.push_back(i);
+      if (!Lines[i]) continue;
+      if (!inside(*Lines[i], r)) {
+        // Text beside the figure on its rows: pieces of its lines that
+        // reach onto the figure are not labels.
+        if (Lines[i]->Top > r.Top && Lines[i]->Top < r.Bottom + kTouch) proseBaselines.push_back(Lines[i]->Top);
+        continue;
+      }
+      ++lines;
       // A line across most of the region in several words is text the
-      // drawing frames (a callout, a shaded block), not a label on it.
+      // drawing frames or passes under (a callout, a running foot), not a
+      // label on it; a figure is mostly labels.
       const WideString t = Lines[i]->GetWideLineText();
       const auto words = std::count(t.begin(), t.end(), u' ') + 1;
-      if (Lines[i]->Right() - Lines[i]->Left > 0.5 * (r.Right - r.Left) && words >= 6) prose = true;
+      if (Lines[i]->Right() - Lines[i]->Left > 0.5 * (r.Right - r.Left) && words >= 6) {
+        ++prose;
+        proseBaselines.push_back(Lines[i]->Top);
+      } else {
+        in.push_back(i);
+      }
     }
-    if (prose) continue;
-    for (size_t i : in) Labels.push_back(std::move(Lines[i]));
+    if (3 * prose > lines) continue;
+    for (size_t i : in) {
+      // A piece on the baseline of such text or of text beside the figure
+      // belongs to it (a page number after a running foot's title).
+      const double top = Lines[i]->Top;
+      if (std::none_of(proseBaselines.begin(), proseBaselines.end(), [&](double b) { return std::fabs(b - top) <= 1; }))
+        Labels.push_back(std::move(Lines[i]));
+    }
   }
   Lines.erase(std::remove(Lines.begin(), Lines.end(), nullptr), Lines.end());
 }

@@ -18,6 +18,10 @@ namespace vlfmt {
 std::vector<TvlFormatterRect> FigureRegions(const std::vector<TvlDrawnPath>& Paths,
                                             const std::vector<uint8_t>& UsedAsRule, const TvlPageGeometry& Geometry);
 
+// How many paths that curve or run aslant end on Box's sides: the edges of
+// a graph meeting a node drawn as a box.
+size_t EdgesMeeting(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleRect& Box);
+
 // Moves the lines that lie inside one of Regions from Lines to Labels.
 void TakeFigureLabels(const std::vector<TvlFormatterRect>& Regions,
                       std::vector<std::unique_ptr<TvlFormatterTextLine>>& Lines,

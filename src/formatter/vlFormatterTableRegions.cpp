@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formatter/vlFormatterElements.h"
+#include "formatter/vlFormatterFigures.h"
 #include "formatter/vlFormatterRender.h"
 
 using namespace vlfmt;
@@ -337,17 +338,23 @@ namespace {
 // chart's legend box) is part of the drawing: taken as a table, it would
 // leave the drawing for the text flow.
 void DropFigureGrids(const TvlLayoutContext& Ctx, const std::vector<TvlFormatterRect>& Figures,
-                     std::vector<TvlGrid>& Grids, std::vector<TvlGlyphPlace>& Place) {
+                     const std::vector<TvlDrawnPath>& Paths, std::vector<TvlGrid>& Grids,
+                     std::vector<TvlGlyphPlace>& Place) {
   if (Figures.empty() || Grids.empty()) return;
   std::vector<int> renumber(Grids.size(), -1);
   std::vector<TvlGrid> kept;
   for (size_t k = 0; k < Grids.size(); ++k) {
     const TvlDoubleRect b = Grids[k].Bounds();
     const double area = (b.Right - b.Left) * (b.Bottom - b.Top);
-    const bool onFigure = std::any_of(Figures.begin(), Figures.end(), [&](const TvlFormatterRect& f) {
-      return b.Left >= f.Left - 1 && b.Right <= f.Right + 1 && b.Top >= f.Top - 1 && b.Bottom <= f.Bottom + 1 &&
-             4 * area < (f.Right - f.Left) * (f.Bottom - f.Top);
-    });
+    // Small against the figure, or met by the graph's edges (a node with
+    // its ports).
+    bool inside = false, small = false;
+    for (const TvlFormatterRect& f : Figures)
+      if (b.Left >= f.Left - 1 && b.Right <= f.Right + 1 && b.Top >= f.Top - 1 && b.Bottom <= f.Bottom + 1) {
+        inside = true;
+        small = small || 4 * area < (f.Right - f.Left) * (f.Bottom - f.Top);
+      }
+    const bool onFigure = inside && (small || EdgesMeeting(Paths, b) >= 2);
     if (onFigure) {
       if (Ctx.Tracing()) Ctx.Note("ruled grid on a figure: part of the drawing, not a table");
       continue;
@@ -381,7 +388,7 @@ bool vlfmt::FindTableRegions(const TvlLayoutContext& Ctx, TvlFormatterPage& Page
   const TvlRuleSet rules = ExtractRules(Page.Paths, {0, 0, pg.Width, pg.Height});
   std::vector<TvlGrid> grids;
   if (!Page.Paths.empty()) grids = FindRuledGrids(Ctx, glyphs, rules, place);
-  DropFigureGrids(Ctx, Page.Figures, grids, place);
+  DropFigureGrids(Ctx, Page.Figures, Page.Paths, grids, place);
   const size_t ruled = grids.size();
   FindTextTables(Ctx, Page.Glyphs, rules, ruled, grids, place);
   if (grids.empty()) return false;

@@ -25,6 +25,19 @@ std::string Convert(const vltest::TempDir& dir, const std::string& content) {
   return vltest::ReadWholeFile(rtf);
 }
 
+// Whether Pos lies inside the text of a text box of Rtf.
+bool InTextBox(const std::string& Rtf, size_t Pos) {
+  const size_t box = Rtf.rfind("{\\shptxt", Pos);
+  if (box == std::string::npos) return false;
+  int depth = 0;
+  for (size_t i = box; i < Pos; ++i) {
+    if (Rtf[i] == '\\') ++i;
+    else if (Rtf[i] == '{') ++depth;
+    else if (Rtf[i] == '}') --depth;
+  }
+  return depth > 0;
+}
+
 }  // namespace
 
 TEST(Drawing, UpwardLabelsJoinTheFlowOtherTurnsBecomeTextBoxes) {
@@ -121,7 +134,7 @@ TEST(Drawing, LabelsOfAFigureStayOnItInBoxes) {
     ASSERT_NE(at, std::string::npos) << label;
     const size_t box = rtf.rfind("{\\shptxt", at);
     ASSERT_NE(box, std::string::npos) << label;
-    EXPECT_EQ(rtf.find("}}", box), rtf.find("}}", at)) << label << " is not in a box";
+    EXPECT_TRUE(InTextBox(rtf, at)) << label << " is not in a box";
   }
 }
 
@@ -148,15 +161,38 @@ TEST(Drawing, TextBesideAChartOffItStaysInTheFlow) {
     EXPECT_NE(rtf.rfind("\\trowd", at), std::string::npos) << cell << " is not in the table";
   }
   // In a box: the box's text group closes after the word.
-  auto inBox = [&](size_t At) {
-    const size_t box = rtf.rfind("{\\shptxt", At);
-    return box != std::string::npos && rtf.find("}}", box) == rtf.find("}}", At);
-  };
   const size_t caption = rtf.find("Prices"), jan = rtf.find("Jan");
   ASSERT_NE(caption, std::string::npos);
   ASSERT_NE(jan, std::string::npos);
-  EXPECT_FALSE(inBox(caption)) << "the caption is in a box";
-  EXPECT_TRUE(inBox(jan)) << "the chart's labels stand in boxes";
+  EXPECT_FALSE(InTextBox(rtf, caption)) << "the caption is in a box";
+  EXPECT_TRUE(InTextBox(rtf, jan)) << "the chart's labels stand in boxes";
+}
+
+TEST(Drawing, ALineOfTextUnderAFigureStaysInTheFlowWithItsPieces) {
+  // A graph whose drawing reaches down under a line of text (a slide's
+  // running foot) and its page number: the graph's labels stand in boxes,
+  // the line and its number flow as before; the bar under the foot,
+  // across the page, is no part of the figure.
+  vltest::TempDir dir;
+  const std::string rtf = Convert(
+      dir,
+      "BT /F1 12 Tf 72 700 Td (Text above the figure) Tj ET "
+      "0.8 g 0 60 612 20 re f 0 g "
+      "100 90 m 150 250 250 250 300 90 c S 110 100 m 200 60 300 60 390 100 c S "
+      "180 210 m 250 140 l S 120 200 60 20 re S 330 130 m 340 80 l S 250 120 80 24 re S "
+      "BT /F1 9 Tf 125 206 Td (clk) Tj ET BT /F1 9 Tf 255 128 Td (NAND) Tj ET "
+      "BT /F1 8 Tf 90 66 Td (Claire Xenia Wolf and the Open Synthesis Suite) Tj ET "
+      "BT /F1 8 Tf 360 66 Td (48/150) Tj ET");
+  for (const char* label : {"clk", "NAND"}) {
+    const size_t at = rtf.find(label);
+    ASSERT_NE(at, std::string::npos) << label;
+    EXPECT_TRUE(InTextBox(rtf, at)) << label;
+  }
+  for (const char* text : {"Claire", "48/150"}) {
+    const size_t at = vltest::FindRtfText(rtf, text);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_FALSE(InTextBox(rtf, at)) << text;
+  }
 }
 
 TEST(Drawing, AFillUnderASoftMaskIsNotPaintedSolid) {

@@ -194,17 +194,19 @@ TEST(Words, GlyphsAnEmbeddedFontsToUnicodeLeavesOutComeFromItsProgram) {
 TEST(Words, GlyphsMostlyInsideAClipShow) {
   const std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   // Table cells clipped right at the origin of their text, or a hair after
-  // it; a glyph mostly outside its clip, a word wholly outside, and a word
-  // set just below the page stay hidden.
+  // it, and a word at the page's left edge a rounding error left of it; a
+  // glyph mostly outside its clip, a word wholly outside, and a word set
+  // just below the page stay hidden.
   const std::string content =
       "q 100.3 690 60 24 re W n BT /F1 12 Tf 100.3 700 Td (102.6) Tj ET Q "
       "q 200.45 690 80 24 re W n BT /F1 12 Tf 200.4 700 Td (May-2015) Tj ET Q "
       "q 72 590 30 24 re W n BT /F1 12 Tf 72 600 Td (Cutoff) Tj ET Q "
       "q 400 690 40 24 re W n BT /F1 12 Tf 72 500 Td (Hidden) Tj ET Q "
-      "BT /F1 10 Tf 300 -1.5 Td (Offpage) Tj ET";
+      "BT /F1 10 Tf 300 -1.5 Td (Offpage) Tj ET BT /F1 10 Tf -0.0000001 550 Td (Claire) Tj ET";
   for (const std::string& rtf : Convert(content, resources)) {
     EXPECT_NE(vltest::FindRtfText(rtf, "102.6"), std::string::npos);
     EXPECT_NE(vltest::FindRtfText(rtf, "May-2015"), std::string::npos);
+    EXPECT_NE(vltest::FindRtfText(rtf, "Claire"), std::string::npos);
     EXPECT_NE(vltest::FindRtfText(rtf, "Cutof"), std::string::npos);
     EXPECT_EQ(vltest::FindRtfText(rtf, "Cutoff"), std::string::npos);
     EXPECT_EQ(vltest::FindRtfText(rtf, "Hidden"), std::string::npos);
