@@ -166,13 +166,17 @@ void PlainParagraphFormat(TvlTextFormatting& tf) {
 
 }  // namespace
 
-void TvlPageDrawing::WriteTurnedText(TvlDocumentWriter& Writer) {
+void TvlPageDrawing::WriteTurnedText(TvlDocumentWriter& Writer, const std::vector<TvlDoubleRect>& Figures) {
   std::vector<TvlTurnedLine> lines = TurnedLines();
   FFlow.clear();
   FNextFlow = 0;
   TvlTextFormatting& tf = Writer.GetTextFormatting();
   for (TvlTurnedLine& line : lines) {
-    if (ReadsUpward(line) && FFlow.size() < kMaxFlowLines) {
+    const TvlDoubleRect& b = line.Box;
+    const bool onFigure = std::any_of(Figures.begin(), Figures.end(), [&](const TvlDoubleRect& f) {
+      return b.Left >= f.Left - 3 && b.Right <= f.Right + 3 && b.Top >= f.Top - 3 && b.Bottom <= f.Bottom + 3;
+    });
+    if (ReadsUpward(line) && !onFigure && FFlow.size() < kMaxFlowLines) {
       FFlow.push_back(std::move(line));
       continue;
     }

@@ -87,8 +87,10 @@ public:
   // across the baselines, then along them).
   std::vector<TvlTurnedLine> TurnedLines() const;
   // Writes the turned lines as turned text boxes on Writer, except the
-  // upward ones the text flow takes, which are kept for WriteFlowLines.
-  void WriteTurnedText(TvlDocumentWriter& Writer);
+  // upward ones the text flow takes, which are kept for WriteFlowLines;
+  // on a drawn figure (Figures, page units, y down) an upward line is a
+  // label of the figure's too (an axis title) and keeps its box.
+  void WriteTurnedText(TvlDocumentWriter& Writer, const std::vector<TvlDoubleRect>& Figures = {});
   // Writes the upward lines kept for the flow whose middle stands above Top
   // (page units, y down), before the paragraph that starts there: a reader
   // centres turned characters on their line, so each stands about at its

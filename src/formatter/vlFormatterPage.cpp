@@ -136,7 +136,9 @@ void TvlFormatterPage::Render(TvlDocumentWriter& Writer) {
   // Turned text boxes are anchored ahead of the body: a reader puts a box
   // on the page of its anchor, and the end of a long page's body can fall
   // on the next page.
-  Drawing.WriteTurnedText(Writer);
+  std::vector<TvlDoubleRect> figures;
+  for (const TvlFormatterRect& f : Figures) figures.push_back({f.Left, f.Top, f.Right, f.Bottom});
+  Drawing.WriteTurnedText(Writer, figures);
   WriteFigureLabels(Writer, FigureLabels);
   // Pictures stand relative to the text area, anchored to the paragraph
   // that follows them: the page's first.

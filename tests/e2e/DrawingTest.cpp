@@ -111,9 +111,9 @@ TEST(Drawing, StackedBracketPiecesAreDrawnNotWritten) {
 
 TEST(Drawing, LabelsOfAFigureStayOnItInBoxes) {
   // A small graph: curved edges, an arrow aslant, nodes drawn as boxes, one
-  // of them a record of two cells. Its labels stand in boxes where they
-  // stood, the record node is no table, and the text around the figure
-  // flows as before.
+  // of them a record of two cells. Its labels, an upward one too, stand in
+  // boxes where they stood, the record node is no table, and the text
+  // around the figure flows as before.
   vltest::TempDir dir;
   const std::string rtf = Convert(
       dir,
@@ -123,13 +123,14 @@ TEST(Drawing, LabelsOfAFigureStayOnItInBoxes) {
       "340 460 60 20 re S 330 530 m 340 480 l S "
       "BT /F1 9 Tf 125 606 Td (clk) Tj ET BT /F1 9 Tf 255 528 Td (NAND) Tj ET "
       "BT /F1 9 Tf 300 528 Td (Y) Tj ET BT /F1 9 Tf 345 466 Td (Qout) Tj ET "
+      "BT /F1 9 Tf 0 1 -1 0 112 520 Tm (Yaxis) Tj ET "
       "BT /F1 12 Tf 72 400 Td (Text below the figure) Tj ET");
   const size_t above = rtf.find("Text above"), below = rtf.find("Text below");
   ASSERT_NE(above, std::string::npos);
   ASSERT_NE(below, std::string::npos);
   EXPECT_LT(above, below);
   EXPECT_EQ(rtf.find("\\trowd"), std::string::npos) << "the record node is no table";
-  for (const char* label : {"clk", "NAND", "Qout"}) {
+  for (const char* label : {"clk", "NAND", "Qout", "Yaxis"}) {
     const size_t at = rtf.find(label);
     ASSERT_NE(at, std::string::npos) << label;
     const size_t box = rtf.rfind("{\\shptxt", at);
