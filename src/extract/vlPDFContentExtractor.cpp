@@ -537,9 +537,12 @@ void TvlPDFContentExtractor::PutWordSpace(const TvlPDState& State, const TFont& 
   if (HasLast && ch != ' ' && LastCh != ' ' && gap < kMaxWordGap * size &&
       (((sameLine || nearLine) && gap > kWordGapShare * size) || scriptEnds)) {
     // No width (nothing is drawn) but the next glyph's height, so that the
-    // space stands in the same row of a table as the letters around it.
-    Writer->TextOut(glyphFont, TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, glyphRect.Bottom},
-                    LastEnd, py, gap, ContinuesString, ContinuesShow, u' ', State.CharSpacing);
+    // space stands in the same row of a table as the letters around it; a
+    // pixel at least, which tells it from a drawn space without ink.
+    Writer->TextOut(
+        glyphFont,
+        TvlDoubleRect{glyphRect.Left, glyphRect.Top, glyphRect.Left, std::max(glyphRect.Bottom, glyphRect.Top + 1)},
+        LastEnd, py, gap, ContinuesString, ContinuesShow, u' ', State.CharSpacing);
   }
 }
 

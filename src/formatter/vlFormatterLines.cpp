@@ -388,12 +388,17 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
     FStreak = 0;
     FStreakSpaces.clear();
     FSynthetic = false;
+    FDrawnSpace = false;
   }
   // A space the producer did not draw (a gap the extractor filled: no ink
   // box) stands for the gap before the next glyph.
   const bool synthetic = IsSyntheticSpace(Ch, GlyphRect);
   const bool afterSynthetic = FSynthetic && !R.Text.empty() && R.Text.back() == u' ';
+  // A gap after a space drawn into the run is that space's, widened (a
+  // justified line): no second space.
+  const bool afterDrawnSpace = FDrawnSpace && !R.Text.empty() && R.Text.back() == u' ';
   FSynthetic = false;
+  FDrawnSpace = false;
   const bool maySpace = MaySpace && R.Right != 0 && !ContinuesShow && !IsArialUnicode(Font);
   if (Ch == u' ') {
     if (!synthetic) {
@@ -420,7 +425,7 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
         R.Text.erase(spaceAt, 1);
         R.Width -= FSyntheticWidth;
       }
-    } else if (afterSynthetic || (maySpace && X - R.Right > sp)) {
+    } else if (afterSynthetic || (maySpace && !afterDrawnSpace && X - R.Right > sp)) {
       if (capitals && FStreak > 0 && std::fabs(gap - FStreakGap) < P.TrackingAlike * sp) {
         ++FStreak;
       } else {
@@ -455,6 +460,8 @@ void TvlGlyphCollector::JoinRun(TvlFormatterText& R, const TFont& Font, const Tv
   if (synthetic) {
     FSynthetic = true;
     FSyntheticWidth = Width;
+  } else if (Ch == u' ') {
+    FDrawnSpace = true;
   }
   R.Text += Ch;
   R.Width += Width;

@@ -104,6 +104,8 @@ private:
   // The run's last glyph is a space the producer did not draw, this wide.
   bool FSynthetic = false;
   double FSyntheticWidth = 0;
+  // The run's last glyph is a space the producer drew, joined to the run.
+  bool FDrawnSpace = false;
   // The last glyph was a space left out (one that would start a line): the
   // glyph after it does not continue the run the space did not join.
   bool FSpaceLeftOut = false;

@@ -81,9 +81,11 @@ enum : uint8_t { cmNone = 0, cmLeft = 1, cmUp = 2 };
 // are words apart: the content extractor puts a space between them, and
 // turned text is cut into words by the same measure.
 inline constexpr double kWordGapShare = 0.18;
-// The space TextOut receives for a word gap the producer did not draw.
+// The space TextOut receives for a word gap the producer did not draw: no
+// width, the height of the glyph after it. A space the producer drew has
+// no ink, a box empty both ways, or its font's extent.
 inline bool IsSyntheticSpace(WideChar Ch, const TvlDoubleRect& GlyphRect) {
-  return Ch == u' ' && GlyphRect.Right == GlyphRect.Left;
+  return Ch == u' ' && GlyphRect.Right == GlyphRect.Left && GlyphRect.Bottom > GlyphRect.Top;
 }
 
 class TvlDocumentWriter : public TvlComponent {

@@ -290,6 +290,20 @@ TEST(Words, WordSpacesStayInTheirTableRowWithTheirLetters) {
     EXPECT_NE(vltest::FindRtfText(rtf, "alpha beta gamma"), std::string::npos);
 }
 
+TEST(Words, DrawnSpacesAreTextOnce) {
+  // A list of letters, each letter and each space shown on its own as a
+  // typesetter sets characters of two fonts: the drawn spaces are text, not
+  // gaps of letter-spaced capitals to be closed. A drawn space placed wider
+  // (a justified line) stays one space.
+  const std::string content =
+      "BT /F1 14 Tf 72 700 Td (A) Tj ( ) Tj (B) Tj ( ) Tj (C) Tj ( ) Tj (D) Tj ( ) Tj (E) Tj ( ) Tj (F) Tj ET "
+      "BT /F1 10 Tf 72 660 Td (Rank ) Tj 32 0 Td (Name) Tj ET";
+  for (const std::string& rtf : Convert(content, kHelvetica)) {
+    EXPECT_NE(vltest::FindRtfText(rtf, "A B C D E F"), std::string::npos) << rtf;
+    EXPECT_NE(vltest::FindRtfText(rtf, "Rank Name"), std::string::npos) << rtf;
+  }
+}
+
 TEST(Words, LargeTypeAHairOffTheBaselineStaysOneWord) {
   // A title in 100-point type set in two fonts, the second piece placed a
   // point lower and a few points back under the first one's last glyph:
