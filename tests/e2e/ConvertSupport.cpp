@@ -70,6 +70,18 @@ size_t FindRtfText(const std::string& Rtf, const std::string& Phrase, size_t Fro
   return std::string::npos;
 }
 
+bool InGroup(const std::string& Rtf, size_t Pos, const std::string& Opening) {
+  const size_t start = Rtf.rfind(Opening, Pos);
+  if (start == std::string::npos) return false;
+  int depth = 0;
+  for (size_t i = start; i < Pos; ++i) {
+    if (Rtf[i] == '\\') ++i;
+    else if (Rtf[i] == '{') ++depth;
+    else if (Rtf[i] == '}') --depth;
+  }
+  return depth > 0;
+}
+
 std::string ConvertBytes(const std::string& Pdf) {
   TempDir dir;
   const std::string pdf = dir.File("in.pdf"), out = dir.File("out.rtf");

@@ -22,5 +22,8 @@ std::string ConvertBytes(const std::string& Pdf);
 // passed over (a run may be cut where its formatting changes). npos when
 // absent.
 size_t FindRtfText(const std::string& Rtf, const std::string& Phrase, size_t From = 0);
+// Whether Pos lies inside the last group before it that opens with Opening
+// ("{\\header", "{\\shptxt").
+bool InGroup(const std::string& Rtf, size_t Pos, const std::string& Opening);
 
 }  // namespace vltest

@@ -25,18 +25,21 @@ std::string Convert(const vltest::TempDir& dir, const std::string& content) {
   return vltest::ReadWholeFile(rtf);
 }
 
-// Whether Pos lies inside the text of a text box of Rtf.
-bool InTextBox(const std::string& Rtf, size_t Pos) {
-  const size_t box = Rtf.rfind("{\\shptxt", Pos);
-  if (box == std::string::npos) return false;
-  int depth = 0;
-  for (size_t i = box; i < Pos; ++i) {
-    if (Rtf[i] == '\\') ++i;
-    else if (Rtf[i] == '{') ++depth;
-    else if (Rtf[i] == '}') --depth;
-  }
-  return depth > 0;
+// A one-page document with Helvetica as /F1 beside Resources (entries of
+// the page's resource dictionary), objects 1 to 4; a test adds its own.
+vltest::PdfBuilder OnePage(const std::string& Resources, const std::string& Content) {
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> " + Resources + " >> >>")
+      .Stream(4, "", Content)
+      .Trailer("/Root 1 0 R");
+  return b;
 }
+
+// Whether Pos lies inside the text of a text box of Rtf.
+bool InTextBox(const std::string& Rtf, size_t Pos) { return vltest::InGroup(Rtf, Pos, "{\\shptxt"); }
 
 }  // namespace
 
@@ -205,25 +208,12 @@ TEST(Drawing, AFillUnderASoftMaskIsNotPaintedSolid) {
     bool Drawn;
   } cases[] = {{"<< /Type /Mask /S /Luminosity /G 6 0 R >>", false}, {"/None", true}};
   for (const Case& c : cases) {
-    vltest::TempDir dir;
-    const std::string pdf = dir.File("in.pdf"), rtf = dir.File("out.rtf");
-    {
-      vltest::PdfBuilder b;
-      b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-          .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-          .Object(3,
-                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
-                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ExtGState << /GS1 5 0 R >> >> >>")
-          .Stream(4, "", "BT /F1 12 Tf 72 700 Td (Block title) Tj ET q /GS1 gs 0 g 72 600 300 20 re f Q")
-          .Object(5, std::string("<< /Type /ExtGState /SMask ") + c.Mask + " >>")
-          .Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>",
-                  "0.2 g 0 0 612 792 re f")
-          .Trailer("/Root 1 0 R");
-      std::ofstream out(pdf, std::ios::binary);
-      out << b.Build();
-    }
-    ASSERT_EQ(vltest::ConvertPdf(pdf, rtf, "", ""), "");
-    const std::string text = vltest::ReadWholeFile(rtf);
+    vltest::PdfBuilder b = OnePage("/ExtGState << /GS1 5 0 R >>",
+                                   "BT /F1 12 Tf 72 700 Td (Block title) Tj ET q /GS1 gs 0 g 72 600 300 20 re f Q");
+    b.Object(5, std::string("<< /Type /ExtGState /SMask ") + c.Mask + " >>")
+        .Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>",
+                "0.2 g 0 0 612 792 re f");
+    const std::string text = vltest::ConvertBytes(b.Build());
     ASSERT_NE(text.find("Block"), std::string::npos);
     EXPECT_EQ(text.find("{\\shp") != std::string::npos, c.Drawn) << c.Mask;
   }
@@ -241,22 +231,9 @@ TEST(Drawing, ShadingsPaintTheirAverageColour) {
     bool Drawn;
   } cases[] = {{"q 72 600 100 50 re W n /Sh1 sh Q", true}, {"/Sh1 sh", false}};
   for (const Case& c : cases) {
-    vltest::TempDir dir;
-    const std::string pdf = dir.File("in.pdf"), rtf = dir.File("out.rtf");
-    {
-      vltest::PdfBuilder b;
-      b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-          .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-          .Object(3,
-                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
-                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /Shading << /Sh1 " + shading + " >> >> >>")
-          .Stream(4, "", std::string("BT /F1 12 Tf 72 700 Td (Gradient) Tj ET ") + c.Paint)
-          .Trailer("/Root 1 0 R");
-      std::ofstream out(pdf, std::ios::binary);
-      out << b.Build();
-    }
-    ASSERT_EQ(vltest::ConvertPdf(pdf, rtf, "", ""), "");
-    const std::string text = vltest::ReadWholeFile(rtf);
+    const std::string text = vltest::ConvertBytes(
+        OnePage("/Shading << /Sh1 " + shading + " >>", std::string("BT /F1 12 Tf 72 700 Td (Gradient) Tj ET ") + c.Paint)
+            .Build());
     ASSERT_NE(text.find("Gradient"), std::string::npos);
     // RTF colours are red + 256 green + 65536 blue: 128, 0, 128 here.
     const bool purple = text.find("{\\sn fillColor}{\\sv 8388736}") != std::string::npos ||

@@ -78,17 +78,7 @@ bool BoldAt(const std::string& Rtf, size_t Pos) {
 }
 
 // Whether Pos lies inside a page header group of Rtf.
-bool InHeader(const std::string& Rtf, size_t Pos) {
-  const size_t header = Rtf.rfind("{\\header", Pos);
-  if (header == std::string::npos) return false;
-  int depth = 0;
-  for (size_t i = header; i < Pos; ++i) {
-    if (Rtf[i] == '\\') ++i;
-    else if (Rtf[i] == '{') ++depth;
-    else if (Rtf[i] == '}') --depth;
-  }
-  return depth > 0;
-}
+bool InHeader(const std::string& Rtf, size_t Pos) { return vltest::InGroup(Rtf, Pos, "{\\header"); }
 
 // Whether Head and Tail stand in Rtf as one word a reader sees: Head+Tail
 // is found, and no paragraph, cell, tab or line break lies between them.
