@@ -608,6 +608,9 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
 
   std::u16string_view nameLetters;
   const uint16_t ch = FinalUnicode(State, Unicode, GlyphName, nameLetters);
+  // A code that a font without a program of its own cannot map is drawn
+  // as a blank: it is a gap between words, not a letter that covers it.
+  if (ch == 0xFFFF && nameLetters.empty() && !State.Font->HasFontFile()) return;
 
   TvlDoubleRect glyphRect = GlyphBoxPx(State, fx, fy, ch);
   TFont glyphFont = GlyphFont(State);

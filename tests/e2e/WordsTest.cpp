@@ -112,6 +112,17 @@ TEST(Words, FontsNamingAdobeCMapsKeepTheirText) {
   }
 }
 
+// Codes its CMap does not map, set between numbers as a form's filler, are
+// blanks of a font's width each: the numbers stay words of their own.
+TEST(Words, UnmappedCodesOfAFontWithoutProgramAreGaps) {
+  if (!TvlPDCMap::CreatePredefined("UniGB-UCS2-H")) GTEST_SKIP() << "CMap files not installed (poppler-data)";
+  const std::string resources = "<< /Font << " + CIDFont("SimSun", "UniGB-UCS2-H", "GB1") + " >> >>";
+  const std::string content = "BT /SimSun 9 Tf 72 700 Td <00370031000000000031003200000000004100420043> Tj ET";
+  for (const std::string& rtf : Convert(content, resources)) {
+    EXPECT_NE(vltest::FindRtfText(rtf, "71 12 ABC"), std::string::npos) << rtf.substr(rtf.size() - 200);
+  }
+}
+
 TEST(Words, GlyphNamesOutsideTheGlyphListGiveTheirLetters) {
   // A Type 3 font whose glyphs are named for ligatures, with suffixes and by
   // uniXXXX sequences, and a Type 1 font with such names in Differences.
