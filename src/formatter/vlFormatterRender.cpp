@@ -10,6 +10,7 @@
 #include "formatter/vlFormatterElements.h"
 #include "formatter/vlFormatterLines.h"
 #include "formatter/vlFormatterTables.h"
+#include "platform/vlFontService.h"
 
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
@@ -265,7 +266,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   bool directed = false;  // a run's direction was set
   for (const WideString& name : Bookmarks) Writer.WriteBookmarkedText(u"", name, 0, 0, 0);
   TvlRunLinks links(Writer, Context().Page);
-  bool prevEndsWithSpace = true;
+  bool prevEndsWithSpace = true, prevEndsFullWidth = false;
   std::vector<TvlPiece> pieces;
   const TLine* prevLine = nullptr;
   for (size_t k = 0; k < Lines.size(); ++k) {
@@ -321,7 +322,17 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
     for (size_t i = 0; i < pieces.size(); ++i) {
       TvlPiece& piece = pieces[i];
       const double to = piece.To;
-      const TvlFit fit = piece.Fitted ? piece.Fit : FitRun(piece.Text, *piece.Run, piece.From, to);
+      // The reader spreads a justified line itself: letter spacing that
+      // spreads it here only takes away its room, and a line a hair too
+      // wide for the reader breaks (between any two ideographs). Its end
+      // is fitted half a space short.
+      const bool spread = Alignment == 3 && k + 1 < Lines.size() && !line->BreakAfter;
+      const double slack = spread && i + 1 == pieces.size() ? Metrics(piece.Run->Font).SpaceWidth / 2 : 0;
+      TvlFit fit = piece.Fitted ? piece.Fit : FitRun(piece.Text, *piece.Run, piece.From, to - slack);
+      if (spread && fit.Spacing >= 0 && piece.Run->CharSpacing <= 0.05 * std::abs(piece.Run->Font.Size)) {
+        fit.Spacing = 0;
+        fit.Lead = 0;
+      }
       // Text set flush with the right edge (a page number after a tab) stops
       // short of the line's end: past it a reader would carry the text onto
       // a line of its own.
@@ -336,7 +347,10 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
         piece.Tab = std::max(1.0, std::min(piece.Tab, lineEnd - (to - piece.From) - 1));
       // A line that continues the paragraph is joined to the one before by
       // a space, which falls at the reader's line end.
-      if (i == 0 && !prevEndsWithSpace && piece.Tab == 0) piece.Text.insert(piece.Text.begin(), u' ');
+      // Ideographs join across the line end with nothing between them.
+      const bool ideographsJoin = prevEndsFullWidth && !piece.Text.empty() && vl::IsFullWidth(piece.Text[0]);
+      if (i == 0 && !prevEndsWithSpace && !ideographsJoin && piece.Tab == 0)
+        piece.Text.insert(piece.Text.begin(), u' ');
       links.Run(*piece.Run);
       Writer.SetFont(piece.Run->Font);
       if (bidi || directed) {
@@ -353,9 +367,11 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
         if (flushRight) Writer.SetRightTabs(false);
       }
     }
-    if (!pieces.empty())
-      prevEndsWithSpace =
-          hyphenated || EndsWithSpace(pieces.back().Text) || pieces.back().Text.back() == u'\u2028';
+    if (!pieces.empty()) {
+      const WideString& last = pieces.back().Text;
+      prevEndsWithSpace = hyphenated || last.empty() || EndsWithSpace(last) || last.back() == u'\u2028';
+      prevEndsFullWidth = !last.empty() && vl::IsFullWidth(last.back());
+    }
     prevLine = line;
   }
   links.End();

@@ -311,12 +311,21 @@ struct TvlFontService::Impl {
     return static_cast<float>(adv / f->UnitsPerEm);
   }
 
+  // A face of its own for ideographs, kana or hangul, whose widths stand.
+  static bool IsEastAsianFace(FaceEntry* f) {
+    for (char16_t c : {u'\u4E00', u'\u3042', u'\uAC00'})
+      if (FT_Get_Char_Index(f->Face, c) != 0) return true;
+    return false;
+  }
+
   float AdvanceEm(FaceEntry* f, char16_t ch) {
     float& slot = f->Advance[ch];
     if (!std::isnan(slot)) return slot;
     bool found;
     float a = RawAdvance(f, ch, found);
-    if (!found && ch >= 0x20) {
+    if (IsFullWidth(ch) && !IsEastAsianFace(f)) {
+      a = 1;
+    } else if (!found && ch >= 0x20) {
       if (FaceEntry* fb = Fallback(ch); fb && fb != f) a = RawAdvance(fb, ch, found);
     }
     slot = a;

@@ -27,6 +27,16 @@ namespace vl {
 
 class TvlPath;
 
+// Ideographs, kana, hangul, their punctuation and the full-width forms:
+// readers set them in an East Asian font, a full em each, and may break a
+// line between any two of them.
+inline bool IsFullWidth(char16_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
 // Family design metrics in font units.
 struct TvlFamilyMetrics {
   int EmHeight = 0;     // units per em

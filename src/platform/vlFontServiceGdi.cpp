@@ -255,6 +255,8 @@ struct TvlFontService::Impl {
     float& slot = f->Advance[ch];
     if (!std::isnan(slot)) return slot;
     FaceEntry* src = f;
+    // Readers set East Asian text a full em a character, in a font of its own.
+    if (IsFullWidth(ch) && !HasGlyph(f, ch)) return slot = 1;
     if (ch >= 0x20 && !HasGlyph(f, ch))
       if (FaceEntry* fb = Fallback(ch); fb && fb != f) src = fb;
     slot = RawAdvance(src, ch);

@@ -108,7 +108,9 @@ TEST(Words, FontsNamingAdobeCMapsKeepTheirText) {
       "BT /MS-Mincho 12 Tf 72 650 Td (\\223\\372\\226\\173 2026) Tj ET";
   for (const std::string& rtf : Convert(content, resources)) {
     EXPECT_NE(rtf.find(Rtf(u"中文")), std::string::npos);
-    EXPECT_NE(rtf.find(Rtf(u"日本") + " 2026"), std::string::npos);
+    const size_t kanji = rtf.find(Rtf(u"日本"));
+    ASSERT_NE(kanji, std::string::npos);
+    EXPECT_EQ(vltest::FindRtfText(rtf, " 2026", kanji), kanji + Rtf(u"日本").size());
   }
 }
 

@@ -234,6 +234,33 @@ TEST(FormatterPage, ShortLinesAreNotSpreadAsJustifiedText) {
   for (const Para& p : rec->Paras) EXPECT_NE(p.Alignment, 3) << p.Text;
 }
 
+TEST(FormatterPage, JustifiedLinesAreNotSpreadByLetterSpacing) {
+  // Lines spread a little past their natural width: the reader spreads
+  // them again, so letter spacing would only leave a line no room.
+  GlyphScript s;
+  const std::string line =
+      "Each line of this paragraph is spread a little past its natural width, as a typesetter spreads";
+  const double right = 72 + GlyphScript::Width(line, kBody) * 1.015;
+  s.Words(72, 130, line, kBody, right);
+  s.Words(72, 144, line, kBody, right);
+  s.Words(72, 158, "justified lines, and the last one is not.", kBody);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->Paras.size(), 1u) << rec->Joined();
+  EXPECT_EQ(rec->Paras[0].Alignment, 3);
+  for (double spacing : rec->Paras[0].Spacings) EXPECT_LE(spacing, 0) << rec->Joined();
+}
+
+TEST(FormatterPage, IdeographsJoinAcrossTheLineEndWithoutASpace) {
+  GlyphScript s;
+  const TFont mincho = MakeFont("MS Mincho", 10);
+  const std::string line = "日本語の文章は単語の間に空白を置かずに書かれるので行末でも続けて読みます";
+  s.Words(72, 130, line, mincho);
+  s.Words(72, 144, "次の行", mincho);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->Texts().size(), 1u) << rec->Joined();
+  EXPECT_EQ(rec->Texts()[0], line + "次の行");
+}
+
 TEST(FormatterPage, SizesOffByOnePointInOneFaceAreEvenedOut) {
   GlyphScript s;
   const TFont ten = MakeFont("Times New Roman", 10), eleven = MakeFont("Times New Roman", 11);

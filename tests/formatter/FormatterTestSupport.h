@@ -34,6 +34,7 @@ struct Para {
   std::vector<std::string> Fonts;
   double FirstIndent = 0;
   std::vector<int> Scales;   // character width of each run, percent
+  std::vector<double> Spacings;  // letter spacing of each scaled run, points
   std::string Where = "body";  // or "header", "footer"
 };
 
@@ -113,7 +114,10 @@ public:
     return 0;
   }
   double WriteScaledText(const WideString& Text, double CharSpacing, double TabPosition, int Scale) override {
-    if (!Paras.empty()) Paras.back().Scales.push_back(Scale);
+    if (!Paras.empty()) {
+      Paras.back().Scales.push_back(Scale);
+      Paras.back().Spacings.push_back(CharSpacing);
+    }
     return WriteText(Text, CharSpacing, TabPosition);
   }
   void BeginHeader() override { Enter("header", "BeginHeader"); }

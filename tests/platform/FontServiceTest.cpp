@@ -100,9 +100,11 @@ TEST(FontService, CharactersFromOtherFonts) {
     EXPECT_GT(fs.CharAdvance(dejavu, ch), 0) << int(ch);
     EXPECT_EQ(fs.CharAdvance(lib, ch), fs.CharAdvance(dejavu, ch)) << int(ch);
   }
-  const double missing = fs.CharAdvance(lib, u'\u4E00');
-  EXPECT_GT(missing, 0);
-  for (char16_t ch : {u'\uAC00', u'\u0E01', u'\u4E8C'}) EXPECT_EQ(fs.CharAdvance(lib, ch), missing) << int(ch);
+  // Ideographs, hangul and their punctuation are a full em (16 pixels at
+  // 12 pt), as readers set them, whatever face stands in for them here.
+  for (char16_t ch : {u'\u4E00', u'\uAC00', u'\u4E8C', u'\u3001', u'\uFF0C'})
+    EXPECT_EQ(fs.CharAdvance(lib, ch), 16) << int(ch);
+  EXPECT_GT(fs.CharAdvance(lib, u'\u0E01'), 0);
   TvlPath p;
   EXPECT_TRUE(fs.AddCharOutline(p, "Liberation Sans", {}, 100, u'\u0627', 0, 0));
   EXPECT_FALSE(p.Empty());
