@@ -45,6 +45,11 @@ bool IsSidewaysOnPage(const TvlPDMatrix& Tm, const TvlPDMatrix& CTM) {
 // when it runs sideways or backwards once the CTM is applied. Text running
 // backwards (upside down, or mirrored) is turned by half: its glyphs advance
 // to the left, and read as upright text they would come apart.
+// A vertical glyph's em box stands this share of the size above its
+// horizontal origin, and this share right of its left edge lies the
+// baseline of the column read as a line (the usual descent).
+constexpr double kVerticalAscent = 0.88, kVerticalDescent = 0.12;
+
 bool IsTurnedOnPage(const TvlPDMatrix& Tm, const TvlPDMatrix& CTM) {
   if (IsSidewaysOnPage(Tm, CTM)) return true;
   return Tm.Multiply(CTM).a < 0;
@@ -571,18 +576,21 @@ void TvlPDFContentExtractor::PutGlyph(const TvlPDState& State, const TFont& glyp
 }
 
 void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode, double X, double Y,
-                                       double, double, std::string_view GlyphName) {
+                                       double, double DY, std::string_view GlyphName) {
   FlushPath();
   ++StringPos;
   if (!(ExtractionOptions & 1) || !State.Font) return;
   const TvlPDMatrix& Tm = State.TextMatrix;
   const TvlPDMatrix& CTM = State.CTM;
   // Turned text keeps its angle; the layout puts it in a box of its own.
+  // Vertical writing is a line running down its column, of glyphs that
+  // stand upright: a box whose text flows top to bottom.
+  const bool vertical = State.Font->GetWritingMode() == 1;
   double angle = 0;
-  const bool turned = IsTurnedOnPage(Tm, CTM);
+  const bool turned = vertical || IsTurnedOnPage(Tm, CTM);
   if (turned) {
     const TvlPDMatrix m = Tm.Multiply(CTM);
-    angle = std::atan2(m.b, m.a) * 180 / M_PI;
+    angle = vertical ? std::atan2(-m.d, -m.c) * 180 / M_PI : std::atan2(m.b, m.a) * 180 / M_PI;
     if (!std::isfinite(angle)) return;
   }
 
@@ -604,7 +612,7 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   CTM.Transform(ux, uy, cx, cy);
   if (!std::isfinite(cx) || !std::isfinite(cy) || !ClipRegion.Contains(cx / PixelsPerPoint, cy / PixelsPerPoint))
     return;
-  if (Unicode != u' ') FDirections.Add(Tm.Multiply(CTM));
+  if (Unicode != u' ' && !vertical) FDirections.Add(Tm.Multiply(CTM));
 
   std::u16string_view nameLetters;
   const uint16_t ch = FinalUnicode(State, Unicode, GlyphName, nameLetters);
@@ -624,14 +632,27 @@ void TvlPDFContentExtractor::DrawGlyph(const TvlPDState& State, uint16_t Unicode
   // GlyphWidth x Tm.a x HorizontalScale when the CTM is the page transform,
   // and still right when a cm scales the page's content.
   double ax, ay, bx, by;
-  Tm.TransformDelta(State.GlyphWidth * State.HorizontalScale, 0, ax, ay);
+  if (vertical)
+    Tm.TransformDelta(0, DY, ax, ay);
+  else
+    Tm.TransformDelta(State.GlyphWidth * State.HorizontalScale, 0, ax, ay);
   CTM.TransformDelta(ax, ay, bx, by);
   const double advance = (turned ? std::hypot(bx, by) : bx) / PixelsPerPoint;
   if (turned) {
     // No word-space guessing across a turned baseline: its glyphs are
     // joined by the layout along their own direction.
-    if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(advance)) return;
-    Writer->TextOut(glyphFont, glyphRect, px, py, advance, ContinuesString, ContinuesShow, ch, State.CharSpacing,
+    double ox = px, oy = py;
+    if (vertical) {
+      // The column's line starts at the top of the glyph's em box, its
+      // baseline a descent in from the glyph's left edge.
+      double tx, ty;
+      State.TextToUser(fx + kVerticalDescent * State.FontSize, fy + kVerticalAscent * State.FontSize, ux, uy);
+      CTM.Transform(ux, uy, tx, ty);
+      ox = tx / PixelsPerPoint;
+      oy = ty / PixelsPerPoint;
+    }
+    if (!std::isfinite(ox) || !std::isfinite(oy) || !std::isfinite(advance)) return;
+    Writer->TextOut(glyphFont, glyphRect, ox, oy, advance, ContinuesString, ContinuesShow, ch, State.CharSpacing,
                     angle);
     ContinuesShow = true;
     ContinuesString = true;

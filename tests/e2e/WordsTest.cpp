@@ -194,6 +194,42 @@ TEST(Words, GlyphsAnEmbeddedFontsToUnicodeLeavesOutComeFromItsProgram) {
   EXPECT_NE(rtf.find("Stra" + Rtf(u"ß") + "e"), std::string::npos);
 }
 
+// Vertical writing: each string runs down its column, the columns follow
+// each other leftwards, and a column's glyphs stand upright in a box whose
+// text flows top to bottom.
+TEST(Words, VerticalWritingReadsDownTheColumnsFromTheRight) {
+  const std::string toUnicode = "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                "4 beginbfchar <0001> <65E5> <0002> <672C> <0003> <8A9E> <0004> <5B66> endbfchar"
+                                " endcmap\n";
+  // The right column adjusts its second glyph down by a tenth of the size.
+  const std::string content =
+      "BT /F1 12 Tf 300 700 Td [<0001> -100 <0002>] TJ ET BT /F1 12 Tf 280 700 Td <00030004> Tj ET";
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
+                 " /Contents 4 0 R >>")
+      .Stream(4, "", content)
+      .Object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V /ToUnicode 6 0 R"
+                 " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho"
+                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000"
+                 " /FontDescriptor << /Type /FontDescriptor /FontName /MS-Mincho /Flags 4"
+                 " /FontBBox [0 -120 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700"
+                 " /StemV 80 >> >> ] >>")
+      .Stream(6, "", toUnicode)
+      .Trailer("/Root 1 0 R");
+  const std::string rtf = vltest::ConvertBytes(b.Build());
+  const size_t right = rtf.find(Rtf(u"日本")), left = rtf.find(Rtf(u"語学"));
+  ASSERT_NE(right, std::string::npos) << rtf;
+  ASSERT_NE(left, std::string::npos) << rtf;
+  EXPECT_LT(right, left);
+  for (size_t at : {right, left}) {
+    ASSERT_TRUE(vltest::InGroup(rtf, at, "{\\shp{"));
+    const size_t box = rtf.rfind("{\\shp{", at);
+    EXPECT_NE(rtf.substr(box, at - box).find("txflTextFlow}{\\sv 1}"), std::string::npos);
+  }
+}
+
 TEST(Words, GlyphsMostlyInsideAClipShow) {
   const std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   // Table cells clipped right at the origin of their text, or a hair after

@@ -110,8 +110,12 @@ void TvlPDContentStream::Op_TJ(const TvlOperand* O, int) {
   const TvlOperand* e = Lexer.Elements(O[0]);
   for (uint32_t i = 0; i < O[0].Length; ++i) {
     if (e[i].IsNumber()) {
-      // Horizontal writing only: the adjustment moves along x.
-      State->TextShift(-e[i].Num * 0.001 * std::fabs(State->FontSize) * State->HorizontalScale, 0);
+      // The adjustment moves along the writing direction: down in vertical
+      // writing, where horizontal scaling does not apply.
+      if (State->Font->GetWritingMode() == 1)
+        State->TextShift(0, -e[i].Num * 0.001 * std::fabs(State->FontSize));
+      else
+        State->TextShift(-e[i].Num * 0.001 * std::fabs(State->FontSize) * State->HorizontalScale, 0);
       FDevice->ShiftText(*State, e[i].Num);
     } else if (e[i].Kind == TvlOperandKind::String) {
       ShowText(e[i]);
@@ -166,6 +170,7 @@ void TvlPDContentStream::ShowCodes(std::string_view Bytes) {
   if (!(font->FontKind() == fkType3 && dev.SkipsType3Text)) {
     if (dev.DrawsGlyphs) {
       const int len = static_cast<int>(FCodes.size());
+      const bool vertical = font->GetWritingMode() == 1;
       int p = 1;
       while (p <= len) {
         int codeLength = 1;
@@ -174,11 +179,19 @@ void TvlPDContentStream::ShowCodes(std::string_view Bytes) {
         double width = 0, r1 = 0, r2 = 0, r3 = 0;
         font->DecodeChar(FCodes, p, codeLength, unicode, glyphName, width, r1, r2, r3);
         st.GlyphWidth = width * st.FontSize;
-        const double dx =
-            (st.GlyphWidth + st.CharSpacing + (unicode == 32 ? st.WordSpacing : 0)) *
-            st.HorizontalScale;
-        dev.DrawGlyph(st, unicode, st.CurX, st.CurY, dx, 0, glyphName);
-        st.Advance(dx, 0);
+        const double spacing = st.CharSpacing + (unicode == 32 ? st.WordSpacing : 0);
+        if (vertical) {
+          // The glyph hangs from the pen by its position vector; the pen
+          // moves down.
+          const double dy = r1 * st.FontSize + spacing;
+          dev.DrawGlyph(st, unicode, st.CurX - r2 * st.FontSize * st.HorizontalScale, st.CurY - r3 * st.FontSize,
+                        0, dy, glyphName);
+          st.Advance(0, dy);
+        } else {
+          const double dx = (st.GlyphWidth + spacing) * st.HorizontalScale;
+          dev.DrawGlyph(st, unicode, st.CurX, st.CurY, dx, 0, glyphName);
+          st.Advance(dx, 0);
+        }
         p += std::max(codeLength, 1);  // a code always consumes something
       }
     } else {

@@ -1,6 +1,10 @@
 #include "pdf/fonts/PDCIDFont.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <numeric>
+#include <optional>
 
 #include "pdf/core/PDBaseObject.h"
 #include "pdf/fonts/PDCMap.h"
@@ -64,6 +68,7 @@ TvlPDCIDFont::TvlPDCIDFont(TvlPDDocument* Doc, std::string_view BaseFont,
   // A real DW is ignored, as an integer is what the entry holds.
   if (auto dw = AsInteger(Entry(descendant, "DW"))) FDW = *dw * 0.001;
   ReadWidths(descendant);
+  if (FCMap->IsVertical()) ReadVerticalMetrics(descendant);
   if (FFontKind == fkCIDFontType2) ReadCIDToGIDMap(descendant);
   ReadToUnicode(FontDict);
 }
@@ -120,6 +125,65 @@ void TvlPDCIDFont::ReadWidths(TvlPDDictionary* Descendant) {
   BuildWidthIndex();
 }
 
+void TvlPDCIDFont::ReadVerticalMetrics(TvlPDDictionary* Descendant) {
+  if (TvlPDArray* dw2 = AsArray(Entry(Descendant, "DW2")); Count(dw2) >= 2) {
+    auto vy = AsNumber(Item(dw2, 0)), w1 = AsNumber(Item(dw2, 1));
+    if (vy && w1 && std::isfinite(*vy) && std::isfinite(*w1)) {
+      FDW2Vy = *vy * 0.001;
+      FDW2W1y = *w1 * 0.001;
+    }
+  }
+  TvlPDArray* w2 = AsArray(Entry(Descendant, "W2"));
+  const std::size_t n = Count(w2);
+  auto finite = [](std::optional<double> v) { return v && std::isfinite(*v); };
+  for (std::size_t i = 0; i + 1 < n;) {
+    auto first = AsInteger(Item(w2, i));
+    TvlPDBaseObject* b = Item(w2, i + 1);
+    if (first && AsInteger(b) && i + 4 < n) {
+      // first last w1y vx vy
+      const long long last = std::min<long long>(*AsInteger(b), kMaxCID);
+      auto w1 = AsNumber(Item(w2, i + 2)), vx = AsNumber(Item(w2, i + 3)), vy = AsNumber(Item(w2, i + 4));
+      if (finite(w1) && finite(vx) && finite(vy) && *first >= 0 && *first <= last)
+        FVerticalRecords.push_back({static_cast<std::uint16_t>(*first), static_cast<std::uint16_t>(last),
+                                    *w1 * 0.001, *vx * 0.001, *vy * 0.001});
+      i += 5;
+    } else if (first && b && b->IsArray()) {
+      // first [w1y vx vy w1y vx vy ...]: consecutive CIDs from first.
+      TvlPDArray* list = AsArray(b);
+      const std::size_t m = Count(list);
+      long long cid = *first;
+      for (std::size_t k = 0; k + 2 < m && cid <= kMaxCID; k += 3, ++cid) {
+        auto w1 = AsNumber(Item(list, k)), vx = AsNumber(Item(list, k + 1)), vy = AsNumber(Item(list, k + 2));
+        if (finite(w1) && finite(vx) && finite(vy) && cid >= 0)
+          FVerticalRecords.push_back({static_cast<std::uint16_t>(cid), static_cast<std::uint16_t>(cid),
+                                      *w1 * 0.001, *vx * 0.001, *vy * 0.001});
+      }
+      i += 2;
+    } else {
+      i += 1;
+    }
+  }
+  std::stable_sort(FVerticalRecords.begin(), FVerticalRecords.end(),
+                   [](const TvlVerticalMetrics& A, const TvlVerticalMetrics& B) { return A.First < B.First; });
+}
+
+void TvlPDCIDFont::VerticalMetrics(std::uint16_t CID, double Width, double& W1y, double& Vx, double& Vy) const {
+  W1y = FDW2W1y;
+  Vx = Width / 2;
+  Vy = FDW2Vy;
+  // The last record starting at or before the CID; ranges rarely overlap.
+  auto it = std::upper_bound(FVerticalRecords.begin(), FVerticalRecords.end(), CID,
+                             [](std::uint16_t C, const TvlVerticalMetrics& R) { return C < R.First; });
+  if (it == FVerticalRecords.begin()) return;
+  const TvlVerticalMetrics& r = *std::prev(it);
+  if (CID > r.Last) return;
+  W1y = r.W1y;
+  Vx = r.Vx;
+  Vy = r.Vy;
+}
+
+int TvlPDCIDFont::GetWritingMode() const { return FCMap && FCMap->IsVertical() ? 1 : 0; }
+
 // Fills the per-CID index so that a lookup is one array read. Each CID
 // takes the first record holding it; CIDs already taken are skipped through
 // a next-free chain, so overlapping or huge ranges cost at most one visit
@@ -161,7 +225,7 @@ void TvlPDCIDFont::ReadCIDToGIDMap(TvlPDDictionary* Descendant) {
 }
 
 double TvlPDCIDFont::GetWidth(std::uint16_t Code) const {
-  if (!FCMap || FCMap->IsVertical()) return 0;
+  if (!FCMap) return 0;
   if (Code < FWidthIndex.size()) {
     const std::int32_t k = FWidthIndex[Code];
     if (k >= 0) return FWidthRecords[static_cast<std::size_t>(k)].Width;
@@ -187,6 +251,7 @@ bool TvlPDCIDFont::DecodeChar(const WideString& Text, int Index, int& CodeLength
   const std::uint16_t cid = static_cast<std::uint16_t>(mapped);  // -1 becomes 0xFFFF
   Width = GetWidth(cid);
   Unicode = CharacterOf(code, cid);
+  if (FCMap->IsVertical()) VerticalMetrics(cid, Width, Reserved1, Reserved2, Reserved3);
   return true;
 }
 

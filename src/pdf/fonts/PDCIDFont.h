@@ -27,15 +27,18 @@ public:
 
   bool IsCIDFont() const override { return true; }
   bool ReadsBytes() const override;
-  // Horizontal also for vertical CMaps: vertical text is laid out as if it
-  // were horizontal, with zero advances.
-  int GetWritingMode() const override { return 0; }
+  // 1 for a vertical CMap (WMode 1, Identity-V): the pen moves down.
+  int GetWritingMode() const override;
   // Unicode receives the ToUnicode value of the code; else, for a Unicode
   // CMap (UniGB-UCS2-H ...), the code; else the CID's character in its
   // collection (through the installed CID-to-Unicode tables); else, for a
   // font with a program of its own, the character the program's cmap gives
   // the CID's glyph, or 0xFFFF (no character) when it gives none; else
   // 0xFFFF for a font that has a ToUnicode map, the CID otherwise.
+  // Width is the horizontal advance in either writing mode. In vertical
+  // writing, Reserved1 receives the vertical advance W1y (negative: down)
+  // and Reserved2, Reserved3 the position vector (Vx, Vy) from the pen to
+  // the glyph's horizontal origin, all in text space units per unit size.
   bool DecodeChar(const WideString& Text, int Index, int& CodeLength, std::uint16_t& Unicode,
                   std::string_view& GlyphName, double& Width, double& Reserved1, double& Reserved2,
                   double& Reserved3) const override;
@@ -52,7 +55,15 @@ public:
   bool HasCIDToGIDMap() const { return !FCIDToGID.empty(); }
 
 private:
+  // Vertical metrics of CIDs First..Last (from W2); Vx < 0 means half the
+  // horizontal width.
+  struct TvlVerticalMetrics {
+    std::uint16_t First, Last;
+    double W1y, Vx, Vy;
+  };
   void ReadWidths(TvlPDDictionary* Descendant);
+  void ReadVerticalMetrics(TvlPDDictionary* Descendant);
+  void VerticalMetrics(std::uint16_t CID, double Width, double& W1y, double& Vx, double& Vy) const;
   void BuildWidthIndex();
   void ReadCIDToGIDMap(TvlPDDictionary* Descendant);
   void ReadCharacterSources(const std::string& FontCollection);
@@ -62,6 +73,9 @@ private:
   std::unique_ptr<TvlPDCMap> FCMap;
   double FDW = 1.0;
   std::vector<TvlCIDWidth> FWidthRecords;
+  // DW2: the default position vector's y and vertical advance.
+  double FDW2Vy = 0.88, FDW2W1y = -1.0;
+  std::vector<TvlVerticalMetrics> FVerticalRecords;  // sorted by First
   // Record of each CID from 0 to the highest listed (the first record
   // holding it, as a W lookup would find); -1 means DW.
   std::vector<std::int32_t> FWidthIndex;

@@ -48,7 +48,13 @@ std::vector<Step> DecodeAll(const TvlPDFont& f, const WideString& Text) {
     double w = -1, r1 = 1, r2 = 1, r3 = 1;
     EXPECT_TRUE(f.DecodeChar(Text, p, len, u, g, w, r1, r2, r3));
     EXPECT_TRUE(g.empty());
-    EXPECT_EQ(r1 + r2 + r3, 0);
+    if (f.GetWritingMode() == 1) {
+      // Vertical writing: an advance down and a position vector.
+      EXPECT_LT(r1, 0);
+      EXPECT_GT(r3, 0);
+    } else {
+      EXPECT_EQ(r1 + r2 + r3, 0);
+    }
     out.push_back({u, len, w});
     p += std::max(len, 1);
   }
@@ -75,6 +81,7 @@ TEST(PDCIDFont, IdentityCodesWidthsAndUnicode) {
   ASSERT_TRUE(plain && embedded && vertical && noDW);
   EXPECT_TRUE(plain->IsCIDFont());
   EXPECT_EQ(plain->GetWritingMode(), 0);
+  EXPECT_EQ(vertical->GetWritingMode(), 1);
   EXPECT_EQ(plain->FontKind(), fkCIDFontType2);
   EXPECT_EQ(plain->EncodingName(), "Identity-H");
   EXPECT_EQ(embedded->EmbedState(), kEmbeddedSubset);
@@ -98,7 +105,8 @@ TEST(PDCIDFont, IdentityCodesWidthsAndUnicode) {
       {embedded.get(), u"\x00\x03\x41"s, {{'X', 2, 0.7}, {0xFFFF, 2, 1.0}},
        "embedded program: ToUnicode by code, else no character (the program has no cmap); odd last "
        "byte taken whole"},
-      {vertical.get(), u"\x00\x05\x01\x00"s, {{5, 2, 0}, {0x100, 2, 0}}, "vertical: no advance"},
+      {vertical.get(), u"\x00\x05\x01\x00"s, {{5, 2, 0.4}, {0x100, 2, 1.0}},
+       "vertical: the horizontal widths still"},
       {noDW.get(), WideString(u"\x1234", 1), {{0x1234, 2, 1.0}}, "no DW: 1.0"},
   };
   for (const auto& r : rows) {
@@ -109,6 +117,34 @@ TEST(PDCIDFont, IdentityCodesWidthsAndUnicode) {
       EXPECT_EQ(got[i].length, r.steps[i].length) << r.what << " #" << i;
       EXPECT_DOUBLE_EQ(got[i].width, r.steps[i].width) << r.what << " #" << i;
     }
+  }
+}
+
+TEST(PDCIDFont, VerticalMetricsFromW2AndDW2) {
+  FontFixture fx;
+  auto font = Make(fx, Type0("/Identity-V", "/W [0 9 500] /DW2 [900 -1100] /W2 [5 [-500 200 800] 7 8 -700 100 600]"));
+  auto plain = Make(fx, Type0("/Identity-V", "/W [0 9 500]"));
+  ASSERT_TRUE(font && plain);
+  struct Row {
+    const TvlPDFont* font;
+    std::uint16_t code;
+    double w1y, vx, vy;
+  } rows[] = {
+      {font.get(), 5, -0.5, 0.2, 0.8},   // W2's list form
+      {font.get(), 8, -0.7, 0.1, 0.6},   // W2's range form
+      {font.get(), 6, -1.1, 0.25, 0.9},  // DW2, Vx half the width
+      {plain.get(), 6, -1.0, 0.25, 0.88},
+  };
+  for (const Row& r : rows) {
+    int len = 0;
+    std::uint16_t u = 0;
+    std::string_view g;
+    double w = 0, w1y = 0, vx = 0, vy = 0;
+    ASSERT_TRUE(r.font->DecodeChar(WideString(1, r.code), 1, len, u, g, w, w1y, vx, vy));
+    EXPECT_DOUBLE_EQ(w, 0.5) << r.code;
+    EXPECT_DOUBLE_EQ(w1y, r.w1y) << r.code;
+    EXPECT_DOUBLE_EQ(vx, r.vx) << r.code;
+    EXPECT_DOUBLE_EQ(vy, r.vy) << r.code;
   }
 }
 
