@@ -445,7 +445,11 @@ uint16_t TvlPDFContentExtractor::FinalUnicode(const TvlPDState& State, uint16_t 
     uint16_t u = 0;
     if (font.CodeCharacter(code, u, Letters)) return u;
   }
-  return font.TextCharacter(code, Unicode, GlyphName, Letters);
+  const uint16_t u = font.TextCharacter(code, Unicode, GlyphName, Letters);
+  // A composite font's glyph that stands for several characters (a
+  // conjunct) gives them all.
+  if (font.IsCIDFont() && Letters.empty() && State.GlyphCode >= 0) Letters = font.NameText(State.GlyphCode);
+  return u;
 }
 
 TvlDoubleRect TvlPDFContentExtractor::GlyphBoxPx(const TvlPDState& State, double fx, double fy, uint16_t ch) {

@@ -194,6 +194,32 @@ TEST(Words, GlyphsAnEmbeddedFontsToUnicodeLeavesOutComeFromItsProgram) {
   EXPECT_NE(rtf.find("Stra" + Rtf(u"ß") + "e"), std::string::npos);
 }
 
+// A glyph that stands for several characters (a Devanagari conjunct, given
+// by an array range or a single mapping of the ToUnicode map) gives them
+// all, in the order the map gives them.
+TEST(Words, AGlyphOfSeveralCharactersGivesThemAll) {
+  const std::string toUnicode =
+      "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "1 beginbfrange <0001> <0002> [<0915094D0937> <0928>] endbfrange\n"
+      "1 beginbfchar <0003> <0924094D0930> endbfchar endcmap\n";
+  vltest::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
+                 " /Contents 4 0 R >>")
+      .Stream(4, "", "BT /F1 14 Tf 72 700 Td <000100020003> Tj ET")
+      .Object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Annapurna /Encoding /Identity-H /ToUnicode 6 0 R"
+                 " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /Annapurna"
+                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600"
+                 " /FontDescriptor << /Type /FontDescriptor /FontName /Annapurna /Flags 4"
+                 " /FontBBox [0 -300 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -300 /CapHeight 700"
+                 " /StemV 80 >> >> ] >>")
+      .Stream(6, "", toUnicode)
+      .Trailer("/Root 1 0 R");
+  const std::string rtf = vltest::ConvertBytes(b.Build());
+  EXPECT_NE(rtf.find(Rtf(u"\u0915\u094D\u0937\u0928\u0924\u094D\u0930")), std::string::npos) << rtf;
+}
+
 // Vertical writing: each string runs down its column, the columns follow
 // each other leftwards, and a column's glyphs stand upright in a box whose
 // text flows top to bottom.

@@ -179,6 +179,11 @@ void TvlPDContentStream::ShowCodes(std::string_view Bytes) {
         double width = 0, r1 = 0, r2 = 0, r3 = 0;
         font->DecodeChar(FCodes, p, codeLength, unicode, glyphName, width, r1, r2, r3);
         st.GlyphWidth = width * st.FontSize;
+        // The code itself: an element of its own, or the bytes it took.
+        st.GlyphCode = 0;
+        const int used = std::clamp(codeLength, 1, len - p + 1);
+        for (int k = 0; k < used; ++k)
+          st.GlyphCode = used == 1 ? FCodes[p - 1] : (st.GlyphCode << 8) | (FCodes[p - 1 + k] & 0xFF);
         const double spacing = st.CharSpacing + (unicode == 32 ? st.WordSpacing : 0);
         if (vertical) {
           // The glyph hangs from the pen by its position vector; the pen

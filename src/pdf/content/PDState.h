@@ -49,6 +49,7 @@ public:
   double WordSpacing = 0;
   double CharSpacing = 0;
   double GlyphWidth = 0;
+  int GlyphCode = -1;  // the code of the glyph being shown
   double HorizontalScale = 1.0;
   double RenderMode = 0;
   double Leading = 0;

@@ -182,6 +182,11 @@ void TvlPDCIDFont::VerticalMetrics(std::uint16_t CID, double Width, double& W1y,
   Vy = r.Vy;
 }
 
+std::u16string_view TvlPDCIDFont::NameText(int Code) const {
+  const std::u16string* text = FToUnicode ? FToUnicode->MapText(Code) : nullptr;
+  return text ? std::u16string_view(*text) : std::u16string_view();
+}
+
 int TvlPDCIDFont::GetWritingMode() const { return FCMap && FCMap->IsVertical() ? 1 : 0; }
 
 // Fills the per-CID index so that a lookup is one array read. Each CID

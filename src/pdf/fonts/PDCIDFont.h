@@ -43,6 +43,9 @@ public:
                   std::string_view& GlyphName, double& Width, double& Reserved1, double& Reserved2,
                   double& Reserved3) const override;
   double GetWidth(std::uint16_t Code) const override;
+  // The text of Code (a code of the string, not its CID) when its ToUnicode
+  // map gives several characters (a conjunct), else empty.
+  std::u16string_view NameText(int Code) const override;
 
   const TvlPDCMap* CMap() const { return FCMap.get(); }
   double DW() const { return FDW; }

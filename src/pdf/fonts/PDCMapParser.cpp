@@ -79,9 +79,29 @@ int LigatureValue(const std::string& token) {
   return 0;
 }
 
+// The UTF-16 units of a hex destination of more than one unit; empty for
+// any other token.
+std::u16string DestinationUnits(const std::string& token) {
+  std::u16string units;
+  if (!IsHexToken(token) || token.size() <= 6 || (token.size() - 2) % 4 != 0) return units;
+  for (std::size_t i = 1; i + 4 <= token.size() - 1; i += 4) {
+    int u = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const int d = vl::HexDigitValue(token[i + k]);
+      if (d < 0) return {};
+      u = (u << 4) | d;
+    }
+    units.push_back(static_cast<char16_t>(u));
+  }
+  return units;
+}
+
 int DestinationValue(const std::string& token, std::size_t MaxHexDigits) {
   const int ligature = LigatureValue(token);
-  return ligature ? ligature : NumberValue(token, MaxHexDigits);
+  if (ligature) return ligature;
+  // Text of several units: its first, the whole kept beside it.
+  if (const std::u16string units = DestinationUnits(token); !units.empty()) return units[0];
+  return NumberValue(token, MaxHexDigits);
 }
 
 std::string WithoutParens(const std::string& s) {
@@ -179,6 +199,7 @@ void TvlPDCMapParser::ReadRanges(TvlPSTokenizer& Tok, const char* EndToken) {
       int code = low;
       while (Tok.NextToken(dest) && dest != "]") {
         FRanges.push_back({code, code, DestinationValue(dest, 0)});
+        KeepText(code, dest);
         ++code;
       }
     } else {
@@ -193,7 +214,22 @@ void TvlPDCMapParser::ReadCodes(TvlPSTokenizer& Tok, const char* EndToken) {
     if (!Tok.NextToken(src) || src == EndToken) return;
     if (!Tok.NextToken(dest) || dest == EndToken) return;
     FCodes.push_back({DestinationValue(dest, 4), NumberValue(src, 4)});
+    KeepText(FCodes.back().Source, dest);
   }
+}
+
+void TvlPDCMapParser::KeepText(int Code, const std::string& Destination) {
+  std::u16string units = LigatureValue(Destination) ? std::u16string() : DestinationUnits(Destination);
+  if (units.empty()) {
+    FTexts.erase(Code);
+  } else if (FTexts.size() < kMaxTexts) {
+    FTexts[Code] = std::move(units);
+  }
+}
+
+const std::u16string* TvlPDCMapParser::MapText(int Code) const {
+  auto it = FTexts.find(Code);
+  return it == FTexts.end() ? nullptr : &it->second;
 }
 
 void TvlPDCMapParser::ReadCodespace(TvlPSTokenizer& Tok) {

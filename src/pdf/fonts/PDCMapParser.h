@@ -54,6 +54,10 @@ public:
   int MapCode(int Code) const;
   // Ranges only (the last range containing the code wins); -1 when none.
   int MapRange(int Code) const;
+  // The text of a code mapped to several UTF-16 units (a conjunct, a
+  // character past the BMP), whose MapCode gives only the first; null for
+  // any other code.
+  const std::u16string* MapText(int Code) const;
 
   const std::string& Registry() const { return FRegistry; }
   const std::string& Ordering() const { return FOrdering; }
@@ -70,6 +74,10 @@ public:
 private:
   void ReadRanges(TvlPSTokenizer& Tok, const char* EndToken);
   void ReadCodes(TvlPSTokenizer& Tok, const char* EndToken);
+  // Keeps the text of a destination of several units for Code (forgets
+  // any earlier one otherwise).
+  void KeepText(int Code, const std::string& Destination);
+  static constexpr std::size_t kMaxTexts = 65536;
   void ReadCodespace(TvlPSTokenizer& Tok);
   void BuildIndex();
 
@@ -87,6 +95,7 @@ private:
   // expanded code by code into the position of the last range holding the
   // code, and the positions of the long ranges, searched from the last back.
   std::unordered_map<int, int> FCodeIndex;
+  std::unordered_map<int, std::u16string> FTexts;  // codes of several units
   std::unordered_map<int, std::size_t> FRangeIndex;
   std::vector<std::size_t> FLongRanges;
 };

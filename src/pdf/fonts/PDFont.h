@@ -65,7 +65,8 @@ public:
   // codespace ranges), so that hex strings are handed over as bytes too.
   virtual bool ReadsBytes() const { return false; }
   // The characters of Code when its glyph name carries more than one
-  // (f_f_i, uni00410042); empty otherwise.
+  // (f_f_i, uni00410042), or a composite font's ToUnicode map gives
+  // several for it; empty otherwise.
   virtual std::u16string_view NameText(int) const { return {}; }
   // 0 horizontal; the interpreter treats 1 as vertical.
   virtual int GetWritingMode() const { return 0; }
