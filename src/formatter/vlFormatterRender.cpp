@@ -121,11 +121,19 @@ struct TvlFit {
 };
 
 TvlFit FitRun(const WideString& Text, const TvlFormatterText& Run, double From, double To) {
+  // Glyphs without a character are not written: the reader sets the rest,
+  // and the room they took on the page is no reason to widen it.
+  WideString shown;
+  shown.reserve(Text.size());
+  for (WideChar c : Text)
+    if (c != 0xFFFF) shown.push_back(c);
+  const bool dropped = shown.size() != Text.size();
   size_t chars = 0;
-  for (WideChar c : Text) chars += (c < 0xDC00 || c > 0xDFFF) ? 1 : 0;
+  for (WideChar c : shown) chars += (c < 0xDC00 || c > 0xDFFF) ? 1 : 0;
   // Joined letters are measured in the forms the reader sets them in.
-  const double natural = ExactWidth(HasJoiningScript(Text) ? ArabicForms(Text) : Text, Run.Font);
+  const double natural = ExactWidth(HasJoiningScript(shown) ? ArabicForms(shown) : shown, Run.Font);
   if (chars == 0 || !(To > From) || !(natural > 0)) return {};
+  if (dropped) To = std::min(To, From + natural);
   const double size = std::max(1, std::abs(Run.Font.Size));
   TvlFit fit;
   const double ratio = (To - From) / natural;

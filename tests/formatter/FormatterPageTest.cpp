@@ -250,6 +250,17 @@ TEST(FormatterPage, JustifiedLinesAreNotSpreadByLetterSpacing) {
   for (double spacing : rec->Paras[0].Spacings) EXPECT_LE(spacing, 0) << rec->Joined();
 }
 
+TEST(FormatterPage, GlyphsWithoutCharactersLeaveTheRestAtItsWidth) {
+  // Shaped forms that no map names are not written: the words beside them
+  // are neither squeezed to make room for them nor spread over their place.
+  GlyphScript s;
+  s.Words(300, 130, "(default regular) \uFFFF\uFFFF\uFFFF\uFFFF\uFFFF\uFFFF \uFFFF\uFFFF\uFFFF", kBody);
+  auto rec = Convert(s);
+  ASSERT_EQ(rec->Paras.size(), 1u) << rec->Joined();
+  for (int scale : rec->Paras[0].Scales) EXPECT_EQ(scale, 100) << rec->Joined();
+  for (double spacing : rec->Paras[0].Spacings) EXPECT_LE(std::abs(spacing), 0.05) << rec->Joined();
+}
+
 TEST(FormatterPage, IdeographsJoinAcrossTheLineEndWithoutASpace) {
   GlyphScript s;
   const TFont mincho = MakeFont("MS Mincho", 10);
