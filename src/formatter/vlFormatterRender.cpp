@@ -330,17 +330,14 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
     for (size_t i = 0; i < pieces.size(); ++i) {
       TvlPiece& piece = pieces[i];
       const double to = piece.To;
-      // The reader spreads a justified line itself: letter spacing that
-      // spreads it here only takes away its room, and a line a hair too
-      // wide for the reader breaks (between any two ideographs). Its end
-      // is fitted half a space short.
-      const bool spread = Alignment == 3 && k + 1 < Lines.size() && !line->BreakAfter;
+      // A reader breaks a line of ideographs between any two of them, so
+      // one a hair too wide loses its last character to a line of its
+      // own: such a justified line's end is fitted half a space short (the
+      // reader spreads it again), too little room for another character.
+      const bool spread = Alignment == 3 && k + 1 < Lines.size() && !line->BreakAfter &&
+                          std::any_of(piece.Text.begin(), piece.Text.end(), vl::IsFullWidth);
       const double slack = spread && i + 1 == pieces.size() ? Metrics(piece.Run->Font).SpaceWidth / 2 : 0;
-      TvlFit fit = piece.Fitted ? piece.Fit : FitRun(piece.Text, *piece.Run, piece.From, to - slack);
-      if (spread && fit.Spacing >= 0 && piece.Run->CharSpacing <= 0.05 * std::abs(piece.Run->Font.Size)) {
-        fit.Spacing = 0;
-        fit.Lead = 0;
-      }
+      const TvlFit fit = piece.Fitted ? piece.Fit : FitRun(piece.Text, *piece.Run, piece.From, to - slack);
       // Text set flush with the right edge (a page number after a tab) stops
       // short of the line's end: past it a reader would carry the text onto
       // a line of its own.

@@ -234,20 +234,22 @@ TEST(FormatterPage, ShortLinesAreNotSpreadAsJustifiedText) {
   for (const Para& p : rec->Paras) EXPECT_NE(p.Alignment, 3) << p.Text;
 }
 
-TEST(FormatterPage, JustifiedLinesAreNotSpreadByLetterSpacing) {
-  // Lines spread a little past their natural width: the reader spreads
-  // them again, so letter spacing would only leave a line no room.
+TEST(FormatterPage, JustifiedIdeographLinesLeaveTheReaderRoom) {
+  // A reader breaks between any two ideographs: a justified line of them
+  // is fitted a little short, or one a hair too wide loses its last
+  // character to a line of its own.
   GlyphScript s;
-  const std::string line =
-      "Each line of this paragraph is spread a little past its natural width, as a typesetter spreads";
-  const double right = 72 + GlyphScript::Width(line, kBody) * 1.015;
-  s.Words(72, 130, line, kBody, right);
-  s.Words(72, 144, line, kBody, right);
-  s.Words(72, 158, "justified lines, and the last one is not.", kBody);
+  const TFont mincho = MakeFont("MS Mincho", 12);  // a whole 16 pixels a character
+  const std::string line = "日本語の文章は単語の間に空白を置かずに書かれるので行末でも続けて読みます文章";
+  s.Words(72, 130, line, mincho);
+  s.Words(72, 146, line, mincho);
+  s.Words(72, 162, "最後の行", mincho);
   auto rec = Convert(s);
   ASSERT_EQ(rec->Paras.size(), 1u) << rec->Joined();
   EXPECT_EQ(rec->Paras[0].Alignment, 3);
-  for (double spacing : rec->Paras[0].Spacings) EXPECT_LE(spacing, 0) << rec->Joined();
+  const std::vector<double>& spacings = rec->Paras[0].Spacings;
+  ASSERT_FALSE(spacings.empty());
+  EXPECT_LT(*std::min_element(spacings.begin(), spacings.end()), 0) << rec->Joined();
 }
 
 TEST(FormatterPage, GlyphsWithoutCharactersLeaveTheRestAtItsWidth) {
