@@ -11,9 +11,11 @@ packages=(
   dpkg-dev
 )
 if [[ "${1:-}" == "--tests" ]]; then
+  # The CJK font: readers of Chinese and Japanese documents have one, and
+  # without it LibreOffice draws empty boxes where rendered pages are compared.
   packages+=(qpdf poppler-utils clang libclang-rt-14-dev libreoffice-writer-nogui python3
     libtiff-tools libtiff-dev imagemagick libjpeg-turbo-progs img2pdf libopenjp2-tools jbig2dec abiword pandoc
-    parallel)
+    parallel fonts-wqy-microhei)
 fi
 
 missing=()
