@@ -164,7 +164,42 @@ struct TvlPiece {
   bool Rtl = false;
   bool Fitted = false;
   TvlFit Fit = {};
+  bool Leader = false;  // led up to by dots from the text before
 };
+
+bool IsLeaderDot(WideChar c) { return c == u'.' || c == u'\u00B7' || c == u'\u2024' || c == u'\u2026'; }
+
+// Where the row of dots that ends T begins (with the blanks before and
+// among them), or npos when T does not end in at least four of them.
+size_t LeaderStart(const WideString& T) {
+  size_t i = T.size(), dots = 0;
+  while (i > 0 && (T[i - 1] == u' ' || IsLeaderDot(T[i - 1]))) {
+    --i;
+    if (T[i] != u' ') dots += T[i] == u'\u2026' ? 3 : 1;
+  }
+  return dots >= 4 ? i : WideString::npos;
+}
+
+// A page number as contents list it: arabic or roman, or a few letters and
+// digits joined by a hyphen or point (A-3, 2.14).
+bool IsPageLabel(const WideString& T) {
+  if (T.empty() || T.size() > 8) return false;
+  bool digit = false, roman = true;
+  for (WideChar c : T) {
+    const bool d = c >= u'0' && c <= u'9';
+    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    if (!d && !letter && c != u'-' && c != u'.') return false;
+    digit = digit || d;
+    roman = roman && WideString(u"ivxlcdmIVXLCDM").find(c) != WideString::npos;
+  }
+  return digit || roman;
+}
+
+WideString Trimmed(const WideString& T) {
+  const size_t b = T.find_first_not_of(u' ');
+  if (b == WideString::npos) return WideString();
+  return T.substr(b, T.find_last_not_of(u' ') - b + 1);
+}
 
 // A line's pieces (left to right, as the page shows them) in logical
 // order. The stretches between tabs are reordered each on its own; in a
@@ -244,6 +279,44 @@ void WriteFitted(TvlDocumentWriter& Writer, const WideString& Text, const TvlFit
 
 }  // namespace
 
+namespace {
+
+double CharLeft(const TvlFormatterText& Run, size_t Index);
+
+// A contents entry (a title, a row of dots, a page number at the line's
+// end): the dots become the leader of a tab stop at the number's right end,
+// which the reader fills across whatever room its font leaves; written out
+// they run onto a line of their own when the font is a little wider.
+void DotsToLeader(std::vector<TvlPiece>& Pieces) {
+  if (Pieces.empty()) return;
+  TvlPiece last = Pieces.back();
+  const WideString tail = Trimmed(last.Text);
+  size_t numberAt = last.Text.find_last_of(u' ', last.Text.find_last_not_of(u' '));
+  numberAt = numberAt == WideString::npos ? 0 : numberAt + 1;
+  const WideString number = Trimmed(last.Text.substr(numberAt));
+  if (!IsPageLabel(number)) return;
+  // The dots end the text before the number, in its piece or the one before.
+  const bool own = Trimmed(last.Text.substr(0, numberAt)).empty();
+  if (own && Pieces.size() < 2) return;
+  TvlPiece& before = own ? Pieces[Pieces.size() - 2] : Pieces.back();
+  const WideString head = own ? before.Text : last.Text.substr(0, numberAt);
+  const size_t dots = LeaderStart(head);
+  if (dots == WideString::npos) return;
+  TvlPiece entry = last;
+  entry.Text = number;
+  entry.From = own ? last.From : CharLeft(*last.Run, last.Text.find(number, numberAt));
+  entry.Leader = true;
+  entry.Tab = 1;  // set against the number's right end when written
+  before.Text = head.substr(0, dots);
+  if (!own) before.To = CharLeft(*before.Run, dots);
+  else if (dots < head.size()) before.To = std::min(before.To, CharLeft(*before.Run, dots));
+  if (own) Pieces.pop_back();
+  if (Trimmed(Pieces.back().Text).empty()) Pieces.pop_back();
+  Pieces.push_back(std::move(entry));
+}
+
+}  // namespace
+
 void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
   TvlTextFormatting& tf = Writer.GetTextFormatting();
   tf.SetAlignment(Alignment);
@@ -316,6 +389,7 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       pieces[0].Tab = line->Left - ColumnRect.Left + 2;
     // Right-to-left text is written in logical order.
     const bool bidi = !pieces.empty() && (RightToLeft || LineHasRtl(*line));
+    if (!bidi) DotsToLeader(pieces);
     if (bidi) ToLogical(pieces, RightToLeft, ColumnRect.Right);
     if (line->BreakAfter && !pieces.empty()) {
       // U+2028 is written as a line break.
@@ -344,8 +418,9 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
       // Better still, such text after the line's last tab is set against a
       // right-aligned stop at its own right end: a reader's wider font
       // then grows it leftwards, into the gap.
-      const bool flushRight = piece.Tab > 0 && !bidi && i + 1 == pieces.size() &&
-                              to >= ColumnRect.Right - Context().P().Paragraphs.SameEdge;
+      const bool flushRight = (piece.Tab > 0 && !bidi && i + 1 == pieces.size() &&
+                               to >= ColumnRect.Right - Context().P().Paragraphs.SameEdge) ||
+                              piece.Leader;
       if (flushRight)
         piece.Tab = std::max(1.0, std::min(to - ColumnRect.Left, lineEnd) - 0.5);
       else if (piece.Tab > 0)
@@ -368,7 +443,9 @@ void TvlFormatterParagraph::Render(TvlDocumentWriter& Writer) {
         WriteFitted(Writer, piece.Text.substr(1), fit, 0);
       } else {
         if (flushRight) Writer.SetRightTabs(true);
+        if (piece.Leader) Writer.SetDotLeaders(true);
         WriteFitted(Writer, piece.Text, fit, piece.Tab);
+        if (piece.Leader) Writer.SetDotLeaders(false);
         if (flushRight) Writer.SetRightTabs(false);
       }
     }

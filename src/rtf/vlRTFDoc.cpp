@@ -311,6 +311,7 @@ TvlTextItem TvlRTFDoc::MakeRun(const WideString& Text, double CharSpacing, doubl
   run.LinkInternal = FLinkInternal;
   run.RightToLeft = FRightToLeftRuns;
   run.RightTab = FRightTabs && TabPosition > 0;
+  run.DotLeader = FDotLeaders && TabPosition > 0;
   return run;
 }
 

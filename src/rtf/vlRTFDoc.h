@@ -54,6 +54,7 @@ public:
   void EndHyperlink() override;
   void SetTextDirection(bool RightToLeft) override { FRightToLeftRuns = RightToLeft; }
   void SetRightTabs(bool Right) override { FRightTabs = Right; }
+  void SetDotLeaders(bool Dots) override { FDotLeaders = Dots; }
   double WriteBookmarkedText(const WideString& Text, const WideString& BookmarkName, int A, int B,
                              double Position) override;
   int AddParagraphStyle(const TFont& Font, TColor Color, const AnsiString& Name) override;
@@ -203,6 +204,8 @@ protected:
   bool FRightToLeftRuns = false;
   // Runs' tab stops align right (SetRightTabs).
   bool FRightTabs = false;
+  // Runs' tab stops are led up to by dots (SetDotLeaders).
+  bool FDotLeaders = false;
   std::unique_ptr<vl::TvlWriteFile> FOutput;  // the output file while the document is open
   // The text of the finished pages, in order. A paragraph in a style is
   // rendered with the style sheet made at the end, so from the first one

@@ -93,6 +93,7 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     const int64_t stop = Twips(run.TabPosition, t);
     if (std::find(stops.begin(), stops.end(), stop) != stops.end()) continue;
     stops.push_back(stop);
+    if (run.DotLeader) Text.append("\\tldot");
     if (run.RightTab) Text.append("\\tqr");
     AppendWord(Text, "\\tx", stop);
   }

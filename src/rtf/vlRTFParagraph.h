@@ -19,6 +19,7 @@ struct TvlTextItem {
   double CharSpacing = 0;  // pixels
   double TabPosition = 0;  // pixels; > 0 puts a tab stop there and a tab before the run
   bool RightTab = false;   // the stop aligns the run's right end
+  bool DotLeader = false;  // dots lead from the text before up to the stop
   int Scale = 100;         // character width, percent of the font's
   bool IsBookmark = false;
   WideString BookmarkName;

@@ -242,6 +242,10 @@ public:
   // text's right end (a page number flush with the margin) rather than its
   // start, whatever width the reader's font gives it.
   virtual void SetRightTabs(bool Right) { (void)Right; }
+  // Our extension: the tab stops of the runs written after this are led up
+  // to by a row of dots (a contents entry's leader to its page number),
+  // which the reader draws across whatever room its font leaves.
+  virtual void SetDotLeaders(bool Dots) { (void)Dots; }
   // Runs written between these are the text of a link to Target.
   virtual void BeginHyperlink(const WideString& Target, bool Internal) { (void)Target, (void)Internal; }
   virtual void EndHyperlink() {}

@@ -274,6 +274,34 @@ TEST(FormatterPage, IdeographsJoinAcrossTheLineEndWithoutASpace) {
   EXPECT_EQ(rec->Texts()[0], line + "次の行");
 }
 
+TEST(FormatterPage, ContentsEntriesLeadToTheirPageNumbersByTabs) {
+  // Rows of dots between a title and its page number, as their own run,
+  // inside the title's run, or with the number in the dots' run: a tab stop
+  // at the number's right end with a dot leader, and no dots written.
+  GlyphScript s;
+  s.Words(72, 130, "Introduction to the system", kBody);
+  s.Words(220, 130, ". . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . .", kBody);
+  s.Words(528, 130, "12", kBody);
+  s.Words(96, 144, "Getting started quickly ......................................................................", kBody);
+  s.Words(528, 144, "xiv", kBody);
+  s.Words(96, 158, "Building ..............................................................................  A-3", kBody);
+  auto rec = Convert(s);
+  std::vector<std::string> texts = rec->Texts();
+  ASSERT_EQ(texts.size(), 3u) << rec->Joined();
+  for (std::string& t : texts) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    t.erase(0, t.find_first_not_of(' '));
+  }
+  EXPECT_EQ(texts[0], "Introduction to the system\t12");
+  EXPECT_EQ(texts[1], "Getting started quickly\txiv");
+  EXPECT_EQ(texts[2], "Building\tA-3");
+  EXPECT_EQ(rec->CountCalls("DotLeaders"), 3) << rec->Joined();
+  // The stop stands at the number's right end: within a point of the
+  // margin for the first two.
+  ASSERT_EQ(rec->Paras[0].Tabs.size(), 1u);
+  EXPECT_NEAR(rec->Paras[0].Tabs[0] + 72, 528 + GlyphScript::Width("12", kBody), 1.5);
+}
+
 TEST(FormatterPage, SizesOffByOnePointInOneFaceAreEvenedOut) {
   GlyphScript s;
   const TFont ten = MakeFont("Times New Roman", 10), eleven = MakeFont("Times New Roman", 11);

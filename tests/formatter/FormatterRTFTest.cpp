@@ -135,3 +135,23 @@ TEST(FormatterRTF, TextFlushWithTheRightEdgeStandsAtARightAlignedStop) {
   EXPECT_NEAR(std::stoi(m[1]), (300 - 72) * 20, 60);
   EXPECT_NEAR(std::stoi(m[2]), (576 - 72) * 20, 60);
 }
+
+TEST(FormatterRTF, ContentsEntryLeadsToItsNumberWithDots) {
+  std::vector<GlyphScript> pages(1);
+  GlyphScript& s = pages[0];
+  s.Words(72, 120, "Introduction to the system", kBody);
+  s.Words(220, 120, "........................................................................", kBody);
+  s.Words(576 - GlyphScript::Width("12", kBody), 120, "12", kBody);
+  auto dir = std::filesystem::temp_directory_path() / ("vl_fmt_rtf_leader_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string rtf = ConvertToRTF((dir / "leader.rtf").string(), fmFormatted, pages);
+  std::filesystem::remove_all(dir);
+  const size_t title = rtf.find("Introduction");
+  ASSERT_NE(title, std::string::npos) << rtf;
+  const size_t para = rtf.rfind("\\pard", title);
+  std::smatch m;
+  const std::string props = rtf.substr(para, title - para);
+  ASSERT_TRUE(std::regex_search(props, m, std::regex("\\\\tldot\\\\tqr\\\\tx(\\d+)"))) << props;
+  EXPECT_NEAR(std::stoi(m[1]), (576 - 72) * 20, 60);
+  EXPECT_EQ(rtf.find("....", title), std::string::npos);
+}

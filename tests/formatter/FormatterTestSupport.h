@@ -120,6 +120,7 @@ public:
     }
     return WriteText(Text, CharSpacing, TabPosition);
   }
+  void SetDotLeaders(bool Dots) override { Calls.push_back(Dots ? "DotLeaders" : "NoDotLeaders"); }
   void BeginHeader() override { Enter("header", "BeginHeader"); }
   void EndHeader() override { Enter("body", "EndHeader"); }
   void BeginFooter() override { Enter("footer", "BeginFooter"); }
