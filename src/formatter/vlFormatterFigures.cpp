@@ -151,22 +151,31 @@ std::vector<TvlFormatterRect> GlyphFigureRegions(const std::vector<const TvlForm
     for (const Part& c : byRoot)
       if (c.Pieces > 0) parts.push_back(c);
   }
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t i = 0; i < parts.size() && !merged; ++i)
+  // Each pass joins every pair of parts that come near; a joined part
+  // grows, so passes go on until none joins.
+  for (size_t before = 0; before != parts.size();) {
+    before = parts.size();
+    std::vector<size_t> up(parts.size());
+    std::iota(up.begin(), up.end(), 0);
+    for (size_t i = 0; i < parts.size(); ++i)
       for (size_t j = i + 1; j < parts.size(); ++j) {
         const TvlDoubleRect &a = parts[i].Box, &b = parts[j].Box;
         const double near = 0.5 * std::max(parts[i].Tallest, parts[j].Tallest);
-        if (b.Left > a.Right + near || a.Left > b.Right + near || b.Top > a.Bottom + near || a.Top > b.Bottom + near)
-          continue;
-        parts[i].Box = {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                        std::max(a.Bottom, b.Bottom)};
-        parts[i].Pieces += parts[j].Pieces;
-        parts[i].Tallest = std::max(parts[i].Tallest, parts[j].Tallest);
-        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
-        merged = true;
-        break;
+        if (b.Left <= a.Right + near && a.Left <= b.Right + near && b.Top <= a.Bottom + near && a.Top <= b.Bottom + near)
+          up[Root(up, j)] = Root(up, i);
       }
+    std::vector<Part> joined(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      Part& c = joined[Root(up, i)];
+      const TvlDoubleRect& b = parts[i].Box;
+      c.Box = {std::min(c.Box.Left, b.Left), std::min(c.Box.Top, b.Top), std::max(c.Box.Right, b.Right),
+               std::max(c.Box.Bottom, b.Bottom)};
+      c.Pieces += parts[i].Pieces;
+      c.Tallest = std::max(c.Tallest, parts[i].Tallest);
+    }
+    parts.clear();
+    for (const Part& c : joined)
+      if (c.Pieces > 0) parts.push_back(c);
   }
   // A drawing spreads over an area several of its pieces across and down;
   // a line of text with its marks printed over it is one row high, and a
