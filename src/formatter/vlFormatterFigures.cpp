@@ -88,6 +88,106 @@ std::vector<TvlFormatterRect> FigureRegions(const std::vector<TvlDrawnPath>& Pat
   return regions;
 }
 
+std::vector<TvlFormatterRect> GlyphFigureRegions(const std::vector<const TvlFormatterTextLine*>& Lines) {
+  // Pieces a glyph drawing is made of at least; glyphs a piece has at most
+  // (a stroke, a quarter circle, a node's letter, not a phrase); lines a
+  // page is searched through at most.
+  constexpr size_t kMinPieces = 8;
+  constexpr size_t kMaxGlyphs = 16;
+  // Pieces' heights a drawing spans at least both ways.
+  constexpr double kMinSpan = 4;
+  constexpr size_t kMaxLines = 5000;
+  std::vector<TvlFormatterRect> regions;
+  std::vector<const TvlFormatterTextLine*> lines;
+  for (const TvlFormatterTextLine* l : Lines)
+    if (l && l->Height() > 0 && l->GetWideLineText().size() <= kMaxGlyphs) lines.push_back(l);
+  const size_t n = lines.size();
+  if (n < kMinPieces || Lines.size() > kMaxLines) return regions;
+  std::sort(lines.begin(), lines.end(), [](auto* a, auto* b) { return a->Top < b->Top; });
+  double tallest = 0;
+  for (const auto* l : lines) tallest = std::max(tallest, l->Height());
+  std::vector<size_t> parent(n);
+  std::iota(parent.begin(), parent.end(), 0);
+  std::vector<uint8_t> piece(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const TvlFormatterTextLine& a = *lines[i];
+    for (size_t j = i + 1; j < n && lines[j]->Top - a.Top < 1.3 * tallest; ++j) {
+      const TvlFormatterTextLine& b = *lines[j];
+      const double rise = b.Top - a.Top;
+      const double overlap = std::min(a.Right(), b.Right()) - std::max(a.Left, b.Left);
+      // Three ways pieces of a drawing stand that lines of text never do:
+      // two runs on one baseline across each other (halves of a circle);
+      // a step of a stroke drawn a few points off the last and touching
+      // it; a slanting stroke's glyph set on from the end of the last one,
+      // a line's pitch down (a box height and its leading).
+      const bool over =
+          rise <= 0.5 && overlap > 1 && overlap > 0.5 * std::min(a.Right() - a.Left, b.Right() - b.Left);
+      const bool step = rise > 0.5 && rise < 0.6 * std::min(a.Height(), b.Height()) && overlap >= -1;
+      const bool slant = rise > 0.5 && rise < 1.3 * std::max(a.Height(), b.Height()) && std::fabs(overlap) <= 1.5;
+      if (!over && !step && !slant) continue;
+      piece[i] = piece[j] = 1;
+      parent[Root(parent, j)] = Root(parent, i);
+    }
+  }
+  // The parts of one drawing (a node and the strokes leaving it, a tree's
+  // branches) join where their boxes come within half a piece's height.
+  struct Part {
+    TvlDoubleRect Box{1e300, 1e300, -1e300, -1e300};
+    size_t Pieces = 0;
+    double Tallest = 0;
+  };
+  std::vector<Part> parts;
+  {
+    std::vector<Part> byRoot(n);
+    for (size_t i = 0; i < n; ++i) {
+      if (!piece[i]) continue;
+      Part& c = byRoot[Root(parent, i)];
+      const TvlFormatterTextLine& l = *lines[i];
+      c.Box = {std::min(c.Box.Left, l.Left), std::min(c.Box.Top, l.Top - l.Height()),
+               std::max(c.Box.Right, l.Right()), std::max(c.Box.Bottom, l.Top)};
+      ++c.Pieces;
+      c.Tallest = std::max(c.Tallest, l.Height());
+    }
+    for (const Part& c : byRoot)
+      if (c.Pieces > 0) parts.push_back(c);
+  }
+  // Each pass joins every pair of parts that come near; a joined part
+  // grows, so passes go on until none joins.
+  for (size_t before = 0; before != parts.size();) {
+    before = parts.size();
+    std::vector<size_t> up(parts.size());
+    std::iota(up.begin(), up.end(), 0);
+    for (size_t i = 0; i < parts.size(); ++i)
+      for (size_t j = i + 1; j < parts.size(); ++j) {
+        const TvlDoubleRect &a = parts[i].Box, &b = parts[j].Box;
+        const double near = 0.5 * std::max(parts[i].Tallest, parts[j].Tallest);
+        if (b.Left <= a.Right + near && a.Left <= b.Right + near && b.Top <= a.Bottom + near && a.Top <= b.Bottom + near)
+          up[Root(up, j)] = Root(up, i);
+      }
+    std::vector<Part> joined(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      Part& c = joined[Root(up, i)];
+      const TvlDoubleRect& b = parts[i].Box;
+      c.Box = {std::min(c.Box.Left, b.Left), std::min(c.Box.Top, b.Top), std::max(c.Box.Right, b.Right),
+               std::max(c.Box.Bottom, b.Bottom)};
+      c.Pieces += parts[i].Pieces;
+      c.Tallest = std::max(c.Tallest, parts[i].Tallest);
+    }
+    parts.clear();
+    for (const Part& c : joined)
+      if (c.Pieces > 0) parts.push_back(c);
+  }
+  // A drawing spreads over an area several of its pieces across and down;
+  // a line of text with its marks printed over it is one row high, and a
+  // tall brace built of pieces is one glyph wide.
+  for (const Part& c : parts) {
+    const double span = kMinSpan * c.Tallest;
+    if (c.Pieces >= kMinPieces && c.Box.Right - c.Box.Left >= span && c.Box.Bottom - c.Box.Top >= span)
+      regions.emplace_back(c.Box.Left, c.Box.Top, c.Box.Right, c.Box.Bottom);
+  }
+  return regions;
+}
+
 size_t EdgesMeeting(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleRect& Box) {
   constexpr double kNear = 2;
   auto onSide = [&](const TvlDoublePoint& P) {

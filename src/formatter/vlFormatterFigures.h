@@ -18,6 +18,12 @@ namespace vlfmt {
 std::vector<TvlFormatterRect> FigureRegions(const std::vector<TvlDrawnPath>& Paths,
                                             const std::vector<uint8_t>& UsedAsRule, const TvlPageGeometry& Geometry);
 
+// The regions of the page drawn with glyphs: a diagram whose circles,
+// arrows and strokes are pieces of a drawing font stands as many short
+// runs printed over and against each other, a point or two apart, where
+// lines of text never meet. Lines is the page's text, in any order.
+std::vector<TvlFormatterRect> GlyphFigureRegions(const std::vector<const TvlFormatterTextLine*>& Lines);
+
 // How many paths that curve or run aslant end on Box's sides: the edges of
 // a graph meeting a node drawn as a box.
 size_t EdgesMeeting(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleRect& Box);

@@ -35,6 +35,15 @@ void TvlFormatterPage::Layout() {
   Figures = FigureRegions(Paths, {}, Context().Geometry);
   std::vector<TvlFlowSlice> slices = SliceAroundTables();
   Figures = FigureRegions(Paths, UsedAsRule, Context().Geometry);
+  {
+    std::vector<const TLine*> text;
+    for (const TvlFlowSlice& s : slices)
+      for (const auto& l : s.Lines) text.push_back(l.get());
+    const std::vector<TvlFormatterRect> drawn = GlyphFigureRegions(text);
+    if (Context().Tracing() && !drawn.empty())
+      Context().Note("figures drawn with glyphs: " + std::to_string(drawn.size()));
+    Figures.insert(Figures.end(), drawn.begin(), drawn.end());
+  }
   for (TvlFlowSlice& s : slices) TakeFigureLabels(Figures, s.Lines, FigureLabels);
   if (Context().Tracing() && !FigureLabels.empty())
     Context().Note("figure labels: " + std::to_string(FigureLabels.size()) + " line(s) in boxes on " +

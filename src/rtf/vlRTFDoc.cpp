@@ -214,9 +214,18 @@ TvlRTFSection* TvlRTFDoc::NewSection(uint8_t Kind) {
 
 void TvlRTFDoc::BeginSection(int ColumnCount, int Reserved, const TvlColumnSpecs& Columns) {
   Plainly([&] {
-    TvlRTFSection* s = NewSection(vlskColumns);
+    // A page section with nothing in its body yet takes the columns
+    // itself: a section of their own after it would leave an empty
+    // paragraph at the head of the page, a line's height the page's text
+    // no longer has.
+    TvlRTFSection* s = FCurrentSection;
+    if (s && s->SectionKind == vlskPage && s->Body.Count() == 0)
+      FTarget = &s->Body;
+    else
+      s = NewSection(vlskColumns);
     s->ColumnCount = ColumnCount;
     s->Reserved = Reserved;
+    s->Columns.clear();
     s->Columns.reserve(Columns.size());
     for (const TvlColumnSpec& c : Columns) s->Columns.push_back({c.Spacing * FFactor, c.Width * FFactor});
     s->PageSettings = PageSetupOf(FCurrentPageSettings);

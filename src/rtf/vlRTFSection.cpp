@@ -18,6 +18,19 @@ TvlRTFElements& TvlRTFSection::Footer() {
   return *FooterElements;
 }
 
+void TvlRTFSection::RenderColumns(AnsiString& Text) const {
+  const double t = TwipsPerPixel;
+  const TvlRTFPageSetup& p = PageSettings;
+  AppendWord(Text, "\\cols", ColumnCount);
+  for (size_t i = 0; i < Columns.size(); ++i) {
+    AppendWord(Text, "\\colno", static_cast<int64_t>(i + 1));
+    AppendTwips(Text, "\\colsr", Columns[i].Spacing, t);
+    AppendTwips(Text, "\\colw", Columns[i].Width, t);
+    AppendTwips(Text, "\\marglsxn", p.LeftMargin, t);
+    AppendTwips(Text, "\\margrsxn", p.RightMargin, t);
+  }
+}
+
 void TvlRTFSection::RenderTo(AnsiString& Text) const {
   const double t = TwipsPerPixel;
   const TvlRTFPageSetup& p = PageSettings;
@@ -27,14 +40,7 @@ void TvlRTFSection::RenderTo(AnsiString& Text) const {
       break;
     case vlskColumns:
       Text.append(cw::ColumnSectionStart);
-      AppendWord(Text, "\\cols", ColumnCount);
-      for (size_t i = 0; i < Columns.size(); ++i) {
-        AppendWord(Text, "\\colno", static_cast<int64_t>(i + 1));
-        AppendTwips(Text, "\\colsr", Columns[i].Spacing, t);
-        AppendTwips(Text, "\\colw", Columns[i].Width, t);
-        AppendTwips(Text, "\\marglsxn", p.LeftMargin, t);
-        AppendTwips(Text, "\\margrsxn", p.RightMargin, t);
-      }
+      RenderColumns(Text);
       break;
     default:
       Text.append(CRLF);
@@ -54,6 +60,8 @@ void TvlRTFSection::RenderTo(AnsiString& Text) const {
       AppendTwips(Text, "\\headery", p.HeaderHeight, t);
       AppendTwips(Text, "\\footery", p.FooterHeight, t);
       Text.append("\\sectdefaultcl");
+      // A page whose flow begins in columns carries them itself.
+      if (ColumnCount > 1) RenderColumns(Text);
       Text.append(CRLF);
       break;
   }

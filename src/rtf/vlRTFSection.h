@@ -49,4 +49,7 @@ public:
   bool ClearsHeader = false;
 
   void RenderTo(AnsiString& Text) const override;
+
+private:
+  void RenderColumns(AnsiString& Text) const;
 };

@@ -489,3 +489,30 @@ TEST(Drawing, BadPathsStillConvert) {
     }
   }
 }
+
+// A diagram drawn with glyphs (strokes of a drawing font set piece by piece
+// a few points apart, a label where they cross) keeps its pieces in boxes
+// where they stood; flowed, they stack down the page a line each.
+TEST(Drawing, ADiagramDrawnWithGlyphsStaysInPlace) {
+  vltest::TempDir dir;
+  std::string content = "BT /F1 11 Tf 72 720 Td (Body text above the diagram) Tj ET ";
+  for (int k = 0; k < 24; ++k) {
+    const std::string down = std::to_string(680 - 3 * k);
+    content += "BT /F1 10 Tf " + std::to_string(200 + 3 * k) + " " + down + " Td (x) Tj ET ";
+    content += "BT /F1 10 Tf " + std::to_string(272 - 3 * k) + " " + down + " Td (x) Tj ET ";
+  }
+  content += "BT /F1 10 Tf 228 640 Td (Node A) Tj ET ";
+  content += "BT /F1 11 Tf 72 560 Td (Body text below the diagram) Tj ET";
+  const std::string rtf = Convert(dir, content);
+  const size_t above = vltest::FindRtfText(rtf, "Body text above"), below = vltest::FindRtfText(rtf, "Body text below");
+  const size_t label = vltest::FindRtfText(rtf, "Node A");
+  ASSERT_NE(above, std::string::npos) << rtf;
+  ASSERT_NE(below, std::string::npos) << rtf;
+  ASSERT_NE(label, std::string::npos) << rtf;
+  EXPECT_TRUE(InTextBox(rtf, label));
+  EXPECT_FALSE(InTextBox(rtf, above));
+  EXPECT_FALSE(InTextBox(rtf, below));
+  // No piece of a stroke flows in the body.
+  for (size_t at = rtf.find(" x\\par}"); at != std::string::npos; at = rtf.find(" x\\par}", at + 1))
+    EXPECT_TRUE(InTextBox(rtf, at)) << rtf.substr(at > 200 ? at - 200 : 0, 220);
+}
