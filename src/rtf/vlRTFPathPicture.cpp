@@ -207,10 +207,19 @@ bool EdgeSeparates(const std::vector<Point32>& A, const std::vector<Point32>& B)
   return false;
 }
 
+// Corners of a hull compared edge by edge at most; a fill with more, whose
+// box meets another's, is taken to overlap it. With the picture's budget
+// of such comparisons (Work, in corner pairs) this bounds the time a
+// drawing of many large fills in one colour takes.
+constexpr size_t kMaxHullCorners = 64;
+
 // Whether the areas of two fills' hulls do not overlap.
-bool Apart(const Painted& A, const Painted& B) {
+bool Apart(const Painted& A, const Painted& B, size_t& Work) {
   if (A.Hull.size() < 2 || B.Hull.size() < 2) return true;  // no area
   if (A.Right <= B.Left || B.Right <= A.Left || A.Bottom <= B.Top || B.Bottom <= A.Top) return true;
+  const size_t cost = (A.Hull.size() + B.Hull.size()) * (A.Hull.size() + B.Hull.size());
+  if (A.Hull.size() > kMaxHullCorners || B.Hull.size() > kMaxHullCorners || cost > Work) return false;
+  Work -= cost;
   return EdgeSeparates(A.Hull, B.Hull) || EdgeSeparates(B.Hull, A.Hull);
 }
 
@@ -514,6 +523,7 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
   // overlap (their hulls at most touch); strokes of one solid pen may
   // overlap, since each figure is stroked alike.
   std::vector<std::vector<Painted>> layers;  // the brackets open, all painted alike
+  size_t work = 50'000'000;                  // corner pairs the overlap tests may compare
   auto flush = [&](std::vector<Painted>& group) {
     if (group.empty()) return;
     const TvlDrawnPath* p = group.front().Path;
@@ -589,7 +599,8 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
       // one bracket of its pen.
       auto fits = [&](const std::vector<Painted>& Group) {
         return Group.size() < kMaxGroup &&
-               (!fillOnly || std::all_of(Group.begin(), Group.end(), [&](const Painted& m) { return Apart(m, g); }));
+               (!fillOnly ||
+                std::all_of(Group.begin(), Group.end(), [&](const Painted& m) { return Apart(m, g, work); }));
       };
       auto it = std::find_if(layers.begin(), layers.end(), fits);
       if (it != layers.end()) {

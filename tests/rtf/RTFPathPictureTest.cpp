@@ -46,6 +46,14 @@ std::vector<Record> Records(const std::vector<uint8_t>& B) {
   return out;
 }
 
+// A circle's outline of N corners about (100, 100), radius 100.
+std::vector<TvlDoublePoint> Round(int N) {
+  std::vector<TvlDoublePoint> p;
+  for (int i = 0; i < N; ++i)
+    p.push_back({100 + 100 * std::cos(i * 6.283185 / N), 100 + 100 * std::sin(i * 6.283185 / N)});
+  return p;
+}
+
 TvlDrawnPath Rect(double L, double T, double R, double B) {
   TvlDrawnPath p;
   p.Verbs = {pvMoveTo, pvLineTo, pvLineTo, pvLineTo, pvClose};
@@ -205,6 +213,9 @@ TEST(RTFPathPicture, OverlappingFillsKeepPathsOfTheirOwn) {
       {"a flat triangle, which covers nothing",
        {square(0, 0, 10, 10), shape({{20, 0}, {30, 0}, {25, 0}}, false)},
        1, 1, 0},
+      {"a round fill of many corners beside a square in its box, taken to overlap it",
+       {shape(Round(100), false), square(0, 0, 20, 20)},
+       2, 2, 0},
       {"crossing strokes", {shape({{0, 0}, {10, 10}}, true), shape({{0, 10}, {10, 0}}, true)}, 1, 0, 2},
       {"dots, strokes of no length", {shape({{0, 0}, {0, 0}}, true), shape({{5, 5}, {5, 5}}, true)}, 2, 0, 2},
   };
