@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/vlJPEG.h"
 #include "rtf/vlRTFUtils.h"
@@ -43,6 +45,51 @@ void Chunk(std::vector<uint8_t>& Out, const char* Type, const uint8_t* Data, siz
   Out.insert(Out.end(), Type, Type + 4);
   if (Size) Out.insert(Out.end(), Data, Data + Size);
   Put32(Out, PngCrc(Out.data() + start, Out.size() - start));
+}
+
+// Chooses each row's filter: the one whose bytes, read as signed, add up
+// to the least, the usual guess at what compresses best. Raw holds rows of
+// RowBytes, each a filter byte (none) and the pixels; Bpp bytes a pixel.
+void FilterRows(std::vector<uint8_t>& Raw, size_t RowBytes, size_t Bpp) {
+  if (RowBytes < 2) return;
+  const size_t n = RowBytes - 1, rows = Raw.size() / RowBytes;
+  std::vector<uint8_t> prev(n, 0), cur(n), best(n), trial(n);
+  for (size_t y = 0; y < rows; ++y) {
+    uint8_t* row = Raw.data() + y * RowBytes;
+    std::copy(row + 1, row + RowBytes, cur.begin());
+    uint64_t bestCost = UINT64_MAX;
+    uint8_t bestType = 0;
+    for (uint8_t type = 0; type < 5; ++type) {
+      uint64_t cost = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const int a = i >= Bpp ? cur[i - Bpp] : 0, b = prev[i], c = i >= Bpp ? prev[i - Bpp] : 0;
+        int predict = 0;
+        switch (type) {
+          case 1: predict = a; break;
+          case 2: predict = b; break;
+          case 3: predict = (a + b) / 2; break;
+          case 4: {
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            predict = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            break;
+          }
+          default: break;
+        }
+        trial[i] = static_cast<uint8_t>(cur[i] - predict);
+        cost += static_cast<uint64_t>(std::abs(static_cast<int8_t>(trial[i])));
+      }
+      if (cost < bestCost) {
+        bestCost = cost;
+        bestType = type;
+        best.swap(trial);
+        trial.resize(n);
+      }
+    }
+    row[0] = bestType;
+    std::copy(best.begin(), best.end(), row + 1);
+    prev.swap(cur);
+    cur.resize(n);
+  }
 }
 
 bool HasClearPixels(const TBitmap& B) {
@@ -124,48 +171,123 @@ std::unique_ptr<TMemoryStream> BitmapToPNG(const TBitmap& Bitmap, TColor Transpa
         break;
       }
   }
-  const int channels = (gray ? 1 : 3) + (alpha ? 1 : 0);
-  // Rows: a filter byte (none), then the pixels.
-  const size_t rowBytes = 1 + static_cast<size_t>(w) * channels;
-  std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(std::max(h, 0)));
-  for (int y = 0; y < h; ++y) {
-    uint8_t* o = raw.data() + static_cast<size_t>(y) * rowBytes;
-    *o++ = 0;
-    const uint8_t* s = Bitmap.ScanLine(y);
-    if (direct) {
-      for (int x = 0; x < w; ++x, s += bpp) {
-        if (gray) {
-          *o++ = s[0];
-        } else {
-          o[0] = s[2], o[1] = s[1], o[2] = s[0];
-          o += 3;
+  // A picture of few colours (a diagram, a screenshot, a scanned page in
+  // black and white) is written with a palette of them: a byte or less a
+  // pixel instead of three.
+  std::vector<uint32_t> palette;  // RGBA, alpha in the top byte
+  const bool plain = !(TransparentColor != clNone && !alpha);
+  if (direct && plain) {
+    std::unordered_map<uint32_t, uint8_t> seen;
+    uint32_t last = 0;
+    bool any = false;
+    for (int y = 0; y < h && palette.size() <= 256; ++y) {
+      const uint8_t* p = Bitmap.ScanLine(y);
+      for (int x = 0; x < w; ++x, p += bpp) {
+        const uint32_t c = p[2] | p[1] << 8 | p[0] << 16 | static_cast<uint32_t>(alpha ? p[3] : 255) << 24;
+        if (any && c == last) continue;
+        any = true;
+        last = c;
+        if (seen.try_emplace(c, static_cast<uint8_t>(palette.size())).second) {
+          palette.push_back(c);
+          if (palette.size() > 256) break;
         }
-        if (alpha) *o++ = s[3];
-      }
-    } else {
-      for (int x = 0; x < w; ++x, o += 3) {
-        const TColor c = Bitmap.GetPixel(x, y);
-        o[0] = GetRValue(c), o[1] = GetGValue(c), o[2] = GetBValue(c);
       }
     }
+    // A gray picture of many levels is smaller as gray.
+    if (palette.size() > 256 || (gray && palette.size() > 16)) palette.clear();
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> packed(packedSize);
+  std::vector<uint8_t> raw;
+  uint8_t depth = 8;
+  size_t filterable = 0;  // the row length, for data that filters may shrink
+  if (!palette.empty()) {
+    depth = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
+    std::unordered_map<uint32_t, uint8_t> index;
+    for (size_t i = 0; i < palette.size(); ++i) index.emplace(palette[i], static_cast<uint8_t>(i));
+    // Rows: a filter byte (none, the best for indices), then the indices,
+    // the first pixel in the high bits.
+    const size_t rowBytes = 1 + (static_cast<size_t>(w) * depth + 7) / 8;
+    raw.assign(rowBytes * static_cast<size_t>(std::max(h, 0)), 0);
+    uint32_t last = palette[0];
+    uint8_t lastIndex = 0;  // neighbouring pixels mostly share a colour
+    for (int y = 0; y < h; ++y) {
+      uint8_t* o = raw.data() + static_cast<size_t>(y) * rowBytes + 1;
+      const uint8_t* p = Bitmap.ScanLine(y);
+      for (int x = 0; x < w; ++x, p += bpp) {
+        const uint32_t c = p[2] | p[1] << 8 | p[0] << 16 | static_cast<uint32_t>(alpha ? p[3] : 255) << 24;
+        if (c != last) {
+          last = c;
+          lastIndex = index[c];
+        }
+        const size_t bit = static_cast<size_t>(x) * depth;
+        o[bit / 8] |= static_cast<uint8_t>(lastIndex << (8 - depth - bit % 8));
+      }
+    }
+  } else {
+    const int channels = (gray ? 1 : 3) + (alpha ? 1 : 0);
+    // Rows: a filter byte, then the pixels.
+    const size_t rowBytes = 1 + static_cast<size_t>(w) * channels;
+    raw.resize(rowBytes * static_cast<size_t>(std::max(h, 0)));
+    for (int y = 0; y < h; ++y) {
+      uint8_t* o = raw.data() + static_cast<size_t>(y) * rowBytes;
+      *o++ = 0;
+      const uint8_t* s = Bitmap.ScanLine(y);
+      if (direct) {
+        for (int x = 0; x < w; ++x, s += bpp) {
+          if (gray) {
+            *o++ = s[0];
+          } else {
+            o[0] = s[2], o[1] = s[1], o[2] = s[0];
+            o += 3;
+          }
+          if (alpha) *o++ = s[3];
+        }
+      } else {
+        for (int x = 0; x < w; ++x, o += 3) {
+          const TColor c = Bitmap.GetPixel(x, y);
+          o[0] = GetRValue(c), o[1] = GetGValue(c), o[2] = GetBValue(c);
+        }
+      }
+    }
+    filterable = rowBytes;
+  }
   // zlib's default level: the best one takes eight times as long on a
   // scanned page for 8 % less data.
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) !=
-      Z_OK)
-    packedSize = 0;
-  packed.resize(packedSize);
+  auto pack = [](const std::vector<uint8_t>& Raw) {
+    uLongf size = compressBound(static_cast<uLong>(Raw.size()));
+    std::vector<uint8_t> out(size);
+    if (compress2(out.data(), &size, Raw.data(), static_cast<uLong>(Raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+      size = 0;
+    out.resize(size);
+    return out;
+  };
+  std::vector<uint8_t> packed = pack(raw);
+  if (filterable) {
+    // Filters suit a photograph and may hurt a drawing of many shades:
+    // the rows are filtered and the smaller data kept.
+    FilterRows(raw, filterable, static_cast<size_t>((gray ? 1 : 3) + (alpha ? 1 : 0)));
+    std::vector<uint8_t> filtered = pack(raw);
+    if (!filtered.empty() && filtered.size() < packed.size()) packed = std::move(filtered);
+  }
   raw = {};
 
   std::vector<uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
   std::vector<uint8_t> ihdr;
   Put32(ihdr, static_cast<uint32_t>(w));
   Put32(ihdr, static_cast<uint32_t>(h));
-  const uint8_t colourType = gray ? (alpha ? 4 : 0) : (alpha ? 6 : 2);
-  ihdr.insert(ihdr.end(), {8, colourType, 0, 0, 0});
+  const uint8_t colourType = !palette.empty() ? 3 : gray ? (alpha ? 4 : 0) : (alpha ? 6 : 2);
+  ihdr.insert(ihdr.end(), {depth, colourType, 0, 0, 0});
   Chunk(png, "IHDR", ihdr.data(), ihdr.size());
+  if (!palette.empty()) {
+    std::vector<uint8_t> plte, trns;
+    for (uint32_t c : palette) {
+      plte.insert(plte.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)});
+      trns.push_back(static_cast<uint8_t>(c >> 24));
+    }
+    Chunk(png, "PLTE", plte.data(), plte.size());
+    // Alphas up to the last entry that is not opaque.
+    while (!trns.empty() && trns.back() == 255) trns.pop_back();
+    if (!trns.empty()) Chunk(png, "tRNS", trns.data(), trns.size());
+  }
   // clNone names no colour: no pixel is made transparent for it.
   if (!alpha && TransparentColor != clNone) {
     const TColor c = ColorToRGB(TransparentColor);

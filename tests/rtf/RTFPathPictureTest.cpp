@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -43,6 +44,14 @@ std::vector<Record> Records(const std::vector<uint8_t>& B) {
   EXPECT_EQ(out.back().Type, 14u);
   EXPECT_EQ(out.back().At + out.back().Size, B.size());
   return out;
+}
+
+// A circle's outline of N corners about (100, 100), radius 100.
+std::vector<TvlDoublePoint> Round(int N) {
+  std::vector<TvlDoublePoint> p;
+  for (int i = 0; i < N; ++i)
+    p.push_back({100 + 100 * std::cos(i * 6.283185 / N), 100 + 100 * std::sin(i * 6.283185 / N)});
+  return p;
 }
 
 TvlDrawnPath Rect(double L, double T, double R, double B) {
@@ -91,7 +100,7 @@ TEST(RTFPathPicture, FillsStrokesCurvesAndClipsInTwipsFromTheCorner) {
   EXPECT_EQ(count[59], 3);  // a path each
   EXPECT_EQ(count[62], 2);  // two fills
   EXPECT_EQ(count[64], 1);  // one stroke
-  EXPECT_EQ(count[61], 2);  // the rectangles are closed
+  EXPECT_EQ(count[91], 2);  // the rectangles as polygons in 16 bits, which close them
   EXPECT_EQ(count[30], 1);  // one clip, kept to its path
   EXPECT_EQ(count[33], count[34]);
   EXPECT_EQ(count[38], 1);  // a pen for the one stroke; the fills select the stock null pen
@@ -100,9 +109,16 @@ TEST(RTFPathPicture, FillsStrokesCurvesAndClipsInTwipsFromTheCorner) {
   EXPECT_EQ(count[5] + count[6], 0);            // no 32-bit points
   EXPECT_EQ(bezierPoints, 3u);
   EXPECT_EQ(fillModes, 21u);  // nonzero, then even-odd
-  ASSERT_EQ(moves.size(), 3u);
-  EXPECT_EQ(moves[0], std::make_pair(20, 0));  // (100, 200) from (99, 200), 20 twips a point
-  EXPECT_EQ(moves[1], std::make_pair(20, 2000));
+  ASSERT_EQ(moves.size(), 1u);                     // the curve's start
+  EXPECT_EQ(moves[0], std::make_pair(20, 2000));  // (100, 300) from (99, 200), 20 twips a point
+  // The red rectangle: one polygon of its four corners.
+  const Record& red = *std::find_if(recs.begin(), recs.end(), [](const Record& r) { return r.Type == 91; });
+  ASSERT_EQ(red.Size, 32u + 4 + 4 * 4);
+  EXPECT_EQ(U32(pic.Bytes, red.At + 24), 1u);
+  EXPECT_EQ(U32(pic.Bytes, red.At + 28), 4u);
+  EXPECT_EQ(U32(pic.Bytes, red.At + 32), 4u);
+  EXPECT_EQ(U32(pic.Bytes, red.At + 36), 20u);                     // (20, 0)
+  EXPECT_EQ(U32(pic.Bytes, red.At + 44), 20u * 51 | 600u << 16);  // (1020, 600)
   // The red fill's brush is red.
   for (const Record& r : recs)
     if (r.Type == 39) {
@@ -137,16 +153,111 @@ TEST(RTFPathPicture, PathsOfOneLookShareTheirObjects) {
   EXPECT_EQ(count[39], 1);  // one brush
   EXPECT_EQ(count[38], 1);  // one pen, for the line
   EXPECT_EQ(count[19], 1);  // the fill rule set once
-  EXPECT_EQ(count[59], 102);
-  EXPECT_EQ(count[89], 102);  // lines in 16 bits
+  // The marks apart from each other share one path, the line has its own,
+  // and the last mark (in a new run of fills) its own.
+  EXPECT_EQ(count[59], 3);
+  EXPECT_EQ(count[91], 2);  // the marks as polygons in 16 bits
+  EXPECT_EQ(count[27], 1);  // the line from its start
+  EXPECT_EQ(count[89], 1);  // to its end in 16 bits
+  EXPECT_EQ(count[61], 0);
   EXPECT_EQ(count[40], count[38] + count[39]);
   // Selections: the brush, the null pen, then for the line the null brush
   // and the pen, and for the last fill the brush and the null pen again;
-  // the two stock selections before the objects are deleted at the end.
-  EXPECT_EQ(count[37], 8);
-  // A figure costs its path records (about 106 bytes for a rectangle), not
-  // objects of its own (which took another 120).
-  EXPECT_LT(pic.Bytes.size(), 102u * 110);
+  // the null brush before the objects are deleted at the end.
+  EXPECT_EQ(count[37], 7);
+  // A mark costs its count and four points (20 bytes), not path records of
+  // its own (which took 106).
+  EXPECT_LT(pic.Bytes.size(), 100u * 20 + 600);
+}
+
+// Fills share a path only where they do not overlap: the reader fills a
+// path of many figures by the even-odd rule, which would leave a hole where
+// two overlap. Triangles that only touch share one; strokes of one solid
+// pen share one whether they cross or not, each figure from its own start
+// (the reader joins the figures of one polyline record), except dots, which
+// the reader draws only in a path of their own.
+TEST(RTFPathPicture, OverlappingFillsKeepPathsOfTheirOwn) {
+  auto shape = [](std::vector<TvlDoublePoint> Points, bool Stroke) {
+    TvlDrawnPath p = Rect(0, 0, 1, 1);
+    p.Verbs.assign(Points.size(), pvLineTo);
+    p.Verbs[0] = pvMoveTo;
+    p.Points = Points;
+    p.Filled = !Stroke;
+    p.Stroked = Stroke;
+    p.LineWidth = 1;
+    p.Bounds = {1e9, 1e9, -1e9, -1e9};  // then the points'  box
+    for (const TvlDoublePoint& q : Points)
+      p.Bounds = {std::min(p.Bounds.Left, q.X), std::min(p.Bounds.Top, q.Y), std::max(p.Bounds.Right, q.X),
+                  std::max(p.Bounds.Bottom, q.Y)};
+    return p;
+  };
+  auto square = [](double L, double T, double R, double B) {
+    TvlDrawnPath p = Rect(L, T, R, B);
+    p.Filled = true;
+    return p;
+  };
+  struct Case {
+    const char* What;
+    std::vector<TvlDrawnPath> Paths;
+    int Brackets, Polygons, Moves;
+  };
+  const std::vector<Case> cases = {
+      {"triangles along a shared edge",
+       {shape({{0, 0}, {10, 0}, {0, 10}}, false), shape({{10, 0}, {10, 10}, {0, 10}}, false)},
+       1, 2, 0},
+      {"overlapping squares", {square(0, 0, 10, 10), square(5, 5, 15, 15)}, 2, 2, 0},
+      {"triangles whose boxes overlap but not they",
+       {shape({{0, 0}, {10, 0}, {0, 10}}, false), shape({{10, 10}, {9, 10}, {10, 9}}, false)},
+       1, 2, 0},
+      {"a triangle over a square's corner", {square(0, 0, 10, 10), shape({{9, 9}, {20, 9}, {9, 20}}, false)}, 2, 2, 0},
+      {"a flat triangle, which covers nothing",
+       {square(0, 0, 10, 10), shape({{20, 0}, {30, 0}, {25, 0}}, false)},
+       1, 1, 0},
+      {"a round fill of many corners beside a square in its box, taken to overlap it",
+       {shape(Round(100), false), square(0, 0, 20, 20)},
+       2, 2, 0},
+      {"crossing strokes", {shape({{0, 0}, {10, 10}}, true), shape({{0, 10}, {10, 0}}, true)}, 1, 0, 2},
+      {"dots, strokes of no length", {shape({{0, 0}, {0, 0}}, true), shape({{5, 5}, {5, 5}}, true)}, 2, 0, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<const TvlDrawnPath*> paths;
+    for (const TvlDrawnPath& p : c.Paths) paths.push_back(&p);
+    int brackets = 0, polygons = 0, moves = 0;
+    const TvlPathPicture pic = PathsToEMF(paths, 20);
+    for (const Record& r : Records(pic.Bytes)) {
+      brackets += r.Type == 59;
+      moves += r.Type == 27;
+      if (r.Type == 91) polygons += static_cast<int>(U32(pic.Bytes, r.At + 24));
+    }
+    EXPECT_EQ(brackets, c.Brackets) << c.What;
+    EXPECT_EQ(polygons, c.Polygons) << c.What;
+    EXPECT_EQ(moves, c.Moves) << c.What;  // a stroke's figures each from its start
+  }
+}
+
+// A picture drawn in a few colours, one segment at a time, makes a pen per
+// colour once and afterwards only selects it.
+TEST(RTFPathPicture, PensAreMadeOncePerLook) {
+  std::vector<TvlDrawnPath> segments;
+  for (int i = 0; i < 60; ++i) {
+    TvlDrawnPath s = Rect(0, 0, 1, 1);
+    s.Verbs = {pvMoveTo, pvLineTo};
+    s.Points = {{0.0 + i, 0}, {1.0 + i, 5}};
+    s.Bounds = {0.0 + i, 0, 1.0 + i, 5};
+    s.Stroked = true;
+    s.LineWidth = 1;
+    s.StrokeColor = static_cast<TColor>(0x100000 * (i % 3));
+    segments.push_back(s);
+  }
+  std::vector<const TvlDrawnPath*> paths;
+  for (const TvlDrawnPath& s : segments) paths.push_back(&s);
+  const TvlPathPicture pic = PathsToEMF(paths, 20);
+  std::map<uint32_t, int> count;
+  for (const Record& r : Records(pic.Bytes)) ++count[r.Type];
+  EXPECT_EQ(count[38], 3);   // a pen per colour
+  EXPECT_EQ(count[40], 3);   // each deleted at the end
+  EXPECT_EQ(count[37], 62);  // a pen per segment, the null brush once, the null pen at the end
+  EXPECT_EQ(U32(pic.Bytes, 56) & 0xFFFF, 4u);  // three handles and the table's own
 }
 
 TEST(RTFPathPicture, HostilePathsStayBounded) {
@@ -172,10 +283,10 @@ TEST(RTFPathPicture, HostilePathsStayBounded) {
   int paths = 0, wide = 0;
   for (const Record& r : recs) {
     paths += r.Type == 59;
-    wide += r.Type == 6;
+    wide += r.Type == 8;
   }
   EXPECT_EQ(paths, 2);
-  EXPECT_EQ(wide, 1);  // the far one's points do not fit 16 bits
+  EXPECT_EQ(wide, 1);  // the far one's points do not fit 16 bits: a polygon of 32-bit points
   // Nothing drawable: no picture.
   EXPECT_TRUE(PathsToEMF({&nan}, 20).Bytes.empty());
   EXPECT_TRUE(PathsToEMF({&small}, std::nan("")).Bytes.empty());

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "platform/vlJPEG.h"
@@ -123,31 +124,79 @@ std::string Inflate(const std::string& Z) {
   return out;
 }
 
+// The rows of a PNG's data without their filters: Bpp bytes a pixel.
+std::string Unfilter(const std::string& Data, size_t RowBytes, size_t Bpp) {
+  std::string out;
+  std::string prev(RowBytes - 1, '\0');
+  for (size_t at = 0; at + RowBytes <= Data.size(); at += RowBytes) {
+    std::string row = Data.substr(at + 1, RowBytes - 1);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const int a = i >= Bpp ? static_cast<uint8_t>(row[i - Bpp]) : 0, b = static_cast<uint8_t>(prev[i]),
+                c = i >= Bpp ? static_cast<uint8_t>(prev[i - Bpp]) : 0;
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int predict[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+      row[i] = static_cast<char>(static_cast<uint8_t>(row[i]) + predict[static_cast<uint8_t>(Data[at])]);
+    }
+    out += row;
+    prev = row;
+  }
+  return out;
+}
+
 TEST(RTFPictureTest, PngChunksAndPixels) {
+  // Two colours: a palette of them, a bit a pixel.
   TBitmap b(2, 1, pf24bit);
   b.SetPixel(0, 0, RGBToColor(10, 20, 30));
   b.SetPixel(1, 0, clWhite);
   auto png = BitmapToPNG(b, clNone);
   auto chunks = Chunks(*png);
-  ASSERT_EQ(chunks.size(), 3u);
+  ASSERT_EQ(chunks.size(), 4u);
   EXPECT_EQ(chunks[0].first, "IHDR");
-  EXPECT_EQ(chunks[0].second, std::string("\0\0\0\2\0\0\0\1\x08\x02\0\0\0", 13));
+  EXPECT_EQ(chunks[0].second, std::string("\0\0\0\2\0\0\0\1\x01\x03\0\0\0", 13));
+  EXPECT_EQ(chunks[1].first, "PLTE");
+  EXPECT_EQ(chunks[1].second, std::string("\x0A\x14\x1E\xFF\xFF\xFF", 6));
   // clNone makes no colour transparent: white stays white.
-  EXPECT_EQ(chunks[1].first, "IDAT");
-  EXPECT_EQ(Inflate(chunks[1].second), std::string("\0\x0A\x14\x1E\xFF\xFF\xFF", 7));
-  EXPECT_EQ(chunks[2].first, "IEND");
-  // A transparent colour: a tRNS chunk with its red, green and blue.
+  EXPECT_EQ(chunks[2].first, "IDAT");
+  EXPECT_EQ(Inflate(chunks[2].second), std::string("\0\x40", 2));
+  EXPECT_EQ(chunks[3].first, "IEND");
+  // A transparent colour: truecolour with a tRNS chunk of its red, green
+  // and blue.
   chunks = Chunks(*BitmapToPNG(b, RGBToColor(1, 2, 3)));
   ASSERT_GE(chunks.size(), 2u);
+  EXPECT_EQ(chunks[0].second[9], '\x02');
   EXPECT_EQ(chunks[1].first, "tRNS");
   EXPECT_EQ(chunks[1].second, std::string("\0\1\0\2\0\3", 6));
-  // Transparent pixels keep their alpha; a gray picture is written gray.
+  // Transparent pixels keep their alpha, in the palette's.
   TBitmap a(2, 1, pf32bit);
   a.ScanLine(0)[3] = 0;
   a.ScanLine(0)[7] = 255;
   chunks = Chunks(*BitmapToPNG(a, clNone));
-  EXPECT_EQ(chunks[0].second[9], '\x04');
-  EXPECT_EQ(Inflate(chunks[1].second), std::string("\0\0\0\0\xFF", 5));
+  ASSERT_EQ(chunks.size(), 5u);
+  EXPECT_EQ(chunks[0].second[9], '\x03');
+  EXPECT_EQ(chunks[2].first, "tRNS");
+  EXPECT_EQ(chunks[2].second, std::string("\0", 1));
+  EXPECT_EQ(Inflate(chunks[3].second), std::string("\0\x40", 2));
+  // Many colours: truecolour, each row filtered by what suits it, and the
+  // pixels come back.
+  TBitmap many(40, 30, pf24bit);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) many.SetPixel(x, y, RGBToColor(x * 6, y * 8, (x * y) % 256));
+  chunks = Chunks(*BitmapToPNG(many, clNone));
+  EXPECT_EQ(chunks[0].second[9], '\x02');
+  const std::string data = Inflate(chunks[1].second);
+  ASSERT_EQ(data.size(), 30u * (1 + 40 * 3));
+  int filtered = 0;
+  for (size_t at = 0; at < data.size(); at += 121) filtered += data[at] != 0;
+  EXPECT_GT(filtered, 15);
+  const std::string pixels = Unfilter(data, 121, 3);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const TColor c = many.GetPixel(x, y);
+      const size_t at = static_cast<size_t>(y * 40 + x) * 3;
+      ASSERT_EQ(static_cast<uint8_t>(pixels[at]), GetRValue(c)) << x << "," << y;
+      ASSERT_EQ(static_cast<uint8_t>(pixels[at + 1]), GetGValue(c)) << x << "," << y;
+      ASSERT_EQ(static_cast<uint8_t>(pixels[at + 2]), GetBValue(c)) << x << "," << y;
+    }
 }
 
 TEST(RTFPictureTest, CompressedDataOfExactlyOneChunkGivesAnEmptySecond) {
