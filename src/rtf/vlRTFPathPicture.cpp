@@ -75,6 +75,16 @@ public:
     Out.push_back(static_cast<uint8_t>(V));
     Out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(V) >> 8));
   }
+  // A point in the 16-bit records' shorts or the others' longs.
+  void PutPoint(int32_t X, int32_t Y, bool Small) {
+    if (Small) {
+      PutShort(static_cast<int16_t>(X));
+      PutShort(static_cast<int16_t>(Y));
+    } else {
+      PutInt(X);
+      PutInt(Y);
+    }
+  }
   void Record(uint32_t Type, std::initializer_list<uint32_t> Values) {
     const size_t at = Begin(Type);
     for (uint32_t v : Values) Put(v);
@@ -273,15 +283,7 @@ void WritePolys(Recorder& R, uint32_t Type, const PolyList& L, bool Small, int32
   R.Put(static_cast<uint32_t>(L.Counts.size()));
   R.Put(static_cast<uint32_t>(L.Points.size()));
   for (uint32_t c : L.Counts) R.Put(c);
-  for (const Point32& q : L.Points) {
-    if (Small) {
-      R.PutShort(static_cast<int16_t>(q.X));
-      R.PutShort(static_cast<int16_t>(q.Y));
-    } else {
-      R.PutInt(q.X);
-      R.PutInt(q.Y);
-    }
-  }
+  for (const Point32& q : L.Points) R.PutPoint(q.X, q.Y, Small);
   R.End(at);
 }
 
@@ -338,16 +340,7 @@ void WriteFigures(Recorder& R, const std::vector<Painted>& Group, bool Small, bo
             const size_t per = v == pvCurveTo ? 3 : 1;
             R.Put(static_cast<uint32_t>((j - i) * per));
             for (size_t s = i; s < j; ++s)
-              for (size_t m = 0; m < per; ++m) {
-                const Point32& q = pts[segs[s].At + m];
-                if (Small) {
-                  R.PutShort(static_cast<int16_t>(q.X));
-                  R.PutShort(static_cast<int16_t>(q.Y));
-                } else {
-                  R.PutInt(q.X);
-                  R.PutInt(q.Y);
-                }
-              }
+              for (size_t m = 0; m < per; ++m) R.PutPoint(pts[segs[s].At + m].X, pts[segs[s].At + m].Y, Small);
             R.End(at);
             i = j;
           }

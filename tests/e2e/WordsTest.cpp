@@ -22,16 +22,18 @@ namespace {
 // The RTF of a one-page document, and of qpdf's rewrite of it with object
 // streams when qpdf is installed.
 // Object 5 is a Type 3 glyph procedure drawing a box.
+// Object 6 holds ToUnicode when given (a font's map: "/ToUnicode 6 0 R").
 std::vector<std::string> Convert(const std::string& Content, const std::string& Resources,
-                                 const std::string& PageEntries = "") {
+                                 const std::string& PageEntries = "", const std::string& ToUnicode = "") {
   vltest::PdfBuilder b;
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + Resources +
                      " /Contents 4 0 R " + PageEntries + " >>")
       .Stream(4, "", Content)
-      .Stream(5, "", "500 0 0 0 450 700 d1 0 0 450 700 re f")
-      .Trailer("/Root 1 0 R");
+      .Stream(5, "", "500 0 0 0 450 700 d1 0 0 450 700 re f");
+  if (!ToUnicode.empty()) b.Stream(6, "", ToUnicode);
+  b.Trailer("/Root 1 0 R");
   const std::string pdf = b.Build();
   std::vector<std::string> variants = {pdf};
   if (auto packed = vltest::QpdfTransform(pdf, {"--object-streams=generate"})) variants.push_back(*packed);
@@ -46,10 +48,12 @@ std::vector<std::string> Convert(const std::string& Content, const std::string& 
   return rtfs;
 }
 
-// A non-embedded CID-keyed font with a predefined CMap and no ToUnicode map.
-std::string CIDFont(const std::string& Name, const std::string& Encoding, const std::string& Ordering) {
-  return "/" + Name + " << /Type /Font /Subtype /Type0 /BaseFont /" + Name + " /Encoding /" + Encoding +
-         " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /" + Name +
+// A non-embedded CID-keyed font with a predefined CMap; Extra goes into
+// its dictionary (a ToUnicode map).
+std::string CIDFont(const std::string& Name, const std::string& Encoding, const std::string& Ordering,
+                    const std::string& Extra = "") {
+  return "/" + Name + " << /Type /Font /Subtype /Type0 /BaseFont /" + Name + " /Encoding /" + Encoding + " " +
+         Extra + " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /" + Name +
          " /CIDSystemInfo << /Registry (Adobe) /Ordering (" + Ordering + ") /Supplement 2 >> /DW 1000"
          " /FontDescriptor << /Type /FontDescriptor /FontName /" + Name +
          " /Flags 4 /FontBBox [0 -120 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>"
@@ -202,22 +206,11 @@ TEST(Words, AGlyphOfSeveralCharactersGivesThemAll) {
       "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
       "1 beginbfrange <0001> <0002> [<0915094D0937> <0928>] endbfrange\n"
       "1 beginbfchar <0003> <0924094D0930> endbfchar endcmap\n";
-  vltest::PdfBuilder b;
-  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
-                 " /Contents 4 0 R >>")
-      .Stream(4, "", "BT /F1 14 Tf 72 700 Td <000100020003> Tj ET")
-      .Object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Annapurna /Encoding /Identity-H /ToUnicode 6 0 R"
-                 " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /Annapurna"
-                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600"
-                 " /FontDescriptor << /Type /FontDescriptor /FontName /Annapurna /Flags 4"
-                 " /FontBBox [0 -300 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -300 /CapHeight 700"
-                 " /StemV 80 >> >> ] >>")
-      .Stream(6, "", toUnicode)
-      .Trailer("/Root 1 0 R");
-  const std::string rtf = vltest::ConvertBytes(b.Build());
-  EXPECT_NE(rtf.find(Rtf(u"\u0915\u094D\u0937\u0928\u0924\u094D\u0930")), std::string::npos) << rtf;
+  const std::string resources =
+      "<< /Font << " + CIDFont("Annapurna", "Identity-H", "Identity", "/ToUnicode 6 0 R") + " >> >>";
+  for (const std::string& rtf :
+       Convert("BT /Annapurna 14 Tf 72 700 Td <000100020003> Tj ET", resources, "", toUnicode))
+    EXPECT_NE(rtf.find(Rtf(u"\u0915\u094D\u0937\u0928\u0924\u094D\u0930")), std::string::npos) << rtf;
 }
 
 // Vertical writing: each string runs down its column, the columns follow
@@ -227,32 +220,21 @@ TEST(Words, VerticalWritingReadsDownTheColumnsFromTheRight) {
   const std::string toUnicode = "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
                                 "4 beginbfchar <0001> <65E5> <0002> <672C> <0003> <8A9E> <0004> <5B66> endbfchar"
                                 " endcmap\n";
+  const std::string resources =
+      "<< /Font << " + CIDFont("MS-Mincho", "Identity-V", "Identity", "/ToUnicode 6 0 R") + " >> >>";
   // The right column adjusts its second glyph down by a tenth of the size.
-  const std::string content =
-      "BT /F1 12 Tf 300 700 Td [<0001> -100 <0002>] TJ ET BT /F1 12 Tf 280 700 Td <00030004> Tj ET";
-  vltest::PdfBuilder b;
-  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
-                 " /Contents 4 0 R >>")
-      .Stream(4, "", content)
-      .Object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V /ToUnicode 6 0 R"
-                 " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho"
-                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000"
-                 " /FontDescriptor << /Type /FontDescriptor /FontName /MS-Mincho /Flags 4"
-                 " /FontBBox [0 -120 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700"
-                 " /StemV 80 >> >> ] >>")
-      .Stream(6, "", toUnicode)
-      .Trailer("/Root 1 0 R");
-  const std::string rtf = vltest::ConvertBytes(b.Build());
-  const size_t right = rtf.find(Rtf(u"日本")), left = rtf.find(Rtf(u"語学"));
-  ASSERT_NE(right, std::string::npos) << rtf;
-  ASSERT_NE(left, std::string::npos) << rtf;
-  EXPECT_LT(right, left);
-  for (size_t at : {right, left}) {
-    ASSERT_TRUE(vltest::InGroup(rtf, at, "{\\shp{"));
-    const size_t box = rtf.rfind("{\\shp{", at);
-    EXPECT_NE(rtf.substr(box, at - box).find("txflTextFlow}{\\sv 1}"), std::string::npos);
+  const std::string content = "BT /MS-Mincho 12 Tf 300 700 Td [<0001> -100 <0002>] TJ ET "
+                              "BT /MS-Mincho 12 Tf 280 700 Td <00030004> Tj ET";
+  for (const std::string& rtf : Convert(content, resources, "", toUnicode)) {
+    const size_t right = rtf.find(Rtf(u"日本")), left = rtf.find(Rtf(u"語学"));
+    ASSERT_NE(right, std::string::npos) << rtf;
+    ASSERT_NE(left, std::string::npos) << rtf;
+    EXPECT_LT(right, left);
+    for (size_t at : {right, left}) {
+      ASSERT_TRUE(vltest::InGroup(rtf, at, "{\\shp{"));
+      const size_t box = rtf.rfind("{\\shp{", at);
+      EXPECT_NE(rtf.substr(box, at - box).find("txflTextFlow}{\\sv 1}"), std::string::npos);
+    }
   }
 }
 
