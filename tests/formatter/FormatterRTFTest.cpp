@@ -61,6 +61,12 @@ std::string ConvertToRTF(const std::string& Path, TvlFormattingMode Mode,
   return ReadFile(Path);
 }
 
+// The RTF of Pages, written to a file of a temporary folder.
+std::string RtfOf(const std::vector<GlyphScript>& Pages) {
+  vltest::TempDir dir;
+  return ConvertToRTF(dir.File("out.rtf"), fmFormatted, Pages);
+}
+
 }  // namespace
 
 TEST(FormatterRTF, PagesBecomeSectionsColumnsParagraphsAndLists) {
@@ -122,10 +128,7 @@ TEST(FormatterRTF, TextFlushWithTheRightEdgeStandsAtARightAlignedStop) {
   s.Words(72, 160, "Harvest Review", kBody);
   s.Words(300, 160, "March 2024", kBody);
   s.Words(576 - GlyphScript::Width("Page 12", kBody), 160, "Page 12", kBody);
-  auto dir = std::filesystem::temp_directory_path() / ("vl_fmt_rtf_tab_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string rtf = ConvertToRTF((dir / "tabs.rtf").string(), fmFormatted, pages);
-  std::filesystem::remove_all(dir);
+  const std::string rtf = RtfOf(pages);
   const size_t title = rtf.find("Harvest");
   ASSERT_NE(title, std::string::npos) << rtf;
   const size_t para = rtf.rfind("\\pard", title);
@@ -142,10 +145,7 @@ TEST(FormatterRTF, ContentsEntryLeadsToItsNumberWithDots) {
   s.Words(72, 120, "Introduction to the system", kBody);
   s.Words(220, 120, "........................................................................", kBody);
   s.Words(576 - GlyphScript::Width("12", kBody), 120, "12", kBody);
-  auto dir = std::filesystem::temp_directory_path() / ("vl_fmt_rtf_leader_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string rtf = ConvertToRTF((dir / "leader.rtf").string(), fmFormatted, pages);
-  std::filesystem::remove_all(dir);
+  const std::string rtf = RtfOf(pages);
   const size_t title = rtf.find("Introduction");
   ASSERT_NE(title, std::string::npos) << rtf;
   const size_t para = rtf.rfind("\\pard", title);
