@@ -303,7 +303,9 @@ void DotsToLeader(std::vector<TvlPiece>& Pieces) {
   const size_t dots = LeaderStart(head);
   if (dots == WideString::npos) return;
   TvlPiece entry = last;
-  entry.Text = number;
+  // The dots keep a space from the title and from the number, as the
+  // source set them.
+  entry.Text = u" " + number;
   entry.From = own ? last.From : CharLeft(*last.Run, last.Text.find(number, numberAt));
   entry.Leader = true;
   entry.Tab = 1;  // set against the number's right end when written
@@ -312,6 +314,7 @@ void DotsToLeader(std::vector<TvlPiece>& Pieces) {
   else if (dots < head.size()) before.To = std::min(before.To, CharLeft(*before.Run, dots));
   if (own) Pieces.pop_back();
   if (Trimmed(Pieces.back().Text).empty()) Pieces.pop_back();
+  if (!Pieces.empty() && !EndsWithSpace(Pieces.back().Text)) Pieces.back().Text.push_back(u' ');
   Pieces.push_back(std::move(entry));
 }
 

@@ -277,7 +277,8 @@ TEST(FormatterPage, IdeographsJoinAcrossTheLineEndWithoutASpace) {
 TEST(FormatterPage, ContentsEntriesLeadToTheirPageNumbersByTabs) {
   // Rows of dots between a title and its page number, as their own run,
   // inside the title's run, or with the number in the dots' run: a tab stop
-  // at the number's right end with a dot leader, and no dots written.
+  // at the number's right end with a dot leader, and no dots written; the
+  // dots keep a space from the title and the number.
   GlyphScript s;
   s.Words(72, 130, "Introduction to the system", kBody);
   s.Words(220, 130, ". . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . .", kBody);
@@ -292,9 +293,9 @@ TEST(FormatterPage, ContentsEntriesLeadToTheirPageNumbersByTabs) {
     while (!t.empty() && t.back() == ' ') t.pop_back();
     t.erase(0, t.find_first_not_of(' '));
   }
-  EXPECT_EQ(texts[0], "Introduction to the system\t12");
-  EXPECT_EQ(texts[1], "Getting started quickly\txiv");
-  EXPECT_EQ(texts[2], "Building\tA-3");
+  EXPECT_EQ(texts[0], "Introduction to the system \t 12");
+  EXPECT_EQ(texts[1], "Getting started quickly \t xiv");
+  EXPECT_EQ(texts[2], "Building \t A-3");
   EXPECT_EQ(rec->CountCalls("DotLeaders"), 3) << rec->Joined();
   // The stop stands at the number's right end: within a point of the
   // margin for the first two.
