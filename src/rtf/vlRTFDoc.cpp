@@ -27,6 +27,34 @@ void Plainly(F&& f) {
 
 constexpr size_t kWriteChunk = 1 << 20;
 
+// Text written to a C stream; the first failure's errno is kept and later
+// text is dropped.
+class TvlStdioSink : public TvlRTFSink {
+public:
+  TvlStdioSink(std::FILE* File, int& Error) : FFile(File), FError(Error) {}
+  void Write(std::string_view Data) override {
+    if (FError == 0 && !Data.empty() && std::fwrite(Data.data(), 1, Data.size(), FFile) != Data.size())
+      FError = errno ? errno : EIO;
+  }
+
+private:
+  std::FILE* FFile;
+  int& FError;
+};
+
+// Text written to the output file; the first failure's code is kept.
+class TvlFileSink : public TvlRTFSink {
+public:
+  TvlFileSink(vl::TvlWriteFile& File, int& Error) : FFile(File), FError(Error) {}
+  void Write(std::string_view Data) override {
+    if (FError == 0 && !Data.empty()) FError = FFile.Write(Data.data(), Data.size());
+  }
+
+private:
+  vl::TvlWriteFile& FFile;
+  int& FError;
+};
+
 }  // namespace
 
 TvlRTFDoc::TvlRTFDoc(TComponent* AOwner)
@@ -146,10 +174,12 @@ void TvlRTFDoc::SpillFinishedPages() {
   // no paragraph begun on the new page has none to join).
   if (FCurrentParagraph != FPendingParagraph.get()) FCurrentParagraph = nullptr;
   FCurrentPicture = nullptr;
+  // Written as it renders, element by element: a page's text is never
+  // held whole next to its tree.
+  TvlStdioSink out(FSpill.get(), FSpillError);
   AnsiString text;
-  FDocArea->RenderFinished(text);
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), FSpill.get()) != text.size())
-    FSpillError = errno ? errno : EIO;
+  FDocArea->WriteFinished(text, out);
+  out.Put(text);
 }
 
 bool TvlRTFDoc::ReadSpill(const std::function<void(AnsiString&)>& Sink) {
@@ -178,21 +208,19 @@ void TvlRTFDoc::EndDoc() {
     SyncStyles();
     std::unique_ptr<vl::TvlWriteFile> file = std::move(FOutput);
     int err = 0;
-    // Written as it is rendered, a few sections at a time.
-    auto flush = [&](AnsiString& Text) {
-      if (err == 0 && !Text.empty()) err = file->Write(Text.data(), Text.size());
-      Text.clear();
-    };
+    // The header, known only now, then the pages already written to the
+    // temporary file, then the last page, written as it is rendered.
+    TvlFileSink out(*file, err);
     AnsiString text;
     FHeader->RenderTo(text);
     FDocArea->RenderPrelude(text);
-    flush(text);
+    out.Put(text);
     if (FSpillError != 0 && err == 0) err = FSpillError;
-    if (!ReadSpill(flush) && err == 0) err = errno ? errno : EIO;
+    if (!ReadSpill([&out](AnsiString& Piece) { out.Put(Piece); }) && err == 0) err = errno ? errno : EIO;
     FSpill.reset();
-    FDocArea->RenderSections(text, kWriteChunk, flush);
+    FDocArea->WriteSections(text, out);
     text.push_back('}');
-    flush(text);
+    out.Put(text);
     const int closed = file->Close();
     if (err == 0) err = closed;
     ClearEngineStates();

@@ -325,7 +325,11 @@ void TvlRTFPicture::AppendData(AnsiString& Text) const {
   Text += kEndRecord;
 }
 
-void TvlRTFPicture::RenderTo(AnsiString& Text) const {
+void TvlRTFPicture::RenderTo(AnsiString& Text) const { RenderWith(Text, nullptr); }
+
+void TvlRTFPicture::WriteTo(AnsiString& Text, TvlRTFSink& Out) const { RenderWith(Text, &Out); }
+
+void TvlRTFPicture::RenderWith(AnsiString& Text, TvlRTFSink* Out) const {
   const double t = TwipsPerPixel;
   const int64_t L = Twips(Bounds.Left, t), T = Twips(Bounds.Top, t), R = Twips(Bounds.Right, t),
                 B = Twips(Bounds.Bottom, t);
@@ -360,7 +364,12 @@ void TvlRTFPicture::RenderTo(AnsiString& Text) const {
       Data->Quality = ImageSettings->JPEGQuality;
       Data->Background = background;
     }
-    Text.append(Data->Text);
+    if (Out && Data->Text.size() >= TvlRTFSink::kChunk) {
+      Out->Put(Text);
+      Out->Write(Data->Text);
+    } else {
+      Text.append(Data->Text);
+    }
   } else {
     AppendData(Text);
   }

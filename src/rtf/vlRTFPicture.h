@@ -50,6 +50,8 @@ public:
   bool InHeader = false;
 
   void RenderTo(AnsiString& Text) const override;
+  // Large shared data goes to Out as it is, without a copy in Text.
+  void WriteTo(AnsiString& Text, TvlRTFSink& Out) const override;
 
   // The picture bitmap: the graphic on its background, at its own pixel
   // size (or Width x Height with ActualSize); 32-bit with its alpha kept
@@ -57,6 +59,7 @@ public:
   std::unique_ptr<TBitmap> PictureBitmap() const;
 
 private:
+  void RenderWith(AnsiString& Text, TvlRTFSink* Out) const;
   void AppendData(AnsiString& Text) const;
 };
 

@@ -49,4 +49,9 @@ public:
   bool ClearsHeader = false;
 
   void RenderTo(AnsiString& Text) const override;
+  void WriteTo(AnsiString& Text, TvlRTFSink& Out) const override;
+
+private:
+  // RenderTo, or WriteTo when Out is given.
+  void RenderWith(AnsiString& Text, TvlRTFSink* Out) const;
 };
