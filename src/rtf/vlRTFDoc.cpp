@@ -180,6 +180,29 @@ void TvlRTFDoc::SpillFinishedPages() {
   AnsiString text;
   FDocArea->WriteFinished(text, out);
   out.Put(text);
+  ReleaseWrittenImages();
+}
+
+void TvlRTFDoc::ReleaseWrittenImages() {
+  // Pictures not yet written: those of a paragraph still open.
+  std::vector<bool> placed(FImages.size(), false);
+  auto mark = [&placed](const std::vector<std::unique_ptr<TvlRTFElement>>& Elements) {
+    for (const auto& e : Elements)
+      if (auto* pic = dynamic_cast<const TvlRTFPicture*>(e.get()))
+        if (pic->ImageIndex >= 0 && pic->ImageIndex < static_cast<int>(placed.size()))
+          placed[static_cast<size_t>(pic->ImageIndex)] = true;
+  };
+  if (FPendingParagraph) mark(FPendingParagraph->Anchored);
+  for (const auto& pic : FPendingPictures)
+    if (pic->ImageIndex >= 0 && pic->ImageIndex < static_cast<int>(placed.size()))
+      placed[static_cast<size_t>(pic->ImageIndex)] = true;
+  // Data no caller holds any more cannot be handed over again, so the slot
+  // can never be matched: it stays empty and the indices keep their places.
+  for (size_t i = 0; i < FImages.size(); ++i)
+    if (FImages[i] && !placed[i] && !FImages[i]->DataShared()) {
+      FImages[i].reset();
+      FImageData[i].reset();
+    }
 }
 
 bool TvlRTFDoc::ReadSpill(const std::function<void(AnsiString&)>& Sink) {
@@ -473,7 +496,7 @@ int TvlRTFDoc::AddImage(const TGraphic* Graphic) {
     return false;
   };
   for (size_t i = FImages.size(); i-- > 0;)
-    if (sameData(*FImages[i])) return static_cast<int>(i);
+    if (FImages[i] && sameData(*FImages[i])) return static_cast<int>(i);
   switch (Graphic->Kind()) {
     case TvlGraphicKind::gkBitmap:
     case TvlGraphicKind::gkIcon:
@@ -487,7 +510,7 @@ int TvlRTFDoc::AddImage(const TGraphic* Graphic) {
 }
 
 void TvlRTFDoc::PlaceImage(int Index, const TvlDoubleRect& Box) {
-  if (Index < 0 || Index >= static_cast<int>(FImages.size())) return;
+  if (Index < 0 || Index >= static_cast<int>(FImages.size()) || !FImages[static_cast<size_t>(Index)]) return;
   const TGraphic& g = *FImages[static_cast<size_t>(Index)];
   auto pic = std::make_unique<TvlRTFPicture>(TwipsPerPixel());
   pic->Bounds = Box;
