@@ -419,7 +419,11 @@ std::vector<TvlPDLink> TvlPDAnnotations::Links(TvlPDPage& Page) {
   const TvlPDOptionalContent* oc = catalog ? catalog->GetOptionalContent() : nullptr;
   const int count = std::min(annots->Count(), kMaxAnnotations);
   for (int i = 0; i < count; ++i) {
-    TvlPDBaseObject* a = annots->Get(i);
+    // Read afresh and let go: the links of every page are gathered before
+    // the first is converted, and again as each page is written.
+    TvlPDObjectPtr held;
+    TvlPDBaseObject* a = annots->GetDirect(i);
+    if (a && a->IsIndirectRef()) a = FDoc ? FDoc->FetchTransient(a->ObjectNumber, held) : nullptr;
     TvlPDDictionary* annot = a ? a->AsDictionary() : nullptr;
     if (!annot || annot->GetName("Subtype") != "Link") continue;
     if ((annot->GetInteger("F", 0) & kFlagHidden) || (oc && oc->IsHidden(annot->Get("OC")))) continue;
