@@ -55,6 +55,13 @@ private:
   int& FError;
 };
 
+// The folder part of a file name ("." when it has none).
+AnsiString FolderOf(const AnsiString& FileName) {
+  for (size_t i = FileName.size(); i-- > 0;)
+    if (vl::IsPathSeparator(FileName[i])) return i == 0 ? FileName.substr(0, 1) : FileName.substr(0, i);
+  return ".";
+}
+
 }  // namespace
 
 TvlRTFDoc::TvlRTFDoc(TComponent* AOwner)
@@ -168,6 +175,9 @@ void TvlRTFDoc::SpillFinishedPages() {
   if (FUsesStyles || FSpillError != 0) return;
   if (!FSpill) {
     FSpill.reset(vl::OpenTemporaryFile());
+    // No system folder for it (TMPDIR names none, or it is full): the
+    // output's own folder, which takes the document anyway.
+    if (!FSpill) FSpill.reset(vl::OpenTemporaryFile(FolderOf(FFileName)));
     if (!FSpill) return;  // no temporary file: the pages stay in memory
   }
   // What still points into those pages goes with them (text written with
