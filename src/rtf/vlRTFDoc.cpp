@@ -720,7 +720,7 @@ void TvlRTFDoc::DrawPathPicture(const std::vector<const TvlDrawnPath*>& Paths) {
   pic->Data = std::make_shared<TvlRTFPictureData>();
   pic->Data->Fixed = pic->Data->Made = true;
   pic->Data->Text = "\\emfblip ";
-  AppendHexText(pic->Data->Text, emf.Bytes.data(), emf.Bytes.size());
+  pic->Data->HexBytes = std::move(emf.Bytes);
   // Anchored in the paragraph that follows, like an image: standing on its
   // own between a header's paragraphs, a reader makes the header as tall
   // as it needs for the picture's anchor, and the body starts lower.

@@ -370,6 +370,17 @@ void TvlRTFPicture::RenderWith(AnsiString& Text, TvlRTFSink* Out) const {
     } else {
       Text.append(Data->Text);
     }
+    const std::vector<uint8_t>& bytes = Data->HexBytes;
+    if (Out && bytes.size() >= TvlRTFSink::kChunk / 2) {
+      // In pieces: the text of the whole is never made.
+      Out->Put(Text);
+      for (size_t at = 0; at < bytes.size(); at += TvlRTFSink::kChunk / 2) {
+        AppendHexText(Text, bytes.data() + at, std::min(TvlRTFSink::kChunk / 2, bytes.size() - at));
+        Out->Put(Text);
+      }
+    } else {
+      AppendHexText(Text, bytes.data(), bytes.size());
+    }
   } else {
     AppendData(Text);
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/vlBitmap.h"
 #include "platform/vlClasses.h"
@@ -27,6 +28,9 @@ struct TvlRTFPictureData {
   // Made from drawn paths ("\emfblip ..."): written as it is, whatever the
   // settings.
   bool Fixed = false;
+  // Bytes written after Text as hexadecimal digits: a drawn picture's data
+  // kept at half the size of its text until its page is written.
+  std::vector<uint8_t> HexBytes;
 };
 
 class TvlRTFPicture : public TvlRTFElement {

@@ -131,9 +131,9 @@ struct RecordingSink : TvlRTFSink {
 }  // namespace
 
 // A finished page goes out element by element: its text is never held
-// whole, and a picture's large data is handed over as it is stored, not
-// copied into the page's text. The bytes are those of the page rendered
-// at once.
+// whole, a picture's large data is handed over as it is stored, not copied
+// into the page's text, and a drawn picture's digits are made a piece at a
+// time. The bytes are those of the page rendered at once.
 TEST(RTFDocArea, FinishedPagesGoOutAsTheyRender) {
   auto build = [](TvlRTFDocArea& Area) {
     TvlRTFSection* page = Area.AddSection(vlskPage);
@@ -142,8 +142,15 @@ TEST(RTFDocArea, FinishedPagesGoOutAsTheyRender) {
     pic->Data = std::make_shared<TvlRTFPictureData>();
     pic->Data->Fixed = pic->Data->Made = true;
     pic->Data->Text = "\\emfblip " + std::string(4 * TvlRTFSink::kChunk, 'A');
+    // A drawn picture keeps its bytes, whose digits go out in pieces.
+    auto drawn = std::make_unique<TvlRTFPicture>(kTwipsPerPixel);
+    drawn->Data = std::make_shared<TvlRTFPictureData>();
+    drawn->Data->Fixed = drawn->Data->Made = true;
+    drawn->Data->Text = "\\emfblip ";
+    drawn->Data->HexBytes.assign(3 * TvlRTFSink::kChunk, 0xA5);
     auto anchor = std::make_unique<TvlRTFParagraph>(nullptr, kTwipsPerPixel);
     anchor->Anchored.push_back(std::move(pic));
+    anchor->Anchored.push_back(std::move(drawn));
     page->Body.Add(std::move(anchor));
     for (int i = 0; i < 1000; ++i) {
       auto p = std::make_unique<TvlRTFParagraph>(nullptr, kTwipsPerPixel);
