@@ -164,7 +164,10 @@ TEST(RTFDocArea, FinishedPagesGoOutAsTheyRender) {
   build(whole);
   build(written);
   const auto* anchor = static_cast<const TvlRTFParagraph*>(written.Sections[0]->Body[0]);
-  const std::string& data = static_cast<const TvlRTFPicture*>(anchor->Anchored[0].get())->Data->Text;
+  // Held here: the written sections go, and their pictures with them.
+  const std::shared_ptr<TvlRTFPictureData> stored =
+      static_cast<const TvlRTFPicture*>(anchor->Anchored[0].get())->Data;
+  const std::string& data = stored->Text;
   AnsiString expected;
   whole.RenderFinished(expected);
   ASSERT_GT(expected.size(), 8 * TvlRTFSink::kChunk);
