@@ -50,10 +50,13 @@ TvlPlacedPicture PlacePicture(const TGraphic& Base, const std::function<std::sha
 
 // The pictures of one document's images, by image and, for image masks,
 // by the colour that paints them. Pictures are kept up to a total size;
-// the ones used least recently go first.
+// the ones used least recently go first. The size is that of a few pages'
+// pictures: an image drawn on every page (a logo, a page background) is
+// made once, while the pictures of a long illustrated document are not
+// all kept to its end (the writer holds an image as long as it is here).
 class TvlPictureCache {
 public:
-  static constexpr size_t kDefaultBudget = size_t(256) << 20;
+  static constexpr size_t kDefaultBudget = size_t(8) << 20;
   explicit TvlPictureCache(size_t Budget = kDefaultBudget) : FBudget(Budget) {}
 
   struct Picture {

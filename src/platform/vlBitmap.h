@@ -41,6 +41,9 @@ public:
   // Renders the picture into a new 24- or 32-bit bitmap (for drawing);
   // null when it cannot be rendered.
   virtual std::unique_ptr<TBitmap> Render() const = 0;
+  // Whether another copy holds the picture's data now (copies share their
+  // pixels or bytes): false when this object alone keeps it alive.
+  virtual bool DataShared() const { return false; }
 
   void LoadFromFile(const AnsiString& FileName);
   void SaveToFile(const AnsiString& FileName) const;
@@ -91,6 +94,7 @@ public:
   const uint8_t* ScanLine(int Row) const { return FPixels->data() + static_cast<size_t>(Row) * FStride; }
   // The same for every copy that shares these pixels (null when empty).
   const void* PixelsIdentity() const { return FPixels.get(); }
+  bool DataShared() const override { return FPixels.use_count() > 1; }
 
   // Palette for 1/4/8-bit bitmaps (new ones get a gray ramp of 2/16/256 levels).
   const std::vector<TvlRGBQuad>& Palette() const { return FPalette; }

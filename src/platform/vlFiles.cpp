@@ -123,9 +123,15 @@ int TvlWriteFile::Close() {
   return CloseHandle(H(FHandle)) ? 0 : static_cast<int>(GetLastError());
 }
 
-std::FILE* OpenTemporaryFile() {
+std::FILE* OpenTemporaryFile(const AnsiString& Folder) {
   char dir[MAX_PATH + 1], name[MAX_PATH + 1];
-  if (!GetTempPathA(sizeof dir, dir) || !GetTempFileNameA(dir, "vlr", 0, name)) return nullptr;
+  if (!Folder.empty()) {
+    if (Folder.size() >= sizeof dir) return nullptr;
+    std::memcpy(dir, Folder.c_str(), Folder.size() + 1);
+  } else if (!GetTempPathA(sizeof dir, dir)) {
+    return nullptr;
+  }
+  if (!GetTempFileNameA(dir, "vlr", 0, name)) return nullptr;
   // Deleted by the system when the last handle closes.
   HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -228,8 +234,8 @@ int TvlWriteFile::Close() {
   return ::close(static_cast<int>(FHandle)) != 0 ? errno : 0;
 }
 
-std::FILE* OpenTemporaryFile() {
-  const char* dir = std::getenv("TMPDIR");
+std::FILE* OpenTemporaryFile(const AnsiString& Folder) {
+  const char* dir = Folder.empty() ? std::getenv("TMPDIR") : Folder.c_str();
   std::string path = std::string(dir && *dir ? dir : "/tmp") + "/vlrtf-XXXXXX";
   const int fd = mkstemp(path.data());
   if (fd < 0) return nullptr;

@@ -62,7 +62,8 @@ private:
 };
 
 // An anonymous temporary file, read and written, gone when closed; null
-// when none can be made. In TMPDIR (else /tmp) on Linux.
-std::FILE* OpenTemporaryFile();
+// when none can be made. In Folder when one is given, else the system's
+// (TMPDIR, else /tmp, on Linux).
+std::FILE* OpenTemporaryFile(const AnsiString& Folder = AnsiString());
 
 }  // namespace vl

@@ -28,6 +28,7 @@ public:
   void LoadFromBytes(std::vector<uint8_t> Bytes);
   // The bytes; copies of the picture share them.
   const std::vector<uint8_t>& Data() const { return FData ? *FData : kNoData; }
+  bool DataShared() const override { return FData.use_count() > 1; }
   int Components() const { return FComponents; }
   bool Grayscale() const { return FComponents == 1; }
 

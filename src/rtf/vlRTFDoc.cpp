@@ -27,6 +27,41 @@ void Plainly(F&& f) {
 
 constexpr size_t kWriteChunk = 1 << 20;
 
+// Text written to a C stream; the first failure's errno is kept and later
+// text is dropped.
+class TvlStdioSink : public TvlRTFSink {
+public:
+  TvlStdioSink(std::FILE* File, int& Error) : FFile(File), FError(Error) {}
+  void Write(std::string_view Data) override {
+    if (FError == 0 && !Data.empty() && std::fwrite(Data.data(), 1, Data.size(), FFile) != Data.size())
+      FError = errno ? errno : EIO;
+  }
+
+private:
+  std::FILE* FFile;
+  int& FError;
+};
+
+// Text written to the output file; the first failure's code is kept.
+class TvlFileSink : public TvlRTFSink {
+public:
+  TvlFileSink(vl::TvlWriteFile& File, int& Error) : FFile(File), FError(Error) {}
+  void Write(std::string_view Data) override {
+    if (FError == 0 && !Data.empty()) FError = FFile.Write(Data.data(), Data.size());
+  }
+
+private:
+  vl::TvlWriteFile& FFile;
+  int& FError;
+};
+
+// The folder part of a file name ("." when it has none).
+AnsiString FolderOf(const AnsiString& FileName) {
+  for (size_t i = FileName.size(); i-- > 0;)
+    if (vl::IsPathSeparator(FileName[i])) return i == 0 ? FileName.substr(0, 1) : FileName.substr(0, i);
+  return ".";
+}
+
 }  // namespace
 
 TvlRTFDoc::TvlRTFDoc(TComponent* AOwner)
@@ -140,16 +175,44 @@ void TvlRTFDoc::SpillFinishedPages() {
   if (FUsesStyles || FSpillError != 0) return;
   if (!FSpill) {
     FSpill.reset(vl::OpenTemporaryFile());
+    // No system folder for it (TMPDIR names none, or it is full): the
+    // output's own folder, which takes the document anyway.
+    if (!FSpill) FSpill.reset(vl::OpenTemporaryFile(FolderOf(FFileName)));
     if (!FSpill) return;  // no temporary file: the pages stay in memory
   }
   // What still points into those pages goes with them (text written with
   // no paragraph begun on the new page has none to join).
   if (FCurrentParagraph != FPendingParagraph.get()) FCurrentParagraph = nullptr;
   FCurrentPicture = nullptr;
+  // Written as it renders, element by element: a page's text is never
+  // held whole next to its tree.
+  TvlStdioSink out(FSpill.get(), FSpillError);
   AnsiString text;
-  FDocArea->RenderFinished(text);
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), FSpill.get()) != text.size())
-    FSpillError = errno ? errno : EIO;
+  FDocArea->WriteFinished(text, out);
+  out.Put(text);
+  ReleaseWrittenImages();
+}
+
+void TvlRTFDoc::ReleaseWrittenImages() {
+  // Pictures not yet written: those of a paragraph still open.
+  std::vector<bool> placed(FImages.size(), false);
+  auto mark = [&placed](const std::vector<std::unique_ptr<TvlRTFElement>>& Elements) {
+    for (const auto& e : Elements)
+      if (auto* pic = dynamic_cast<const TvlRTFPicture*>(e.get()))
+        if (pic->ImageIndex >= 0 && pic->ImageIndex < static_cast<int>(placed.size()))
+          placed[static_cast<size_t>(pic->ImageIndex)] = true;
+  };
+  if (FPendingParagraph) mark(FPendingParagraph->Anchored);
+  for (const auto& pic : FPendingPictures)
+    if (pic->ImageIndex >= 0 && pic->ImageIndex < static_cast<int>(placed.size()))
+      placed[static_cast<size_t>(pic->ImageIndex)] = true;
+  // Data no caller holds any more cannot be handed over again, so the slot
+  // can never be matched: it stays empty and the indices keep their places.
+  for (size_t i = 0; i < FImages.size(); ++i)
+    if (FImages[i] && !placed[i] && !FImages[i]->DataShared()) {
+      FImages[i].reset();
+      FImageData[i].reset();
+    }
 }
 
 bool TvlRTFDoc::ReadSpill(const std::function<void(AnsiString&)>& Sink) {
@@ -178,21 +241,19 @@ void TvlRTFDoc::EndDoc() {
     SyncStyles();
     std::unique_ptr<vl::TvlWriteFile> file = std::move(FOutput);
     int err = 0;
-    // Written as it is rendered, a few sections at a time.
-    auto flush = [&](AnsiString& Text) {
-      if (err == 0 && !Text.empty()) err = file->Write(Text.data(), Text.size());
-      Text.clear();
-    };
+    // The header, known only now, then the pages already written to the
+    // temporary file, then the last page, written as it is rendered.
+    TvlFileSink out(*file, err);
     AnsiString text;
     FHeader->RenderTo(text);
     FDocArea->RenderPrelude(text);
-    flush(text);
+    out.Put(text);
     if (FSpillError != 0 && err == 0) err = FSpillError;
-    if (!ReadSpill(flush) && err == 0) err = errno ? errno : EIO;
+    if (!ReadSpill([&out](AnsiString& Piece) { out.Put(Piece); }) && err == 0) err = errno ? errno : EIO;
     FSpill.reset();
-    FDocArea->RenderSections(text, kWriteChunk, flush);
+    FDocArea->WriteSections(text, out);
     text.push_back('}');
-    flush(text);
+    out.Put(text);
     const int closed = file->Close();
     if (err == 0) err = closed;
     ClearEngineStates();
@@ -455,7 +516,7 @@ int TvlRTFDoc::AddImage(const TGraphic* Graphic) {
     return false;
   };
   for (size_t i = FImages.size(); i-- > 0;)
-    if (sameData(*FImages[i])) return static_cast<int>(i);
+    if (FImages[i] && sameData(*FImages[i])) return static_cast<int>(i);
   switch (Graphic->Kind()) {
     case TvlGraphicKind::gkBitmap:
     case TvlGraphicKind::gkIcon:
@@ -469,7 +530,7 @@ int TvlRTFDoc::AddImage(const TGraphic* Graphic) {
 }
 
 void TvlRTFDoc::PlaceImage(int Index, const TvlDoubleRect& Box) {
-  if (Index < 0 || Index >= static_cast<int>(FImages.size())) return;
+  if (Index < 0 || Index >= static_cast<int>(FImages.size()) || !FImages[static_cast<size_t>(Index)]) return;
   const TGraphic& g = *FImages[static_cast<size_t>(Index)];
   auto pic = std::make_unique<TvlRTFPicture>(TwipsPerPixel());
   pic->Bounds = Box;
@@ -669,7 +730,7 @@ void TvlRTFDoc::DrawPathPicture(const std::vector<const TvlDrawnPath*>& Paths) {
   pic->Data = std::make_shared<TvlRTFPictureData>();
   pic->Data->Fixed = pic->Data->Made = true;
   pic->Data->Text = "\\emfblip ";
-  AppendHexText(pic->Data->Text, emf.Bytes.data(), emf.Bytes.size());
+  pic->Data->HexBytes = std::move(emf.Bytes);
   // Anchored in the paragraph that follows, like an image: standing on its
   // own between a header's paragraphs, a reader makes the header as tall
   // as it needs for the picture's anchor, and the body starts lower.

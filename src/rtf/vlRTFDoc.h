@@ -4,6 +4,7 @@
 // writes the header (known only then), that text and the rest.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -68,13 +69,20 @@ public:
   // Stores a copy of Graphic (bitmap, icon, metafile or JPEG image) while
   // the document is open; the index, -1 when closed. A graphic that shares
   // its data with one stored before gets that one's index (our extension:
-  // an image drawn on every page is kept and encoded once).
+  // an image drawn on every page is kept and encoded once). Once the pages
+  // that placed an image are written and no one else holds its data (the
+  // caller's copies are gone), the copy is let go and the index places
+  // nothing more: images do not pile up over a long document.
   int AddImage(const TGraphic* Graphic) override;
   void DrawImageAt(const TGraphic* Graphic, double X, double Y) override;
   void DrawImage(const TvlDoubleRect& Bounds, const TGraphic* Graphic) override;
   void DrawImageIndex(const TvlDoubleRect& Bounds, int ImageIndex) override;
   TvlRTFPicture* CurrentPicture() const { return FCurrentPicture; }
   int ImageCount() const { return static_cast<int>(FImages.size()); }
+  // The images whose copies are still kept (the others went with their pages).
+  int HeldImageCount() const {
+    return static_cast<int>(std::count_if(FImages.begin(), FImages.end(), [](const auto& G) { return G != nullptr; }));
+  }
 
   // ---- text boxes and shapes ----
   void BeginTextBox(const TvlDoubleRect& Bounds, uint8_t Alignment, TvlVAlignment VAlignment) override;
@@ -217,6 +225,8 @@ protected:
   bool FUsesStyles = false;
   int FSpillError = 0;  // errno of a failed write to the spill file
   void SpillFinishedPages();
+  // Lets go of the images that the written pages alone placed (see AddImage).
+  void ReleaseWrittenImages();
   // Hands the spill file's text to Sink in pieces; false when it cannot be read.
   bool ReadSpill(const std::function<void(AnsiString&)>& Sink);
   TvlDoubleRect FLastImageBounds;

@@ -26,12 +26,17 @@ void TvlRTFDocArea::RenderPrelude(AnsiString& Text) const {
 }
 
 namespace {
-void RenderSection(AnsiString& Text, TvlRTFSection& Section, bool& HeaderBefore) {
+void RenderSection(AnsiString& Text, TvlRTFSection& Section, bool& HeaderBefore, TvlRTFSink* Out = nullptr) {
   if (Section.HasHeader()) HeaderBefore = true;
   Section.ClearsHeader = HeaderBefore && !Section.HasHeader() && Section.SectionKind == vlskPage;
   AppendTwips(Text, "\\paperw", Section.PageSettings.Width, Section.TwipsPerPixel);
   AppendTwips(Text, "\\paperh", Section.PageSettings.Height, Section.TwipsPerPixel);
-  Section.RenderTo(Text);
+  if (Out) {
+    Section.WriteTo(Text, *Out);
+    Out->Offer(Text);
+  } else {
+    Section.RenderTo(Text);
+  }
 }
 }  // namespace
 
@@ -42,6 +47,20 @@ void TvlRTFDocArea::RenderSections(AnsiString& Text, size_t Chunk,
     RenderSection(Text, *item, headerBefore);
     if (Flush && Text.size() > Chunk) Flush(Text);
   }
+}
+
+void TvlRTFDocArea::WriteSections(AnsiString& Text, TvlRTFSink& Out) const {
+  bool headerBefore = FHeaderBefore;
+  for (const auto& item : Sections) RenderSection(Text, *item, headerBefore, &Out);
+}
+
+void TvlRTFDocArea::WriteFinished(AnsiString& Text, TvlRTFSink& Out) {
+  if (Sections.size() < 2) return;
+  for (size_t i = 0; i + 1 < Sections.size(); ++i) {
+    RenderSection(Text, *Sections[i], FHeaderBefore, &Out);
+    Sections[i].reset();  // its text is out: the tree goes before the next one renders
+  }
+  Sections.erase(Sections.begin(), Sections.end() - 1);
 }
 
 void TvlRTFDocArea::RenderFinished(AnsiString& Text) {

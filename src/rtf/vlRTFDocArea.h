@@ -25,9 +25,13 @@ public:
   // bytes after a section (Flush empties Text), so that a long document is
   // never held twice, as a tree and as one text.
   void RenderSections(AnsiString& Text, size_t Chunk, const std::function<void(AnsiString&)>& Flush) const;
+  // The sections through Out (TvlRTFElement::WriteTo).
+  void WriteSections(AnsiString& Text, TvlRTFSink& Out) const;
   // Renders every section but the last and lets them go: the finished
   // pages of a document, written out while the next page is made.
   void RenderFinished(AnsiString& Text);
+  // RenderFinished through Out.
+  void WriteFinished(AnsiString& Text, TvlRTFSink& Out);
 
 private:
   // Whether a section rendered and let go had a page header: a later page

@@ -22,17 +22,21 @@ void AppendRtlFormatting(AnsiString& Text, int FontIndex, int Size, uint8_t Styl
 
 }  // namespace
 
-void TvlRTFParagraph::RenderTo(AnsiString& Text) const {
+void TvlRTFParagraph::RenderTo(AnsiString& Text) const { RenderWith(Text, nullptr); }
+
+void TvlRTFParagraph::WriteTo(AnsiString& Text, TvlRTFSink& Out) const { RenderWith(Text, &Out); }
+
+void TvlRTFParagraph::RenderWith(AnsiString& Text, TvlRTFSink* Out) const {
   const size_t start = Text.size();
   try {
-    RenderParagraph(Text);
+    RenderParagraph(Text, Out);
   } catch (...) {
     // A paragraph that cannot be rendered is left out, not the document.
-    Text.resize(start);
+    Text.resize(std::min(start, Text.size()));
   }
 }
 
-void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
+void TvlRTFParagraph::RenderParagraph(AnsiString& Text, TvlRTFSink* Out) const {
   const double t = TwipsPerPixel;
   const TvlRTFParaFormat& f = Item.TextFormatting;
   const bool inTable = (Flags & vlpfInTable) != 0;
@@ -98,7 +102,12 @@ void TvlRTFParagraph::RenderParagraph(AnsiString& Text) const {
     AppendWord(Text, "\\tx", stop);
   }
   if (inTable) Text.push_back('{');
-  for (const auto& e : Anchored) e->RenderTo(Text);
+  for (const auto& e : Anchored) {
+    if (Out)
+      e->WriteTo(Text, *Out);
+    else
+      e->RenderTo(Text);
+  }
 
   // The reader's character formatting as the runs go: each run writes
   // only what differs from it.

@@ -77,7 +77,11 @@ public:
   std::vector<std::unique_ptr<TvlRTFElement>> Anchored;
 
   void RenderTo(AnsiString& Text) const override;
+  // Hands the anchored pictures' data to Out; what is written stays written
+  // should the rest of the paragraph fail.
+  void WriteTo(AnsiString& Text, TvlRTFSink& Out) const override;
 
 private:
-  void RenderParagraph(AnsiString& Text) const;
+  void RenderWith(AnsiString& Text, TvlRTFSink* Out) const;
+  void RenderParagraph(AnsiString& Text, TvlRTFSink* Out) const;
 };

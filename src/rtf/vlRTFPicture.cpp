@@ -447,7 +447,11 @@ void TvlRTFPicture::AppendData(AnsiString& Text) const {
   Text += kEndRecord;
 }
 
-void TvlRTFPicture::RenderTo(AnsiString& Text) const {
+void TvlRTFPicture::RenderTo(AnsiString& Text) const { RenderWith(Text, nullptr); }
+
+void TvlRTFPicture::WriteTo(AnsiString& Text, TvlRTFSink& Out) const { RenderWith(Text, &Out); }
+
+void TvlRTFPicture::RenderWith(AnsiString& Text, TvlRTFSink* Out) const {
   const double t = TwipsPerPixel;
   const int64_t L = Twips(Bounds.Left, t), T = Twips(Bounds.Top, t), R = Twips(Bounds.Right, t),
                 B = Twips(Bounds.Bottom, t);
@@ -482,7 +486,23 @@ void TvlRTFPicture::RenderTo(AnsiString& Text) const {
       Data->Quality = ImageSettings->JPEGQuality;
       Data->Background = background;
     }
-    Text.append(Data->Text);
+    if (Out && Data->Text.size() >= TvlRTFSink::kChunk) {
+      Out->Put(Text);
+      Out->Write(Data->Text);
+    } else {
+      Text.append(Data->Text);
+    }
+    const std::vector<uint8_t>& bytes = Data->HexBytes;
+    if (Out && bytes.size() >= TvlRTFSink::kChunk / 2) {
+      // In pieces: the text of the whole is never made.
+      Out->Put(Text);
+      for (size_t at = 0; at < bytes.size(); at += TvlRTFSink::kChunk / 2) {
+        AppendHexText(Text, bytes.data() + at, std::min(TvlRTFSink::kChunk / 2, bytes.size() - at));
+        Out->Put(Text);
+      }
+    } else {
+      AppendHexText(Text, bytes.data(), bytes.size());
+    }
   } else {
     AppendData(Text);
   }

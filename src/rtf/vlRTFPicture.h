@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/vlBitmap.h"
 #include "platform/vlClasses.h"
@@ -27,6 +28,9 @@ struct TvlRTFPictureData {
   // Made from drawn paths ("\emfblip ..."): written as it is, whatever the
   // settings.
   bool Fixed = false;
+  // Bytes written after Text as hexadecimal digits: a drawn picture's data
+  // kept at half the size of its text until its page is written.
+  std::vector<uint8_t> HexBytes;
 };
 
 class TvlRTFPicture : public TvlRTFElement {
@@ -50,6 +54,8 @@ public:
   bool InHeader = false;
 
   void RenderTo(AnsiString& Text) const override;
+  // Large shared data goes to Out as it is, without a copy in Text.
+  void WriteTo(AnsiString& Text, TvlRTFSink& Out) const override;
 
   // The picture bitmap: the graphic on its background, at its own pixel
   // size (or Width x Height with ActualSize); 32-bit with its alpha kept
@@ -57,6 +63,7 @@ public:
   std::unique_ptr<TBitmap> PictureBitmap() const;
 
 private:
+  void RenderWith(AnsiString& Text, TvlRTFSink* Out) const;
   void AppendData(AnsiString& Text) const;
 };
 

@@ -31,7 +31,17 @@ void TvlRTFSection::RenderColumns(AnsiString& Text) const {
   }
 }
 
-void TvlRTFSection::RenderTo(AnsiString& Text) const {
+void TvlRTFSection::RenderTo(AnsiString& Text) const { RenderWith(Text, nullptr); }
+
+void TvlRTFSection::WriteTo(AnsiString& Text, TvlRTFSink& Out) const { RenderWith(Text, &Out); }
+
+void TvlRTFSection::RenderWith(AnsiString& Text, TvlRTFSink* Out) const {
+  auto part = [&](const TvlRTFElements& Elements) {
+    if (Out)
+      Elements.WriteTo(Text, *Out);
+    else
+      Elements.RenderTo(Text);
+  };
   const double t = TwipsPerPixel;
   const TvlRTFPageSetup& p = PageSettings;
   switch (SectionKind) {
@@ -67,7 +77,7 @@ void TvlRTFSection::RenderTo(AnsiString& Text) const {
   }
   if (HasHeader()) {
     Text.append("{\\header");
-    HeaderElements->RenderTo(Text);
+    part(*HeaderElements);
     Text.push_back('}');
     Text.append(CRLF);
   } else if (ClearsHeader) {
@@ -75,10 +85,10 @@ void TvlRTFSection::RenderTo(AnsiString& Text) const {
     Text.append("{\\header\\pard\\plain\\sl-20\\slmult0\\fs2\\par}");
     Text.append(CRLF);
   }
-  Body.RenderTo(Text);
+  part(Body);
   if (HasFooter()) {
     Text.append("{\\footer");
-    FooterElements->RenderTo(Text);
+    part(*FooterElements);
     Text.push_back('}');
     Text.append(CRLF);
   }

@@ -49,7 +49,10 @@ public:
   bool ClearsHeader = false;
 
   void RenderTo(AnsiString& Text) const override;
+  void WriteTo(AnsiString& Text, TvlRTFSink& Out) const override;
 
 private:
   void RenderColumns(AnsiString& Text) const;
+  // RenderTo, or WriteTo when Out is given.
+  void RenderWith(AnsiString& Text, TvlRTFSink* Out) const;
 };

@@ -1,6 +1,6 @@
 // Small helpers shared by every RTF element: text escaping, twips
 // conversion and number formatting. All of them append to a caller's buffer
-// so that a whole document renders into one growing string.
+// so that a page renders into one growing string, handed out as it goes.
 #pragma once
 
 #include <cstdint>

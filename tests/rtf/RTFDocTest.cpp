@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -280,6 +281,37 @@ TEST(RTFDoc, LongDocumentIsWrittenWhole) {
   EXPECT_EQ(text.back(), '}');
   EXPECT_LT(text.find("{\\header\\pard\\plain"), text.find("end of page 3"));
   EXPECT_GT(text.find("{\\header\\pard\\plain"), text.find("end of page 2"));
+}
+
+// With no system folder for temporary files, finished pages still leave
+// memory: their text waits beside the output instead, and nothing of it
+// stays there.
+TEST(RTFDoc, PagesLeaveMemoryWithoutASystemTemporaryFolder) {
+  TempDir dir;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved ? saved : "";
+  setenv("TMPDIR", dir.File("missing").c_str(), 1);
+  {
+    TvlRTFDoc doc;
+    doc.SetFileName(dir.File("out.rtf"));
+    LetterPage(doc);
+    doc.BeginDoc();
+    UseFont(doc, "Arial", 12);
+    for (int page = 1; page <= 3; ++page) {
+      if (page > 1) doc.BeginPage();
+      Para(doc, u"page text");
+      EXPECT_EQ(doc.DocArea().Sections.size(), 1u) << page;
+    }
+    AnsiString whole;
+    doc.RenderDocument(whole);
+    doc.EndDoc();
+    EXPECT_EQ(MaskIds(ReadWholeFile(dir.File("out.rtf"))), MaskIds(whole));
+  }
+  if (saved)
+    setenv("TMPDIR", before.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 TEST(RTFDoc, ParagraphsAndRuns) {

@@ -89,6 +89,25 @@ TEST_F(PictureDoc, PlacementRules) {
   EXPECT_EQ(closed.AddImage(&a), -1);
 }
 
+// An image whose page is written and whose data the caller no longer
+// holds is let go; one the caller still holds is kept and placed again
+// under its index.
+TEST_F(PictureDoc, ImagesGoWithTheirWrittenPages) {
+  TBitmap kept = Filled(3, 3, clBlue);
+  {
+    TBitmap once = Filled(4, 2, clRed);
+    Doc.DrawImage({10, 20, 110, 70}, &once);
+  }
+  Doc.DrawImage({10, 100, 40, 130}, &kept);
+  const int keptIndex = Doc.AddImage(&kept);
+  EXPECT_EQ(Doc.HeldImageCount(), 2);
+  Doc.BeginPage();
+  EXPECT_EQ(Doc.HeldImageCount(), 1);
+  EXPECT_EQ(Doc.AddImage(&kept), keptIndex);
+  Doc.DrawImage({10, 100, 40, 130}, &kept);
+  EXPECT_EQ(Count(Text(), "\\pngblip"), 3);
+}
+
 TEST_F(PictureDoc, JpegDataAsStored) {
   TJPEGImage j;
   j.Assign(Filled(8, 8, clGreen));

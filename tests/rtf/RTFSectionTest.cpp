@@ -2,6 +2,8 @@
 
 #include "rtf/vlRTFColumnBreak.h"
 #include "rtf/vlRTFDocArea.h"
+#include "rtf/vlRTFParagraph.h"
+#include "rtf/vlRTFPicture.h"
 
 namespace {
 
@@ -115,4 +117,71 @@ TEST(RTFDocArea, FinishedSectionsRenderAsTheWholeArea) {
   pieces.RenderSections(text, 0, nullptr);
   EXPECT_EQ(text, expected);
   EXPECT_NE(expected.find("{\\header\\pard\\plain"), std::string::npos);
+}
+
+namespace {
+struct RecordingSink : TvlRTFSink {
+  std::string Text;
+  std::vector<std::string_view> Writes;
+  void Write(std::string_view Data) override {
+    Text.append(Data);
+    Writes.push_back(Data);
+  }
+};
+}  // namespace
+
+// A finished page goes out element by element: its text is never held
+// whole, a picture's large data is handed over as it is stored, not copied
+// into the page's text, and a drawn picture's digits are made a piece at a
+// time. The bytes are those of the page rendered at once.
+TEST(RTFDocArea, FinishedPagesGoOutAsTheyRender) {
+  auto build = [](TvlRTFDocArea& Area) {
+    TvlRTFSection* page = Area.AddSection(vlskPage);
+    page->PageSettings = Letter();
+    auto pic = std::make_unique<TvlRTFPicture>(kTwipsPerPixel);
+    pic->Data = std::make_shared<TvlRTFPictureData>();
+    pic->Data->Fixed = pic->Data->Made = true;
+    pic->Data->Text = "\\emfblip " + std::string(4 * TvlRTFSink::kChunk, 'A');
+    // A drawn picture keeps its bytes, whose digits go out in pieces.
+    auto drawn = std::make_unique<TvlRTFPicture>(kTwipsPerPixel);
+    drawn->Data = std::make_shared<TvlRTFPictureData>();
+    drawn->Data->Fixed = drawn->Data->Made = true;
+    drawn->Data->Text = "\\emfblip ";
+    drawn->Data->HexBytes.assign(3 * TvlRTFSink::kChunk, 0xA5);
+    auto anchor = std::make_unique<TvlRTFParagraph>(nullptr, kTwipsPerPixel);
+    anchor->Anchored.push_back(std::move(pic));
+    anchor->Anchored.push_back(std::move(drawn));
+    page->Body.Add(std::move(anchor));
+    for (int i = 0; i < 1000; ++i) {
+      auto p = std::make_unique<TvlRTFParagraph>(nullptr, kTwipsPerPixel);
+      p->Item.Runs.push_back({});
+      p->Item.Runs.back().Text = std::u16string(500, u'x');
+      page->Body.Add(std::move(p));
+    }
+    Area.AddSection(vlskPage)->PageSettings = Letter();
+  };
+  TvlRTFDocArea whole(kTwipsPerPixel), written(kTwipsPerPixel);
+  build(whole);
+  build(written);
+  const auto* anchor = static_cast<const TvlRTFParagraph*>(written.Sections[0]->Body[0]);
+  // Held here: the written sections go, and their pictures with them.
+  const std::shared_ptr<TvlRTFPictureData> stored =
+      static_cast<const TvlRTFPicture*>(anchor->Anchored[0].get())->Data;
+  const std::string& data = stored->Text;
+  AnsiString expected;
+  whole.RenderFinished(expected);
+  ASSERT_GT(expected.size(), 8 * TvlRTFSink::kChunk);
+
+  RecordingSink out;
+  AnsiString text;
+  written.WriteFinished(text, out);
+  out.Put(text);
+  EXPECT_EQ(out.Text, expected);
+  EXPECT_EQ(written.Sections.size(), 1u);
+  int asStored = 0;
+  for (std::string_view w : out.Writes) {
+    if (w.data() == data.data() && w.size() == data.size()) ++asStored;
+    else EXPECT_LT(w.size(), 2 * TvlRTFSink::kChunk);
+  }
+  EXPECT_EQ(asStored, 1);
 }

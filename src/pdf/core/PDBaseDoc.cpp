@@ -49,6 +49,19 @@ TvlPDBaseObject* TvlPDBaseDoc::FetchObject(int32_t Number) {
   return FCollection.Add(std::move(o));
 }
 
+TvlPDBaseObject* TvlPDBaseDoc::FetchTransient(int32_t Number, TvlPDObjectPtr& Holder) {
+  if (TvlPDBaseObject* hit = FCollection.Get(Number)) return hit;
+  if (!FReader || !FPending.insert(Number).second) return nullptr;
+  try {
+    Holder = FReader->Fetch(Number);
+  } catch (...) {
+    FPending.erase(Number);
+    throw;
+  }
+  FPending.erase(Number);
+  return Holder.get();
+}
+
 TvlPDDictionary* TvlPDBaseDoc::GetRoot() {
   if (!FCatalog) {
     TvlPDBaseObject* root = FTrailer ? FTrailer->Get("Root") : nullptr;

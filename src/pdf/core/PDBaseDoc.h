@@ -22,6 +22,10 @@ public:
   void Load(TvlPlatformStream& Stream, const AnsiString& Password);
   // Through the cache; the object belongs to the document.
   TvlPDBaseObject* FetchObject(int32_t Number) override;
+  // FetchObject for an object read once and let go: one not in the cache
+  // is read into Holder and not kept, so that a pass over every page (its
+  // annotations) does not fill the cache for the rest of the conversion.
+  TvlPDBaseObject* FetchTransient(int32_t Number, TvlPDObjectPtr& Holder);
 
   TvlPDDictionary* GetTrailer() const { return FTrailer.get(); }
   // Raises ExBadRootObj (not a dictionary) or ExNoPageTreeObj (no /Pages).

@@ -123,11 +123,22 @@ void TvlPDAnnotations::Play(TvlPDPage& Page, TvlPDExportDevice& Device, const Tv
   std::unordered_set<const TvlPDBaseObject*> seen;
   const int count = std::min(annots->Count(), kMaxAnnotations);
   for (int i = 0; i < count; ++i) {
-    TvlPDBaseObject* a = annots->Get(i);
+    // Links and pop-ups draw nothing: read afresh and let go, so that they
+    // do not fill the cache page after page. One that draws is taken from
+    // the cache, which its appearance points into.
+    TvlPDObjectPtr held;
+    TvlPDBaseObject* a = annots->GetDirect(i);
+    if (a && a->IsIndirectRef()) a = FDoc ? FDoc->FetchTransient(a->ObjectNumber, held) : annots->Get(i);
     TvlPDDictionary* annot = a ? a->AsDictionary() : nullptr;
-    if (!annot || !seen.insert(annot).second) continue;
+    if (!annot) continue;
     const AnsiString subtype = annot->GetName("Subtype");
     if (subtype == "Link" || subtype == "Popup") continue;
+    if (held) {
+      a = annots->Get(i);
+      annot = a ? a->AsDictionary() : nullptr;
+      if (!annot) continue;
+    }
+    if (!seen.insert(annot).second) continue;
     const int flags = annot->GetInteger("F", 0);
     // What a viewer does not show stays out, as a reader of the page sees it.
     if (flags & (kFlagHidden | kFlagNoView)) continue;
@@ -419,7 +430,11 @@ std::vector<TvlPDLink> TvlPDAnnotations::Links(TvlPDPage& Page) {
   const TvlPDOptionalContent* oc = catalog ? catalog->GetOptionalContent() : nullptr;
   const int count = std::min(annots->Count(), kMaxAnnotations);
   for (int i = 0; i < count; ++i) {
-    TvlPDBaseObject* a = annots->Get(i);
+    // Read afresh and let go: the links of every page are gathered before
+    // the first is converted, and again as each page is written.
+    TvlPDObjectPtr held;
+    TvlPDBaseObject* a = annots->GetDirect(i);
+    if (a && a->IsIndirectRef()) a = FDoc ? FDoc->FetchTransient(a->ObjectNumber, held) : annots->Get(i);
     TvlPDDictionary* annot = a ? a->AsDictionary() : nullptr;
     if (!annot || annot->GetName("Subtype") != "Link") continue;
     if ((annot->GetInteger("F", 0) & kFlagHidden) || (oc && oc->IsHidden(annot->Get("OC")))) continue;

@@ -88,6 +88,10 @@ TvlPDBaseObject* TvlPDDocument::FetchObject(int32_t Number) {
   return FBaseDoc ? FBaseDoc->FetchObject(Number) : nullptr;
 }
 
+TvlPDBaseObject* TvlPDDocument::FetchTransient(int32_t Number, TvlPDObjectPtr& Holder) {
+  return FBaseDoc ? FBaseDoc->FetchTransient(Number, Holder) : nullptr;
+}
+
 TvlPDDictionary* TvlPDDocument::GetTrailer() const {
   return FBaseDoc ? FBaseDoc->GetTrailer() : nullptr;
 }

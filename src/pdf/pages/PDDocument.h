@@ -45,6 +45,8 @@ public:
   // Through the object cache: the object stays owned by the document until
   // it is closed; nothing when it cannot be loaded or no document is loaded.
   TvlPDBaseObject* FetchObject(int32_t Number);
+  // TvlPDBaseDoc::FetchTransient.
+  TvlPDBaseObject* FetchTransient(int32_t Number, TvlPDObjectPtr& Holder);
   TvlPDDictionary* GetTrailer() const;
   // The catalog; raises ExBadRootObj / ExNoPageTreeObj.
   TvlPDDictionary* GetRoot() const;

@@ -8,9 +8,13 @@
 #include "pdf/core/PDBaseDoc.h"
 #include "pdf/core/PDModelException.h"
 #include "pdf/core/PdfWalk.h"
+#include "pdf/pages/PDAnnotations.h"
+#include "pdf/pages/PDCatalog.h"
+#include "pdf/pages/PDPage.h"
 #include "support/CorpusSupport.h"
 #include "support/OfficeText.h"
 #include "support/PdfBuilder.h"
+#include "support/RecordingDevice.h"
 
 namespace {
 
@@ -54,6 +58,37 @@ TEST(PDDocumentTest, LoadsAndCachesObjects) {
   EXPECT_EQ(doc->GetTrailer()->GetDictionary("Info"), info);
   doc->CloseDocument();
   EXPECT_EQ(doc->FetchObject(3), nullptr);
+}
+
+// A page's links are read, and the page played with its annotations,
+// without keeping the annotations in the object cache: the links of every
+// page are read before the first is converted.
+TEST(PDDocumentTest, PageLinksLeaveTheCacheAsItWas) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /MediaBox [0 0 612 792] /Contents 6 0 R /Annots [4 0 R 5 0 R] >>")
+      .Object(4, "<< /Type /Annot /Subtype /Link /Rect [10 10 50 20] /A << /S /URI /URI (http://x.org) >> >>")
+      .Object(5, "<< /Type /Annot /Subtype /Link /Rect [10 30 50 40] /Dest [3 0 R /XYZ 0 700 0] >>")
+      .Stream(6, "", "0 0 1 1 re f")
+      .Trailer("/Root 1 0 R");
+  auto doc = Load(b.Build());
+  TvlPDPage* page = doc->GetPage(1);
+  ASSERT_TRUE(page);
+  TvlPDAnnotations& annotations = *doc->GetCatalog()->GetAnnotations();
+  doc->FetchObject(6);  // the page's content, which playing it keeps
+  const size_t loaded = doc->GetBaseDoc()->LoadedCount();
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<TvlPDLink> links = annotations.Links(*page);
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].URI, u"http://x.org");
+    EXPECT_EQ(links[1].Destination.Page, 1);
+    EXPECT_EQ(doc->GetBaseDoc()->LoadedCount(), loaded);
+  }
+  RecordingDevice dev;
+  dev.PlaysForms = true;  // as the converter's device: annotations through their appearances
+  page->Play(dev, true, false, false, 0, 72, 72);
+  EXPECT_EQ(doc->GetBaseDoc()->LoadedCount(), loaded);
 }
 
 TEST(PDDocumentTest, CrossReferenceForms) {
