@@ -70,6 +70,23 @@ bool RectangleOf(const std::vector<TvlDoublePoint>& Q, TvlDoubleRect& Box) {
   return true;
 }
 
+// Whether a fill of Color over Box adds nothing to what the page shows:
+// the last fill painted under it in the same colour holds it whole (a
+// word processor shades a cell and then each line of its text again). Its
+// edges bound no cells; a wrapped cell would be cut at its lines.
+bool HiddenByShade(const std::vector<TvlShade>& Shades, const TvlDoubleRect& Box, TColor Color) {
+  constexpr double kSlack = 0.01;
+  // Only the last few fills: the one underneath comes just before.
+  constexpr size_t kLookBack = 32;
+  for (size_t i = Shades.size(), seen = 0; i-- > 0 && seen < kLookBack; ++seen) {
+    const TvlDoubleRect& b = Shades[i].Box;
+    if (b.Right <= Box.Left || b.Left >= Box.Right || b.Bottom <= Box.Top || b.Top >= Box.Bottom) continue;
+    return ColorToRGB(Shades[i].Color) == ColorToRGB(Color) && b.Left <= Box.Left + kSlack &&
+           b.Right >= Box.Right - kSlack && b.Top <= Box.Top + kSlack && b.Bottom >= Box.Bottom - kSlack;
+  }
+  return false;
+}
+
 }  // namespace
 
 TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleRect& Page) {
@@ -197,7 +214,10 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
           bad = true;
           break;
         }
+        const bool hidden = HiddenByShade(out.Shades, box, brush.Color);
         out.Shades.push_back({box, brush.Color, path});
+        ++pieces;
+        if (hidden) continue;
         TvlRule e;
         e.Soft = true;
         e.Path = path;
@@ -209,7 +229,6 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
         out.V.push_back(e);
         e.Pos = box.Right;
         out.V.push_back(e);
-        ++pieces;
       }
     }
 
