@@ -247,3 +247,36 @@ TEST(Tables, ALineShadedAgainInItsCellsGreyDoesNotCutTheCell) {
                             vltest::FindRtfText(row[0], "safe enough") != std::string::npos);
   EXPECT_TRUE(together) << rtf;
 }
+
+// A ledger without rules whose voucher number (figures flush right) and
+// voucher type (codes flush left) stand one word space apart under two
+// headings: two columns. The balance's suffix ("Cr.") set a space after
+// it under one heading stays in the balance's cell.
+TEST(Tables, ColumnsAWordSpaceApartUnderHeadingsOfTheirOwnStayApart) {
+  struct TRow {
+    const char *Date, *No, *Type, *Text, *Balance;
+  };
+  const TRow rows[] = {{"Date", "No", "Type", "Particulars", "Balance"},
+                       {"17-Aug-15", "4", "JV", "Exchange rate difference", "1200 Cr."},
+                       {"17-Aug-15", "16", "BP", "Transfer", "900 Cr."},
+                       {"07-Sep-15", "58", "BP", "Interest paid", "0 Dr."},
+                       {"20-Oct-15", "3", "JV", "Licence key", "35 Cr."}};
+  // Helvetica's advances, in thousandths of the size.
+  auto width = [](const std::string& S) {
+    double w = 0;
+    for (char c : S) w += c == 'N' ? 722 : 556;
+    return w * 10 / 1000;
+  };
+  std::string page;
+  for (int r = 0; r < 5; ++r) {
+    const double y = 700 - 14.0 * r;
+    const TRow& row = rows[r];
+    page += Text(72, y, row.Date) + Text(150 - width(row.No), y, row.No) + Text(154, y, row.Type) +
+            Text(200, y, row.Text) + Text(360, y, row.Balance);
+  }
+  const std::string rtf = vltest::ConvertBytes(vltest::PdfBuilder::SimpleDocument({page}, kFonts));
+  const auto cells = RtfRows(rtf);
+  EXPECT_TRUE(RowOfCells(cells, {"Date", "No", "Type", "Particulars", "Balance"})) << rtf;
+  for (const TRow& row : rows)
+    EXPECT_TRUE(RowOfCells(cells, {row.Date, row.No, row.Type, row.Text, row.Balance})) << row.Date << "\n" << rtf;
+}
