@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -735,6 +736,118 @@ bool JoinThinBands(TvlGrid& G, const std::vector<uint8_t>& Occupied, double MaxT
   out.VRules = std::move(G.VRules);
   out.Shades = std::move(G.Shades);
   out.ColumnAlign.clear();
+  G = std::move(out);
+  return true;
+}
+
+bool SplitRuledBands(TvlGrid& G, const std::vector<TvlCellGlyph>& Glyphs) {
+  // Glyphs on one line lie within this of its first baseline (pt).
+  constexpr double kSameLine = 1.0;
+  const int rows = G.Rows(), cols = G.Cols();
+  // A single band (rules over and under a table set in type) is no table
+  // ruled every few lines.
+  if (rows < 2 || cols < 2) return false;
+  std::vector<std::vector<size_t>> inRow(static_cast<size_t>(rows));
+  for (size_t i = 0; i < Glyphs.size(); ++i) {
+    const TvlCellGlyph& g = Glyphs[i];
+    if (g.Ch == u' ' || g.Ch == u'\u00A0') continue;
+    const int cell = G.CellAt(g.X, g.Y);
+    if (cell >= 0) inRow[static_cast<size_t>(cell / cols)].push_back(i);
+  }
+  // Per row, the boundaries between its lines (none when it stays whole).
+  std::vector<std::vector<double>> cuts(static_cast<size_t>(rows));
+  bool any = false;
+  for (int r = 0; r < rows; ++r) {
+    std::vector<size_t>& in = inRow[static_cast<size_t>(r)];
+    bool within = !in.empty();
+    for (int c = 0; c < cols && within; ++c) {
+      const TvlGridRegion& b = G.Regions[static_cast<size_t>(G.Cells[static_cast<size_t>(r) * cols + c].Region)];
+      within = b.Row0 == r && b.Row1 == r;
+    }
+    if (!within) continue;
+    std::sort(in.begin(), in.end(), [&](size_t a, size_t b) { return Glyphs[a].Baseline < Glyphs[b].Baseline; });
+    std::vector<double> starts;  // each line's first baseline
+    for (size_t i : in)
+      if (starts.empty() || Glyphs[i].Baseline - starts.back() > kSameLine) starts.push_back(Glyphs[i].Baseline);
+    const size_t k = starts.size();
+    if (k < 2) continue;
+    auto lineOf = [&](double Baseline) {
+      return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), Baseline) - starts.begin()) - 1;
+    };
+    // Per block of the row and line: its glyphs left to right.
+    std::map<int, std::vector<std::vector<std::pair<double, WideChar>>>> text;
+    std::vector<double> ys(k, 0);
+    std::vector<size_t> count(k, 0);
+    for (size_t i : in) {
+      const TvlCellGlyph& g = Glyphs[i];
+      const size_t l = lineOf(g.Baseline);
+      auto& lines = text[G.Cells[static_cast<size_t>(G.CellAt(g.X, g.Y))].Region];
+      lines.resize(k);
+      lines[l].emplace_back(g.X, g.Ch);
+      ys[l] += g.Y, ++count[l];
+    }
+    size_t entries = 0, figures = 0;
+    bool full = text.size() >= 2;
+    for (auto& [region, lines] : text)
+      for (auto& line : lines) {
+        if (line.empty()) {
+          full = false;
+          break;
+        }
+        std::sort(line.begin(), line.end());
+        WideString t;
+        for (const auto& x : line) t.push_back(x.second);
+        ++entries, figures += IsFigure(t);
+      }
+    if (!full || 2 * figures < entries) continue;
+    std::vector<double> at;
+    for (size_t l = 0; l + 1 < k; ++l) at.push_back((ys[l] / count[l] + ys[l + 1] / count[l + 1]) / 2);
+    if (!(at.front() > G.Ys[r] && at.back() < G.Ys[r + 1])) continue;
+    cuts[static_cast<size_t>(r)] = std::move(at);
+    any = true;
+  }
+  if (!any) return false;
+  TvlGrid out;
+  out.Xs = G.Xs;
+  std::vector<int> first(static_cast<size_t>(rows));  // each old row's first new row
+  for (int r = 0; r < rows; ++r) {
+    first[static_cast<size_t>(r)] = static_cast<int>(out.Ys.size());
+    out.Ys.push_back(G.Ys[r]);
+    for (double y : cuts[static_cast<size_t>(r)]) out.Ys.push_back(y);
+  }
+  out.Ys.push_back(G.Ys.back());
+  // Each block of a split row becomes a block per line; others keep their
+  // rows, renumbered.
+  std::vector<int> base(G.Regions.size());
+  for (size_t j = 0; j < G.Regions.size(); ++j) {
+    const TvlGridRegion& b = G.Regions[j];
+    base[j] = static_cast<int>(out.Regions.size());
+    const size_t n = cuts[static_cast<size_t>(b.Row0)].size();
+    const int r0 = first[static_cast<size_t>(b.Row0)];
+    if (b.Row0 == b.Row1 && n > 0) {
+      for (size_t s = 0; s <= n; ++s)
+        out.Regions.push_back({r0 + static_cast<int>(s), b.Col0, r0 + static_cast<int>(s), b.Col1});
+    } else {
+      const int r1 = first[static_cast<size_t>(b.Row1)] + static_cast<int>(cuts[static_cast<size_t>(b.Row1)].size());
+      out.Regions.push_back({r0, b.Col0, r1, b.Col1});
+    }
+  }
+  for (int r = 0; r < rows; ++r) {
+    const size_t n = cuts[static_cast<size_t>(r)].size();
+    for (size_t s = 0; s <= n; ++s)
+      for (int c = 0; c < cols; ++c) {
+        TvlGridCell cell = G.Cells[static_cast<size_t>(r) * cols + c];
+        if (s > 0) cell.Sides[1] = TvlGridSide{};
+        if (s < n) cell.Sides[3] = TvlGridSide{};
+        cell.Region = base[static_cast<size_t>(cell.Region)] + static_cast<int>(n > 0 ? s : 0);
+        out.Cells.push_back(cell);
+      }
+  }
+  out.HRules = std::move(G.HRules);
+  out.VRules = std::move(G.VRules);
+  out.Shades = std::move(G.Shades);
+  out.ColumnAlign = std::move(G.ColumnAlign);
+  out.GlyphRegions = std::move(G.GlyphRegions);
   G = std::move(out);
   return true;
 }

@@ -280,3 +280,21 @@ TEST(Tables, ColumnsAWordSpaceApartUnderHeadingsOfTheirOwnStayApart) {
   for (const TRow& row : rows)
     EXPECT_TRUE(RowOfCells(cells, {row.Date, row.No, row.Type, row.Text, row.Balance})) << row.Date << "\n" << rtf;
 }
+
+// A long table of figures ruled only every third line: each line is a row
+// of its own. Its header's headings, each set on two lines, stay one row.
+TEST(Tables, RowsRuledEveryFewLinesOfFiguresAreARowPerLine) {
+  const std::string page = Ruled({72, 172, 252, 332}, {720, 690, 646, 602},
+                                 {{"State|name", "Permit|count", "Hand|gun"},
+                                  {"Alabama|Alaska|Arizona", "18,870|209|2,303", "23,022|3,062|12,382"},
+                                  {"Colorado|Delaware|Florida", "4,144|204|15,907", "19,784|2,152|50,796"}},
+                                 false, false);
+  const std::string rtf = vltest::ConvertBytes(vltest::PdfBuilder::SimpleDocument({page}, kFonts));
+  const auto rows = RtfRows(rtf);
+  EXPECT_EQ(rows.size(), 7u) << rtf;
+  EXPECT_TRUE(RowOfCells(rows, {"State", "Permit", "Hand"})) << rtf;
+  const char* lines[6][3] = {{"Alabama", "18,870", "23,022"}, {"Alaska", "209", "3,062"},
+                             {"Arizona", "2,303", "12,382"},  {"Colorado", "4,144", "19,784"},
+                             {"Delaware", "204", "2,152"},    {"Florida", "15,907", "50,796"}};
+  for (const auto& line : lines) EXPECT_TRUE(RowOfCells(rows, {line[0], line[1], line[2]})) << line[0] << "\n" << rtf;
+}
