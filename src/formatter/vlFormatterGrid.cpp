@@ -1834,6 +1834,7 @@ void CutAtAlignedSpaces(std::vector<TEntry>& E, std::vector<size_t>& In, size_t&
       std::vector<double> rights, lefts;
       size_t figures = 0, words = 0;
       bool varied = false;
+      WideString firstAfter;
       for (const auto& [i, at] : cuts) {
         const std::vector<TWord>& w = E[i].Piece.WordList;
         rights.push_back(w[at - 1].Right);
@@ -1841,8 +1842,8 @@ void CutAtAlignedSpaces(std::vector<TEntry>& E, std::vector<size_t>& In, size_t&
         figures += IsFigure(PartOf(E[i].Piece, 0, at).Text);
         const WideString after = PartOf(E[i].Piece, at, w.size()).Text;
         words += !IsFigure(after);
-        varied = varied || after != PartOf(E[cuts.front().first].Piece, cuts.front().second,
-                                            E[cuts.front().first].Piece.WordList.size()).Text;
+        if (i == cuts.front().first) firstAfter = after;
+        varied = varied || after != firstAfter;
       }
       auto flush = [&](const std::vector<double>& Edges) {
         const double at = ModeOf(Edges, Tol().FlushEdge);

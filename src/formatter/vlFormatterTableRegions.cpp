@@ -144,7 +144,8 @@ std::vector<TvlGrid> FindRuledGrids(const TvlLayoutContext& Ctx, const std::vect
       points.push_back({pt.X, pt.Y, pt.Baseline, g.Ch});
     }
     for (TvlGrid& grid : found)
-      if (SplitRuledBands(grid, points) && Ctx.Tracing()) Ctx.Note("ruled grid: rows ruled every few lines split at their lines");
+      if (SplitRuledBands(grid, points) && Ctx.Tracing())
+        Ctx.Note("ruled grid: rows ruled every few lines split at their lines");
   }
   std::vector<TvlGridText> stats(found.size());
   std::vector<std::vector<std::pair<int, long>>> baselines(found.size());  // (region, baseline)

@@ -200,8 +200,7 @@ bool RowOfCells(const std::vector<std::vector<std::string>>& Rows, const std::ve
   for (const auto& row : Rows) {
     if (row.size() < Texts.size()) continue;
     bool all = true;
-    for (size_t c = 0; c < Texts.size() && all; ++c)
-      all = vltest::FindRtfText(row[c], Texts[c]) != std::string::npos;
+    for (size_t c = 0; c < Texts.size() && all; ++c) all = vltest::FindRtfText(row[c], Texts[c]) != std::string::npos;
     if (all) return true;
   }
   return false;
@@ -214,9 +213,8 @@ bool RowOfCells(const std::vector<std::vector<std::string>>& Rows, const std::ve
 // text wrapped onto two lines stays one cell.
 TEST(Tables, ALineShadedAgainInItsCellsGreyDoesNotCutTheCell) {
   const std::vector<double> xs = {72, 300, 380}, ys = {720, 700, 672, 652};
-  const char* cells[3][2] = {{"Reason given", "Total"},
-                             {"The network is not safe enough for", "57"},
-                             {"No map of the paths", "11"}};
+  const char* cells[3][2] = {
+      {"Reason given", "Total"}, {"The network is not safe enough for", "57"}, {"No map of the paths", "11"}};
   std::string page;
   auto rect = [](double L, double T, double R, double B) {
     return std::to_string(L) + " " + std::to_string(B) + " " + std::to_string(R - L) + " " + std::to_string(T - B) +
@@ -231,8 +229,12 @@ TEST(Tables, ALineShadedAgainInItsCellsGreyDoesNotCutTheCell) {
       for (int l = 0; l < lines; ++l) page += rect(xs[c] + 5, ys[r] - 14.0 * l, xs[c + 1] - 5, ys[r] - 14.0 * (l + 1));
     }
   page += "0 g 0 G 0.5 w ";
-  for (double y : ys) page += std::to_string(xs.front()) + " " + std::to_string(y) + " m " + std::to_string(xs.back()) + " " + std::to_string(y) + " l S ";
-  for (double x : xs) page += std::to_string(x) + " " + std::to_string(ys.front()) + " m " + std::to_string(x) + " " + std::to_string(ys.back()) + " l S ";
+  for (double y : ys)
+    page += std::to_string(xs.front()) + " " + std::to_string(y) + " m " + std::to_string(xs.back()) + " " +
+            std::to_string(y) + " l S ";
+  for (double x : xs)
+    page += std::to_string(x) + " " + std::to_string(ys.front()) + " m " + std::to_string(x) + " " +
+            std::to_string(ys.back()) + " l S ";
   for (size_t r = 0; r < 3; ++r)
     for (size_t c = 0; c < 2; ++c) page += Text(xs[c] + 6, ys[r] - 10, cells[r][c]);
   page += Text(78, ys[1] - 24, "everyone who walks");
