@@ -1797,73 +1797,76 @@ size_t ProseColumns(const TvlTextLayout& L) {
 // The parts become entries of their own, In holding both.
 void CutAtAlignedSpaces(std::vector<TEntry>& E, std::vector<size_t>& In, size_t& Work) {
   constexpr double kMinGap = 0.5;  // pt of the space every cut entry leaves free
-  constexpr size_t kMaxTries = 64;
-  if (In.size() < Tol().GutterRows) return;
-  std::vector<std::pair<size_t, size_t>> cuts;  // entry, word after the cut
-  size_t tries = 0;
-  for (size_t first : In) {
-    const std::vector<TWord>& w0 = E[first].Piece.WordList;
-    for (size_t k0 = 1; k0 < w0.size(); ++k0) {
-      if (++tries > kMaxTries) return;
-      double a = w0[k0 - 1].Right, b = w0[k0].Left;
-      if (b - a < kMinGap) continue;
-      cuts.clear();
-      bool ok = true;
-      for (size_t i : In) {
-        const TPiece& p = E[i].Piece;
-        ++Work;
-        if (p.Right <= a || p.Left >= b) continue;
-        size_t at = 0;
-        for (size_t k = 1; k < p.WordList.size() && !at; ++k)
-          if (std::min(b, p.WordList[k].Left) - std::max(a, p.WordList[k - 1].Right) >= kMinGap) at = k;
-        if (!at) {
-          ok = false;
-          break;
-        }
-        a = std::max(a, p.WordList[at - 1].Right);
-        b = std::min(b, p.WordList[at].Left);
-        cuts.emplace_back(i, at);
-      }
-      if (!ok || cuts.size() < Tol().GutterRows) continue;
-      size_t top = E[In.front()].Row;
-      for (size_t i : In) top = std::min(top, E[i].Row);
-      uint8_t sides = 0;
-      for (size_t i : In)
-        if (E[i].Row == top) sides |= E[i].Piece.Right <= a ? 1 : E[i].Piece.Left >= b ? 2 : 3;  // 3: cut
-      if (sides != 3) continue;
-      std::vector<double> rights, lefts;
-      size_t figures = 0, words = 0;
-      bool varied = false;
-      WideString firstAfter;
-      for (const auto& [i, at] : cuts) {
-        const std::vector<TWord>& w = E[i].Piece.WordList;
-        rights.push_back(w[at - 1].Right);
-        lefts.push_back(w[at].Left);
-        figures += IsFigure(PartOf(E[i].Piece, 0, at).Text);
-        const WideString after = PartOf(E[i].Piece, at, w.size()).Text;
-        words += !IsFigure(after);
-        if (i == cuts.front().first) firstAfter = after;
-        varied = varied || after != firstAfter;
-      }
-      auto flush = [&](const std::vector<double>& Edges) {
-        const double at = ModeOf(Edges, Tol().FlushEdge);
-        size_t n = 0;
-        for (double x : Edges) n += x >= at - 1e-6 && x <= at + Tol().FlushEdge;
-        return 10 * n >= 6 * Edges.size();
-      };
-      const size_t n = cuts.size();
-      if (10 * figures < 6 * n || 10 * words < 6 * n || !varied || !flush(rights) || !flush(lefts)) continue;
-      for (const auto& [i, at] : cuts) {
-        TEntry part = E[i];
-        part.Piece = PartOf(E[i].Piece, at, E[i].Piece.WordList.size());
-        part.Figure = IsFigure(part.Piece.Text);
-        E[i].Piece = PartOf(E[i].Piece, 0, at);
-        E[i].Figure = IsFigure(E[i].Piece.Text);
-        In.push_back(E.size());
-        E.push_back(std::move(part));
-      }
-      return;
+  size_t several = 0;              // entries of more than one word
+  for (size_t i : In) several += E[i].Piece.WordList.size() > 1;
+  if (several < Tol().GutterRows) return;
+  // The cut runs through the top row: between its entries or at a word
+  // space of one of them.
+  size_t top = E[In.front()].Row;
+  for (size_t i : In) top = std::min(top, E[i].Row);
+  std::vector<TRange> heads, gaps;
+  for (size_t i : In)
+    if (E[i].Row == top) {
+      const std::vector<TWord>& w = E[i].Piece.WordList;
+      heads.emplace_back(E[i].Piece.Left, E[i].Piece.Right);
+      for (size_t k = 1; k < w.size(); ++k) gaps.emplace_back(w[k - 1].Right, w[k].Left);
     }
+  std::sort(heads.begin(), heads.end());
+  for (size_t k = 1; k < heads.size(); ++k) gaps.emplace_back(heads[k - 1].second, heads[k].first);
+  std::vector<std::pair<size_t, size_t>> cuts;  // entry, word after the cut
+  for (const TRange& gap : gaps) {
+    double a = gap.first, b = gap.second;
+    if (b - a < kMinGap) continue;
+    cuts.clear();
+    bool ok = true;
+    for (size_t i : In) {
+      const TPiece& p = E[i].Piece;
+      ++Work;
+      if (p.Right <= a || p.Left >= b) continue;
+      size_t at = 0;
+      for (size_t k = 1; k < p.WordList.size() && !at; ++k)
+        if (std::min(b, p.WordList[k].Left) - std::max(a, p.WordList[k - 1].Right) >= kMinGap) at = k;
+      if (!at) {
+        ok = false;
+        break;
+      }
+      a = std::max(a, p.WordList[at - 1].Right);
+      b = std::min(b, p.WordList[at].Left);
+      cuts.emplace_back(i, at);
+    }
+    if (!ok || cuts.size() < Tol().GutterRows) continue;
+    std::vector<double> rights, lefts;
+    size_t figures = 0, words = 0;
+    bool varied = false;
+    WideString firstAfter;
+    for (const auto& [i, at] : cuts) {
+      const std::vector<TWord>& w = E[i].Piece.WordList;
+      rights.push_back(w[at - 1].Right);
+      lefts.push_back(w[at].Left);
+      figures += IsFigure(PartOf(E[i].Piece, 0, at).Text);
+      const WideString after = PartOf(E[i].Piece, at, w.size()).Text;
+      words += !IsFigure(after);
+      if (i == cuts.front().first) firstAfter = after;
+      varied = varied || after != firstAfter;
+    }
+    auto flush = [&](const std::vector<double>& Edges) {
+      const double at = ModeOf(Edges, Tol().FlushEdge);
+      size_t n = 0;
+      for (double x : Edges) n += x >= at - 1e-6 && x <= at + Tol().FlushEdge;
+      return 10 * n >= 6 * Edges.size();
+    };
+    const size_t n = cuts.size();
+    if (10 * figures < 6 * n || 10 * words < 6 * n || !varied || !flush(rights) || !flush(lefts)) continue;
+    for (const auto& [i, at] : cuts) {
+      TEntry part = E[i];
+      part.Piece = PartOf(E[i].Piece, at, E[i].Piece.WordList.size());
+      part.Figure = IsFigure(part.Piece.Text);
+      E[i].Piece = PartOf(E[i].Piece, 0, at);
+      E[i].Figure = IsFigure(E[i].Piece.Text);
+      In.push_back(E.size());
+      E.push_back(std::move(part));
+    }
+    return;
   }
 }
 
