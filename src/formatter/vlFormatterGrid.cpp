@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -68,6 +69,23 @@ bool RectangleOf(const std::vector<TvlDoublePoint>& Q, TvlDoubleRect& Box) {
   }
   Box = BoundsOf(q.data(), q.size());
   return true;
+}
+
+// Whether a fill of Color over Box adds nothing to what the page shows:
+// the last fill painted under it in the same colour holds it whole (a
+// word processor shades a cell and then each line of its text again). Its
+// edges bound no cells; a wrapped cell would be cut at its lines.
+bool HiddenByShade(const std::vector<TvlShade>& Shades, const TvlDoubleRect& Box, TColor Color) {
+  constexpr double kSlack = 0.01;
+  // Only the last few fills: the one underneath comes just before.
+  constexpr size_t kLookBack = 32;
+  for (size_t i = Shades.size(), seen = 0; i-- > 0 && seen < kLookBack; ++seen) {
+    const TvlDoubleRect& b = Shades[i].Box;
+    if (b.Right <= Box.Left || b.Left >= Box.Right || b.Bottom <= Box.Top || b.Top >= Box.Bottom) continue;
+    return ColorToRGB(Shades[i].Color) == ColorToRGB(Color) && b.Left <= Box.Left + kSlack &&
+           b.Right >= Box.Right - kSlack && b.Top <= Box.Top + kSlack && b.Bottom >= Box.Bottom - kSlack;
+  }
+  return false;
 }
 
 }  // namespace
@@ -197,7 +215,10 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
           bad = true;
           break;
         }
+        const bool hidden = HiddenByShade(out.Shades, box, brush.Color);
         out.Shades.push_back({box, brush.Color, path});
+        ++pieces;
+        if (hidden) continue;
         TvlRule e;
         e.Soft = true;
         e.Path = path;
@@ -209,7 +230,6 @@ TvlRuleSet ExtractRules(const std::vector<TvlDrawnPath>& Paths, const TvlDoubleR
         out.V.push_back(e);
         e.Pos = box.Right;
         out.V.push_back(e);
-        ++pieces;
       }
     }
 
@@ -716,6 +736,118 @@ bool JoinThinBands(TvlGrid& G, const std::vector<uint8_t>& Occupied, double MaxT
   out.VRules = std::move(G.VRules);
   out.Shades = std::move(G.Shades);
   out.ColumnAlign.clear();
+  G = std::move(out);
+  return true;
+}
+
+bool SplitRuledBands(TvlGrid& G, const std::vector<TvlCellGlyph>& Glyphs) {
+  // Glyphs on one line lie within this of its first baseline (pt).
+  constexpr double kSameLine = 1.0;
+  const int rows = G.Rows(), cols = G.Cols();
+  // A single band (rules over and under a table set in type) is no table
+  // ruled every few lines.
+  if (rows < 2 || cols < 2) return false;
+  std::vector<std::vector<size_t>> inRow(static_cast<size_t>(rows));
+  for (size_t i = 0; i < Glyphs.size(); ++i) {
+    const TvlCellGlyph& g = Glyphs[i];
+    if (g.Ch == u' ' || g.Ch == u'\u00A0') continue;
+    const int cell = G.CellAt(g.X, g.Y);
+    if (cell >= 0) inRow[static_cast<size_t>(cell / cols)].push_back(i);
+  }
+  // Per row, the boundaries between its lines (none when it stays whole).
+  std::vector<std::vector<double>> cuts(static_cast<size_t>(rows));
+  bool any = false;
+  for (int r = 0; r < rows; ++r) {
+    std::vector<size_t>& in = inRow[static_cast<size_t>(r)];
+    bool within = !in.empty();
+    for (int c = 0; c < cols && within; ++c) {
+      const TvlGridRegion& b = G.Regions[static_cast<size_t>(G.Cells[static_cast<size_t>(r) * cols + c].Region)];
+      within = b.Row0 == r && b.Row1 == r;
+    }
+    if (!within) continue;
+    std::sort(in.begin(), in.end(), [&](size_t a, size_t b) { return Glyphs[a].Baseline < Glyphs[b].Baseline; });
+    std::vector<double> starts;  // each line's first baseline
+    for (size_t i : in)
+      if (starts.empty() || Glyphs[i].Baseline - starts.back() > kSameLine) starts.push_back(Glyphs[i].Baseline);
+    const size_t k = starts.size();
+    if (k < 2) continue;
+    auto lineOf = [&](double Baseline) {
+      return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), Baseline) - starts.begin()) - 1;
+    };
+    // Per block of the row and line: its glyphs left to right.
+    std::map<int, std::vector<std::vector<std::pair<double, WideChar>>>> text;
+    std::vector<double> ys(k, 0);
+    std::vector<size_t> count(k, 0);
+    for (size_t i : in) {
+      const TvlCellGlyph& g = Glyphs[i];
+      const size_t l = lineOf(g.Baseline);
+      auto& lines = text[G.Cells[static_cast<size_t>(G.CellAt(g.X, g.Y))].Region];
+      lines.resize(k);
+      lines[l].emplace_back(g.X, g.Ch);
+      ys[l] += g.Y, ++count[l];
+    }
+    size_t entries = 0, figures = 0;
+    bool full = text.size() >= 2;
+    for (auto& [region, lines] : text)
+      for (auto& line : lines) {
+        if (line.empty()) {
+          full = false;
+          break;
+        }
+        std::sort(line.begin(), line.end());
+        WideString t;
+        for (const auto& x : line) t.push_back(x.second);
+        ++entries, figures += IsFigure(t);
+      }
+    if (!full || 2 * figures < entries) continue;
+    std::vector<double> at;
+    for (size_t l = 0; l + 1 < k; ++l) at.push_back((ys[l] / count[l] + ys[l + 1] / count[l + 1]) / 2);
+    if (!(at.front() > G.Ys[r] && at.back() < G.Ys[r + 1])) continue;
+    cuts[static_cast<size_t>(r)] = std::move(at);
+    any = true;
+  }
+  if (!any) return false;
+  TvlGrid out;
+  out.Xs = G.Xs;
+  std::vector<int> first(static_cast<size_t>(rows));  // each old row's first new row
+  for (int r = 0; r < rows; ++r) {
+    first[static_cast<size_t>(r)] = static_cast<int>(out.Ys.size());
+    out.Ys.push_back(G.Ys[r]);
+    for (double y : cuts[static_cast<size_t>(r)]) out.Ys.push_back(y);
+  }
+  out.Ys.push_back(G.Ys.back());
+  // Each block of a split row becomes a block per line; others keep their
+  // rows, renumbered.
+  std::vector<int> base(G.Regions.size());
+  for (size_t j = 0; j < G.Regions.size(); ++j) {
+    const TvlGridRegion& b = G.Regions[j];
+    base[j] = static_cast<int>(out.Regions.size());
+    const size_t n = cuts[static_cast<size_t>(b.Row0)].size();
+    const int r0 = first[static_cast<size_t>(b.Row0)];
+    if (b.Row0 == b.Row1 && n > 0) {
+      for (size_t s = 0; s <= n; ++s)
+        out.Regions.push_back({r0 + static_cast<int>(s), b.Col0, r0 + static_cast<int>(s), b.Col1});
+    } else {
+      const int r1 = first[static_cast<size_t>(b.Row1)] + static_cast<int>(cuts[static_cast<size_t>(b.Row1)].size());
+      out.Regions.push_back({r0, b.Col0, r1, b.Col1});
+    }
+  }
+  for (int r = 0; r < rows; ++r) {
+    const size_t n = cuts[static_cast<size_t>(r)].size();
+    for (size_t s = 0; s <= n; ++s)
+      for (int c = 0; c < cols; ++c) {
+        TvlGridCell cell = G.Cells[static_cast<size_t>(r) * cols + c];
+        if (s > 0) cell.Sides[1] = TvlGridSide{};
+        if (s < n) cell.Sides[3] = TvlGridSide{};
+        cell.Region = base[static_cast<size_t>(cell.Region)] + static_cast<int>(n > 0 ? s : 0);
+        out.Cells.push_back(cell);
+      }
+  }
+  out.HRules = std::move(G.HRules);
+  out.VRules = std::move(G.VRules);
+  out.Shades = std::move(G.Shades);
+  out.ColumnAlign = std::move(G.ColumnAlign);
+  out.GlyphRegions = std::move(G.GlyphRegions);
   G = std::move(out);
   return true;
 }
@@ -1654,6 +1786,90 @@ size_t ProseColumns(const TvlTextLayout& L) {
   return prose;
 }
 
+// Two columns set a word space apart (a voucher's number flush right and
+// its type flush left beside it) read as one piece per row: the range's
+// entries are cut at a word space that lines up in all of them that reach
+// across it, when GutterRows of them or more are cut, the parts before the
+// cut are mostly figures sharing their right edge, the parts after it mostly
+// words (not all the same one, as a unit is) sharing their left edge, and
+// the range's top row stands on both sides of the cut too: two headings
+// name the two columns, where an amount's suffix ("Cr.") stands under one.
+// The parts become entries of their own, In holding both.
+void CutAtAlignedSpaces(std::vector<TEntry>& E, std::vector<size_t>& In, size_t& Work) {
+  constexpr double kMinGap = 0.5;  // pt of the space every cut entry leaves free
+  size_t several = 0;              // entries of more than one word
+  for (size_t i : In) several += E[i].Piece.WordList.size() > 1;
+  if (several < Tol().GutterRows) return;
+  // The cut runs through the top row: between its entries or at a word
+  // space of one of them.
+  size_t top = E[In.front()].Row;
+  for (size_t i : In) top = std::min(top, E[i].Row);
+  std::vector<TRange> heads, gaps;
+  for (size_t i : In)
+    if (E[i].Row == top) {
+      const std::vector<TWord>& w = E[i].Piece.WordList;
+      heads.emplace_back(E[i].Piece.Left, E[i].Piece.Right);
+      for (size_t k = 1; k < w.size(); ++k) gaps.emplace_back(w[k - 1].Right, w[k].Left);
+    }
+  std::sort(heads.begin(), heads.end());
+  for (size_t k = 1; k < heads.size(); ++k) gaps.emplace_back(heads[k - 1].second, heads[k].first);
+  std::vector<std::pair<size_t, size_t>> cuts;  // entry, word after the cut
+  for (const TRange& gap : gaps) {
+    double a = gap.first, b = gap.second;
+    if (b - a < kMinGap) continue;
+    cuts.clear();
+    bool ok = true;
+    for (size_t i : In) {
+      const TPiece& p = E[i].Piece;
+      ++Work;
+      if (p.Right <= a || p.Left >= b) continue;
+      size_t at = 0;
+      for (size_t k = 1; k < p.WordList.size() && !at; ++k)
+        if (std::min(b, p.WordList[k].Left) - std::max(a, p.WordList[k - 1].Right) >= kMinGap) at = k;
+      if (!at) {
+        ok = false;
+        break;
+      }
+      a = std::max(a, p.WordList[at - 1].Right);
+      b = std::min(b, p.WordList[at].Left);
+      cuts.emplace_back(i, at);
+    }
+    if (!ok || cuts.size() < Tol().GutterRows) continue;
+    std::vector<double> rights, lefts;
+    size_t figures = 0, words = 0;
+    bool varied = false;
+    WideString firstAfter;
+    for (const auto& [i, at] : cuts) {
+      const std::vector<TWord>& w = E[i].Piece.WordList;
+      rights.push_back(w[at - 1].Right);
+      lefts.push_back(w[at].Left);
+      figures += IsFigure(PartOf(E[i].Piece, 0, at).Text);
+      const WideString after = PartOf(E[i].Piece, at, w.size()).Text;
+      words += !IsFigure(after);
+      if (i == cuts.front().first) firstAfter = after;
+      varied = varied || after != firstAfter;
+    }
+    auto flush = [&](const std::vector<double>& Edges) {
+      const double at = ModeOf(Edges, Tol().FlushEdge);
+      size_t n = 0;
+      for (double x : Edges) n += x >= at - 1e-6 && x <= at + Tol().FlushEdge;
+      return 10 * n >= 6 * Edges.size();
+    };
+    const size_t n = cuts.size();
+    if (10 * figures < 6 * n || 10 * words < 6 * n || !varied || !flush(rights) || !flush(lefts)) continue;
+    for (const auto& [i, at] : cuts) {
+      TEntry part = E[i];
+      part.Piece = PartOf(E[i].Piece, at, E[i].Piece.WordList.size());
+      part.Figure = IsFigure(part.Piece.Text);
+      E[i].Piece = PartOf(E[i].Piece, 0, at);
+      E[i].Figure = IsFigure(E[i].Piece.Text);
+      In.push_back(E.size());
+      E.push_back(std::move(part));
+    }
+    return;
+  }
+}
+
 // The layout of the table that GrowTable found: its columns, where each
 // entry stands, and its cells.
 TvlTextLayout LayOut(const std::vector<TRow>& Rows, const TvlTextTable& T, size_t& Work) {
@@ -1687,6 +1903,7 @@ TvlTextLayout LayOut(const std::vector<TRow>& Rows, const TvlTextTable& T, size_
       const TPiece& p = L.Entries[i].Piece;
       if (L.Entries[i].C0 >= 0 && p.Left >= range.first - 0.01 && p.Right <= range.second + 0.01) in.push_back(i);
     }
+    CutAtAlignedSpaces(L.Entries, in, Work);
     SplitColumn(L.Entries, in, group + 1, em, L.Ranges, Work, 0);
   }
   PlaceEntries(L.Entries, L.Ranges);

@@ -151,6 +151,20 @@ std::vector<TvlGrid> FindGrids(const TvlRuleSet& Rules, size_t Budget = kGridBud
 // fewer drawn sides along it. Returns whether anything was joined.
 bool JoinThinBands(TvlGrid& Grid, const std::vector<uint8_t>& Occupied, double MaxThin);
 
+// A glyph of the page as a ruled grid's rows are split by: the point that
+// places it in a cell, and its baseline (pt, y down).
+struct TvlCellGlyph {
+  double X = 0, Y = 0, Baseline = 0;
+  WideChar Ch = 0;
+};
+
+// Rows of Grid ruled only every few lines (a long table of figures ruled
+// every fifth line), a grid of two rows or more: a row whose blocks, none reaching into another row,
+// hold their text on the same two baselines or more, two blocks or more
+// and mostly figures, becomes a row per line, the boundaries between them
+// undrawn. Returns whether any row was split.
+bool SplitRuledBands(TvlGrid& Grid, const std::vector<TvlCellGlyph>& Glyphs);
+
 // Text that reads as a figure: digits with the signs and separators
 // numbers are written with.
 bool IsFigure(const WideString& Text);

@@ -136,6 +136,17 @@ std::vector<TvlGrid> FindRuledGrids(const TvlLayoutContext& Ctx, const std::vect
         Ctx.Note("ruled grid: rows or columns thinner than " + std::to_string(std::lround(Ctx.P().Grid.ThinBand)) +
                  " pt without text joined to their neighbours");
   }
+  {
+    std::vector<TvlCellGlyph> points;
+    points.reserve(Glyphs.size());
+    for (const TvlPageGlyph& g : Glyphs) {
+      const TvlGlyphPoint pt = PointOf(g, H, Ctx.P().Ink);
+      points.push_back({pt.X, pt.Y, pt.Baseline, g.Ch});
+    }
+    for (TvlGrid& grid : found)
+      if (SplitRuledBands(grid, points) && Ctx.Tracing())
+        Ctx.Note("ruled grid: rows ruled every few lines split at their lines");
+  }
   std::vector<TvlGridText> stats(found.size());
   std::vector<std::vector<std::pair<int, long>>> baselines(found.size());  // (region, baseline)
   std::vector<TvlGlyphPlace> at(Glyphs.size());

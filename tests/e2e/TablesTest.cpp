@@ -4,6 +4,7 @@
 // pandoc.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -171,4 +172,131 @@ TEST(Tables, RowsSetInTwoSizesOnTheirOwnBaselinesStayRows) {
     }
     EXPECT_TRUE(together) << row[0] << "\n" << rtf;
   }
+}
+
+namespace {
+
+// The cells of the RTF table rows in Rtf: per row (up to its \row) the text
+// between its \cell marks, control words and all.
+std::vector<std::vector<std::string>> RtfRows(const std::string& Rtf) {
+  std::vector<std::vector<std::string>> rows;
+  for (size_t from = 0, end; (end = Rtf.find("\\row", from)) != std::string::npos; from = end + 4) {
+    const std::string row = Rtf.substr(from, end - from);
+    rows.emplace_back();
+    size_t start = row.rfind("\\cellx");
+    start = start == std::string::npos ? 0 : start;
+    for (size_t at = start; (at = row.find("\\cell", at)) != std::string::npos; at += 5) {
+      if (at + 5 < row.size() && std::isalpha(static_cast<unsigned char>(row[at + 5]))) continue;
+      rows.back().push_back(row.substr(start, at - start));
+      start = at + 5;
+    }
+  }
+  return rows;
+}
+
+// Whether some row of Rows holds each of Texts in a cell of its own, in
+// order, the first in the row's first cell.
+bool RowOfCells(const std::vector<std::vector<std::string>>& Rows, const std::vector<std::string>& Texts) {
+  for (const auto& row : Rows) {
+    if (row.size() < Texts.size()) continue;
+    bool all = true;
+    for (size_t c = 0; c < Texts.size() && all; ++c) all = vltest::FindRtfText(row[c], Texts[c]) != std::string::npos;
+    if (all) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A word processor shades a table's cell and then each line of its text
+// again in the same grey: the second shading shows nothing, and a cell's
+// text wrapped onto two lines stays one cell.
+TEST(Tables, ALineShadedAgainInItsCellsGreyDoesNotCutTheCell) {
+  const std::vector<double> xs = {72, 300, 380}, ys = {720, 700, 672, 652};
+  const char* cells[3][2] = {
+      {"Reason given", "Total"}, {"The network is not safe enough for", "57"}, {"No map of the paths", "11"}};
+  std::string page;
+  auto rect = [](double L, double T, double R, double B) {
+    return std::to_string(L) + " " + std::to_string(B) + " " + std::to_string(R - L) + " " + std::to_string(T - B) +
+           " re f ";
+  };
+  page += "0.85 g ";
+  for (size_t r = 0; r + 1 < ys.size(); ++r)
+    for (size_t c = 0; c + 1 < xs.size(); ++c) {
+      page += rect(xs[c], ys[r], xs[c + 1], ys[r + 1]);
+      // Each line of the cell's text shaded again, inside its sides.
+      const int lines = r == 1 && c == 0 ? 2 : 1;
+      for (int l = 0; l < lines; ++l) page += rect(xs[c] + 5, ys[r] - 14.0 * l, xs[c + 1] - 5, ys[r] - 14.0 * (l + 1));
+    }
+  page += "0 g 0 G 0.5 w ";
+  for (double y : ys)
+    page += std::to_string(xs.front()) + " " + std::to_string(y) + " m " + std::to_string(xs.back()) + " " +
+            std::to_string(y) + " l S ";
+  for (double x : xs)
+    page += std::to_string(x) + " " + std::to_string(ys.front()) + " m " + std::to_string(x) + " " +
+            std::to_string(ys.back()) + " l S ";
+  for (size_t r = 0; r < 3; ++r)
+    for (size_t c = 0; c < 2; ++c) page += Text(xs[c] + 6, ys[r] - 10, cells[r][c]);
+  page += Text(78, ys[1] - 24, "everyone who walks");
+  const std::string rtf = vltest::ConvertBytes(vltest::PdfBuilder::SimpleDocument({page}, kFonts));
+  const auto rows = RtfRows(rtf);
+  EXPECT_EQ(rows.size(), 3u) << rtf;
+  EXPECT_TRUE(RowOfCells(rows, {"Reason given", "Total"})) << rtf;
+  EXPECT_TRUE(RowOfCells(rows, {"The network is not safe enough for", "57"})) << rtf;
+  bool together = false;
+  for (const auto& row : rows)
+    together = together || (!row.empty() && vltest::FindRtfText(row[0], "everyone who walks") != std::string::npos &&
+                            vltest::FindRtfText(row[0], "safe enough") != std::string::npos);
+  EXPECT_TRUE(together) << rtf;
+}
+
+// A ledger without rules whose voucher number (figures flush right) and
+// voucher type (codes flush left) stand one word space apart under two
+// headings: two columns. The balance's suffix ("Cr.") set a space after
+// it under one heading stays in the balance's cell.
+TEST(Tables, ColumnsAWordSpaceApartUnderHeadingsOfTheirOwnStayApart) {
+  struct TRow {
+    const char *Date, *No, *Type, *Text, *Balance;
+  };
+  const TRow rows[] = {{"Date", "No", "Type", "Particulars", "Balance"},
+                       {"17-Aug-15", "4", "JV", "Exchange rate difference", "1200 Cr."},
+                       {"17-Aug-15", "16", "BP", "Transfer", "900 Cr."},
+                       {"07-Sep-15", "58", "BP", "Interest paid", "0 Dr."},
+                       {"20-Oct-15", "3", "JV", "Licence key", "35 Cr."}};
+  // Helvetica's advances, in thousandths of the size.
+  auto width = [](const std::string& S) {
+    double w = 0;
+    for (char c : S) w += c == 'N' ? 722 : 556;
+    return w * 10 / 1000;
+  };
+  std::string page;
+  for (int r = 0; r < 5; ++r) {
+    const double y = 700 - 14.0 * r;
+    const TRow& row = rows[r];
+    page += Text(72, y, row.Date) + Text(150 - width(row.No), y, row.No) + Text(154, y, row.Type) +
+            Text(200, y, row.Text) + Text(360, y, row.Balance);
+  }
+  const std::string rtf = vltest::ConvertBytes(vltest::PdfBuilder::SimpleDocument({page}, kFonts));
+  const auto cells = RtfRows(rtf);
+  EXPECT_TRUE(RowOfCells(cells, {"Date", "No", "Type", "Particulars", "Balance"})) << rtf;
+  for (const TRow& row : rows)
+    EXPECT_TRUE(RowOfCells(cells, {row.Date, row.No, row.Type, row.Text, row.Balance})) << row.Date << "\n" << rtf;
+}
+
+// A long table of figures ruled only every third line: each line is a row
+// of its own. Its header's headings, each set on two lines, stay one row.
+TEST(Tables, RowsRuledEveryFewLinesOfFiguresAreARowPerLine) {
+  const std::string page = Ruled({72, 172, 252, 332}, {720, 690, 646, 602},
+                                 {{"State|name", "Permit|count", "Hand|gun"},
+                                  {"Alabama|Alaska|Arizona", "18,870|209|2,303", "23,022|3,062|12,382"},
+                                  {"Colorado|Delaware|Florida", "4,144|204|15,907", "19,784|2,152|50,796"}},
+                                 false, false);
+  const std::string rtf = vltest::ConvertBytes(vltest::PdfBuilder::SimpleDocument({page}, kFonts));
+  const auto rows = RtfRows(rtf);
+  EXPECT_EQ(rows.size(), 7u) << rtf;
+  EXPECT_TRUE(RowOfCells(rows, {"State", "Permit", "Hand"})) << rtf;
+  const char* lines[6][3] = {{"Alabama", "18,870", "23,022"}, {"Alaska", "209", "3,062"},
+                             {"Arizona", "2,303", "12,382"},  {"Colorado", "4,144", "19,784"},
+                             {"Delaware", "204", "2,152"},    {"Florida", "15,907", "50,796"}};
+  for (const auto& line : lines) EXPECT_TRUE(RowOfCells(rows, {line[0], line[1], line[2]})) << line[0] << "\n" << rtf;
 }
