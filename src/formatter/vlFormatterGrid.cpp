@@ -2147,6 +2147,15 @@ std::vector<TvlGrid> FindTextGrids(const std::vector<TvlGlyphBox>& G, const TvlR
       if (Why) *Why = std::to_string(L.Rows) + " rows x " + std::to_string(C) + " columns drawn in type";
       return std::nullopt;
     }
+    // A list of contents (a section's number, its title, dots leading to
+    // its page): lines led to their numbers, not a table's rows.
+    size_t led = 0;
+    for (const auto& row : L.Cells)
+      led += std::any_of(row.begin(), row.end(), [](const TCell& c) { return HasLeaderText(c.Text); });
+    if (2 * led >= L.Rows) {
+      if (Why) *Why = std::to_string(L.Rows) + " rows x " + std::to_string(C) + " columns of a list of contents";
+      return std::nullopt;
+    }
     std::vector<std::vector<WideString>> texts;
     // Cells spanning columns (headings over them) say nothing of a column.
     for (const auto& row : L.Cells) {

@@ -100,6 +100,11 @@ bool ReadInteger(const WideString& S, long long& Value) {
   return true;
 }
 
+bool HasLeaderText(const WideString& t) {
+  return t.find(u" . . . . ") != WideString::npos || t.find(u"....") != WideString::npos ||
+         t.find(u"____") != WideString::npos;
+}
+
 bool IsWordChar(WideChar c) {
   if (c < 0xC0) return IsAlnum(c);
   if (c == 0xD7 || c == 0xF7) return false;

@@ -33,6 +33,9 @@ bool ReadInteger(const WideString& S, long long& Value);
 
 // A letter of any script or a digit (not punctuation, a symbol or a bullet).
 bool IsWordChar(WideChar c);
+// Leader dots (or a rule of underscores) run through the text: a contents
+// entry's, or a form's blank.
+bool HasLeaderText(const WideString& t);
 // A plus or minus sign or a dash that can stand before a number.
 bool IsSign(WideChar c);
 // The line starts with a sign run right against a run of digits (-7.9 with

@@ -133,11 +133,6 @@ WideString LastWord(const TLine& l) {
   return t.substr(b, e - b);
 }
 
-bool HasLeaderText(const WideString& t) {
-  return t.find(u" . . . . ") != WideString::npos || t.find(u"....") != WideString::npos ||
-         t.find(u"____") != WideString::npos;
-}
-
 // Whether Cur continues Prev as the next line of wrapped text.
 bool WrapTest(const TvlFormatterColumn& Col, const TLine& Prev, const TLine& Cur, const TLine* Ref) {
   const TvlParagraphParams& P = Col.Context().P().Paragraphs;

@@ -290,10 +290,16 @@ double CharLeft(const TvlFormatterText& Run, size_t Index);
 void DotsToLeader(std::vector<TvlPiece>& Pieces) {
   if (Pieces.empty()) return;
   TvlPiece last = Pieces.back();
-  const WideString tail = Trimmed(last.Text);
-  size_t numberAt = last.Text.find_last_of(u' ', last.Text.find_last_not_of(u' '));
-  numberAt = numberAt == WideString::npos ? 0 : numberAt + 1;
-  const WideString number = Trimmed(last.Text.substr(numberAt));
+  // The number ends the line, after a space or right after the dots.
+  const WideString& t = last.Text;
+  const size_t end = t.find_last_not_of(u' ');
+  if (end == WideString::npos) return;
+  size_t numberAt = end + 1;
+  while (numberAt > 0 && t[numberAt - 1] != u' ' && !IsLeaderDot(t[numberAt - 1])) --numberAt;
+  // A point inside the number (2.14) is its own.
+  while (numberAt > 1 && t[numberAt - 1] == u'.' && t[numberAt - 2] != u'.' && t[numberAt - 2] != u' ')
+    for (--numberAt; numberAt > 0 && t[numberAt - 1] != u' ' && !IsLeaderDot(t[numberAt - 1]);) --numberAt;
+  const WideString number = t.substr(numberAt, end + 1 - numberAt);
   if (!IsPageLabel(number)) return;
   // The dots end the text before the number, in its piece or the one before.
   const bool own = Trimmed(last.Text.substr(0, numberAt)).empty();
@@ -306,7 +312,7 @@ void DotsToLeader(std::vector<TvlPiece>& Pieces) {
   // The dots keep a space from the title and from the number, as the
   // source set them.
   entry.Text = u" " + number;
-  entry.From = own ? last.From : CharLeft(*last.Run, last.Text.find(number, numberAt));
+  entry.From = own ? last.From : CharLeft(*last.Run, numberAt);
   entry.Leader = true;
   entry.Tab = 1;  // set against the number's right end when written
   before.Text = head.substr(0, dots);

@@ -297,7 +297,7 @@ TEST(Words, GlyphsDrawnOverThemselvesReadOnce) {
   // Fake bold: a title drawn three times a fraction of a point apart, and a
   // line whose glyphs are each drawn twice; a layer of text drawn again in
   // another colour at the same place. Glyphs close together but an advance
-  // apart (a leader of dots, doubled letters) all stay, and so does a word's
+  // apart (a leader's dots, doubled letters) all stay, and so does a word's
   // space where a blank was drawn on its own before.
   const std::string content =
       "BT /F1 12 Tf 72 700 Td (OBJECTIFS) Tj ET BT /F1 12 Tf 72.3 700 Td (OBJECTIFS) Tj ET "
@@ -318,7 +318,11 @@ TEST(Words, GlyphsDrawnOverThemselvesReadOnce) {
     const size_t circulation = vltest::FindRtfText(rtf, "Circulation");
     ASSERT_NE(circulation, std::string::npos);
     EXPECT_EQ(vltest::FindRtfText(rtf, "Circulation", circulation + 1), std::string::npos);
-    EXPECT_NE(vltest::FindRtfText(rtf, "Mississippi.....12"), std::string::npos);
+    // The five dots all stay: as a contents entry's, they lead to its number.
+    const size_t entry = vltest::FindRtfText(rtf, "Mississippi ");
+    ASSERT_NE(entry, std::string::npos);
+    EXPECT_NE(rtf.rfind("\\tldot", entry), std::string::npos);
+    EXPECT_NE(vltest::FindRtfText(rtf, "12", entry), std::string::npos);
     EXPECT_FALSE(BoldAt(rtf, vltest::FindRtfText(rtf, "Mississippi")));
     EXPECT_NE(vltest::FindRtfText(rtf, "Plan Name"), std::string::npos);
   }

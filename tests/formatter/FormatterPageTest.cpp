@@ -303,6 +303,26 @@ TEST(FormatterPage, ContentsEntriesLeadToTheirPageNumbersByTabs) {
   EXPECT_NEAR(rec->Paras[0].Tabs[0] + 72, 528 + GlyphScript::Width("12", kBody), 1.5);
 }
 
+TEST(FormatterPage, NumberedContentsAreNoTable) {
+  // Section numbers in a column of their own, titles beside them, dots to
+  // the pages: a list of contents, whose entries lead to their numbers.
+  GlyphScript s;
+  const char* const entries[][2] = {{"1.2.1", "Elementary Calculations"},
+                                    {"1.2.2", "Creating a Matrix"},
+                                    {"1.2.3", "Matrix Arithmetic"},
+                                    {"1.2.4", "Solving Systems of Linear Equations"},
+                                    {"1.2.5", "Integrating Differential Equations"}};
+  for (int i = 0; i < 5; ++i) {
+    s.Words(90, 130 + 13.0 * i, entries[i][0], kBody);
+    const double end = s.Words(126, 130 + 13.0 * i, entries[i][1], kBody);
+    s.Words(end + 4, 130 + 13.0 * i, std::string(static_cast<size_t>((512 - end) / 2.8), '.'), kBody);
+    s.Words(530, 130 + 13.0 * i, std::to_string(7 + i), kBody);
+  }
+  auto rec = Convert(s);
+  EXPECT_EQ(rec->CountCalls("BeginTable"), 0) << rec->Joined();
+  EXPECT_EQ(rec->CountCalls("DotLeaders"), 5) << rec->Joined();
+}
+
 TEST(FormatterPage, SizesOffByOnePointInOneFaceAreEvenedOut) {
   GlyphScript s;
   const TFont ten = MakeFont("Times New Roman", 10), eleven = MakeFont("Times New Roman", 11);
