@@ -312,7 +312,7 @@ void DotsToLeader(std::vector<TvlPiece>& Pieces) {
   // The dots keep a space from the title and from the number, as the
   // source set them.
   entry.Text = u" " + number;
-  entry.From = own ? last.From : CharLeft(*last.Run, numberAt);
+  entry.From = (own ? last.From : CharLeft(*last.Run, numberAt)) - Metrics(last.Run->Font).SpaceWidth;
   entry.Leader = true;
   entry.Tab = 1;  // set against the number's right end when written
   before.Text = head.substr(0, dots);
@@ -320,7 +320,17 @@ void DotsToLeader(std::vector<TvlPiece>& Pieces) {
   else if (dots < head.size()) before.To = std::min(before.To, CharLeft(*before.Run, dots));
   if (own) Pieces.pop_back();
   if (Trimmed(Pieces.back().Text).empty()) Pieces.pop_back();
-  if (!Pieces.empty() && !EndsWithSpace(Pieces.back().Text)) Pieces.back().Text.push_back(u' ');
+  if (!Pieces.empty()) {
+    // The title ends in one space: blanks a producer set up to the dots
+    // (under them, even) are the leader's room.
+    TvlPiece& title = Pieces.back();
+    const size_t last = title.Text.find_last_not_of(u' ');
+    if (last != WideString::npos && last + 2 < title.Text.size()) {
+      title.Text.erase(last + 2);
+      title.To = std::min(title.To, CharLeft(*title.Run, last + 2));
+    }
+    if (!EndsWithSpace(title.Text)) title.Text.push_back(u' ');
+  }
   Pieces.push_back(std::move(entry));
 }
 
