@@ -286,9 +286,12 @@ TEST(FormatterPage, ContentsEntriesLeadToTheirPageNumbersByTabs) {
   s.Words(96, 144, "Getting started quickly ......................................................................", kBody);
   s.Words(528, 144, "xiv", kBody);
   s.Words(96, 158, "Building ..............................................................................  A-3", kBody);
+  // Blanks set out to the margin under the dots, which carry the number.
+  s.Words(96, 172, "Padded title" + std::string(120, ' '), kBody);
+  s.Words(200, 172, " . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . 9", kBody);
   auto rec = Convert(s);
   std::vector<std::string> texts = rec->Texts();
-  ASSERT_EQ(texts.size(), 3u) << rec->Joined();
+  ASSERT_EQ(texts.size(), 4u) << rec->Joined();
   for (std::string& t : texts) {
     while (!t.empty() && t.back() == ' ') t.pop_back();
     t.erase(0, t.find_first_not_of(' '));
@@ -296,7 +299,8 @@ TEST(FormatterPage, ContentsEntriesLeadToTheirPageNumbersByTabs) {
   EXPECT_EQ(texts[0], "Introduction to the system \t 12");
   EXPECT_EQ(texts[1], "Getting started quickly \t xiv");
   EXPECT_EQ(texts[2], "Building \t A-3");
-  EXPECT_EQ(rec->CountCalls("DotLeaders"), 3) << rec->Joined();
+  EXPECT_EQ(texts[3], "Padded title \t 9");
+  EXPECT_EQ(rec->CountCalls("DotLeaders"), 4) << rec->Joined();
   // The stop stands at the number's right end: within a point of the
   // margin for the first two.
   ASSERT_EQ(rec->Paras[0].Tabs.size(), 1u);
