@@ -67,6 +67,15 @@ std::string RtfOf(const std::vector<GlyphScript>& Pages) {
   return ConvertToRTF(dir.File("out.rtf"), fmFormatted, Pages);
 }
 
+// What the paragraph holding Word says of itself before Word: its
+// properties and the text ahead of Word; empty when Word is absent.
+std::string PropertiesBefore(const std::string& Rtf, const std::string& Word) {
+  const size_t at = Rtf.find(Word);
+  if (at == std::string::npos) return {};
+  const size_t para = Rtf.rfind("\\pard", at);
+  return para == std::string::npos ? std::string() : Rtf.substr(para, at - para);
+}
+
 }  // namespace
 
 TEST(FormatterRTF, PagesBecomeSectionsColumnsParagraphsAndLists) {
@@ -129,10 +138,8 @@ TEST(FormatterRTF, TextFlushWithTheRightEdgeStandsAtARightAlignedStop) {
   s.Words(300, 160, "March 2024", kBody);
   s.Words(576 - GlyphScript::Width("Page 12", kBody), 160, "Page 12", kBody);
   const std::string rtf = RtfOf(pages);
-  const size_t title = rtf.find("Harvest");
-  ASSERT_NE(title, std::string::npos) << rtf;
-  const size_t para = rtf.rfind("\\pard", title);
-  const std::string props = rtf.substr(para, title - para);
+  const std::string props = PropertiesBefore(rtf, "Harvest");
+  ASSERT_FALSE(props.empty()) << rtf;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(props, m, std::regex("\\\\tx(\\d+)\\\\tqr\\\\tx(\\d+)"))) << props;
   EXPECT_NEAR(std::stoi(m[1]), (300 - 72) * 20, 60);
@@ -146,12 +153,10 @@ TEST(FormatterRTF, ContentsEntryLeadsToItsNumberWithDots) {
   s.Words(220, 120, "........................................................................", kBody);
   s.Words(576 - GlyphScript::Width("12", kBody), 120, "12", kBody);
   const std::string rtf = RtfOf(pages);
-  const size_t title = rtf.find("Introduction");
-  ASSERT_NE(title, std::string::npos) << rtf;
-  const size_t para = rtf.rfind("\\pard", title);
+  const std::string props = PropertiesBefore(rtf, "Introduction");
+  ASSERT_FALSE(props.empty()) << rtf;
   std::smatch m;
-  const std::string props = rtf.substr(para, title - para);
   ASSERT_TRUE(std::regex_search(props, m, std::regex("\\\\tldot\\\\tqr\\\\tx(\\d+)"))) << props;
   EXPECT_NEAR(std::stoi(m[1]), (576 - 72) * 20, 60);
-  EXPECT_EQ(rtf.find("....", title), std::string::npos);
+  EXPECT_EQ(rtf.find("....", rtf.find("Introduction")), std::string::npos);
 }
