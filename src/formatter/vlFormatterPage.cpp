@@ -16,6 +16,80 @@
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
 
+namespace {
+
+// Gives a ruled table the text that stands beside it, down its height and
+// clear of it on one side, as a column of one unruled cell spanning its
+// rows: a column of prose next to a table (a table in one column of a
+// two-column page, notes left of a table) reads beside it, not below it.
+// Nothing moves when text also stands on the table's other side or within
+// its width, or when the column would be narrower than a few words.
+void TakeBeside(TvlFormatterTable& T, std::vector<std::unique_ptr<TLine>>& From, double LeftMargin) {
+  const TvlFormatterRect r = T.Rect;
+  if (!T.Ruled || T.Rows.empty() || T.ColumnCount < 1) return;
+  const size_t cols = static_cast<size_t>(T.ColumnCount), rows = T.Rows.size();
+  if (T.Looks.size() != rows * cols) return;
+  auto within = [&](const TLine& l) {
+    const double mid = l.Top - l.Height() / 2;
+    return mid >= r.Top && mid <= r.Bottom;
+  };
+  bool left = false, right = false;
+  double lo = 1e300, hi = -1e300;
+  for (const auto& l : From) {
+    if (!within(*l)) continue;
+    if (l->Right() <= r.Left)
+      left = true;
+    else if (l->Left >= r.Right)
+      right = true;
+    else
+      return;
+    lo = std::min(lo, l->Left);
+    hi = std::max(hi, l->Right());
+  }
+  if (left == right) return;
+  const TvlFormatterRect box =
+      left ? TvlFormatterRect(lo, r.Top, r.Left, r.Bottom) : TvlFormatterRect(r.Right, r.Top, hi, r.Bottom);
+  if (!(box.Right - box.Left >= kMinColumnWidth)) return;
+  // The new column comes first (text on the left) or last.
+  const size_t at = left ? 0 : cols;
+  std::vector<TvlFormatterTable::TCellLook> looks;
+  for (size_t row = 0; row < rows; ++row) {
+    T.Rows[row].resize(cols);
+    for (size_t c = 0; c <= cols; ++c) {
+      if (c == at) {
+        TvlFormatterTable::TCellLook look;
+        look.Box = box;
+        look.Merge = row == 0 ? cmNone : cmUp;
+        looks.push_back(look);
+        continue;
+      }
+      const size_t k = row * cols + (c > at ? c - 1 : c);
+      looks.push_back(T.Looks[k]);
+    }
+  }
+  T.Looks = std::move(looks);
+  for (size_t row = 0; row < rows; ++row)
+    T.Rows[row].insert(T.Rows[row].begin() + static_cast<std::ptrdiff_t>(at), TvlFormatterTable::TCell{});
+  if (!T.ColumnAlign.empty()) T.ColumnAlign.insert(T.ColumnAlign.begin() + static_cast<std::ptrdiff_t>(at), 0);
+  T.ColumnRights.insert(T.ColumnRights.begin() + static_cast<std::ptrdiff_t>(at), box.Right - LeftMargin);
+  ++T.ColumnCount;
+  if (left) T.Left = std::min(T.Left, box.Left);
+  T.Rect.Left = std::min(T.Rect.Left, box.Left);
+  T.Rect.Right = std::max(T.Rect.Right, box.Right);
+  std::vector<std::unique_ptr<TLine>> rest;
+  for (auto& l : From) {
+    if (within(*l)) {
+      T.Rows[0][at].push_back(l.get());
+      T.OwnLines.push_back(std::move(l));
+    } else {
+      rest.push_back(std::move(l));
+    }
+  }
+  From = std::move(rest);
+}
+
+}  // namespace
+
 TvlFormatterPage::TvlFormatterPage(TvlDocumentWriter* ADoc) : TvlFormatterElement(ekPage, ADoc) {
   OwnContext.Page = this;
   SetContext(&OwnContext);
@@ -80,6 +154,11 @@ std::vector<TvlFormatterPage::TvlFlowSlice> TvlFormatterPage::SliceAroundTables(
   }
   Lines.clear();
   for (size_t t = 0; t < tables.size(); ++t) {
+    auto& table = static_cast<TvlFormatterTable&>(*tables[t]);
+    const int before = table.ColumnCount;
+    TakeBeside(table, slices[t + 1].Lines, Context().Geometry.LeftMargin);
+    if (Context().Tracing() && table.ColumnCount != before)
+      Context().Note("table " + std::to_string(t + 1) + ": the text beside it, a column of its own");
     if (Context().Tracing())
       Context().Note("table " + std::to_string(t + 1) + ": " + std::to_string(tables[t]->RowCount) + " x " +
                      std::to_string(tables[t]->ColumnCount) + ", a section of its own");
