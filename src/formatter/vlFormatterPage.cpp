@@ -24,32 +24,38 @@ namespace {
 // two-column page, notes left of a table) reads beside it, not below it.
 // Nothing moves when text also stands on the table's other side or within
 // its width, or when the column would be narrower than a few words.
-void TakeBeside(TvlFormatterTable& T, std::vector<std::unique_ptr<TLine>>& From, double LeftMargin) {
+bool TakeBeside(TvlFormatterTable& T, std::vector<std::unique_ptr<TLine>>& From, const TvlLayoutContext& Ctx) {
   const TvlFormatterRect r = T.Rect;
-  if (!T.Ruled || T.Rows.empty() || T.ColumnCount < 1) return;
+  if (!T.Ruled || T.Rows.empty() || T.ColumnCount < 1) return false;
   const size_t cols = static_cast<size_t>(T.ColumnCount), rows = T.Rows.size();
-  if (T.Looks.size() != rows * cols) return;
+  if (T.Looks.size() != rows * cols) return false;
   auto within = [&](const TLine& l) {
     const double mid = l.Top - l.Height() / 2;
     return mid >= r.Top && mid <= r.Bottom;
   };
   bool left = false, right = false;
   double lo = 1e300, hi = -1e300;
+  std::vector<const TLine*> beside;
   for (const auto& l : From) {
     if (!within(*l)) continue;
+    beside.push_back(l.get());
     if (l->Right() <= r.Left)
       left = true;
     else if (l->Left >= r.Right)
       right = true;
     else
-      return;
+      return false;
     lo = std::min(lo, l->Left);
     hi = std::max(hi, l->Right());
   }
-  if (left == right) return;
+  if (left == right) return false;
+  std::stable_sort(beside.begin(), beside.end(), [](const TLine* a, const TLine* b) { return a->Top < b->Top; });
+  for (size_t k = 1; k < beside.size(); ++k)
+    if (beside[k]->Top - beside[k - 1]->Top > Ctx.P().Tables.BesidePitch * std::max(beside[k - 1]->Height(), 1.0))
+      return false;
   const TvlFormatterRect box =
       left ? TvlFormatterRect(lo, r.Top, r.Left, r.Bottom) : TvlFormatterRect(r.Right, r.Top, hi, r.Bottom);
-  if (!(box.Right - box.Left >= kMinColumnWidth)) return;
+  if (!(box.Right - box.Left >= kMinColumnWidth)) return false;
   // The new column comes first (text on the left) or last.
   const size_t at = left ? 0 : cols;
   std::vector<TvlFormatterTable::TCellLook> looks;
@@ -71,7 +77,7 @@ void TakeBeside(TvlFormatterTable& T, std::vector<std::unique_ptr<TLine>>& From,
   for (size_t row = 0; row < rows; ++row)
     T.Rows[row].insert(T.Rows[row].begin() + static_cast<std::ptrdiff_t>(at), TvlFormatterTable::TCell{});
   if (!T.ColumnAlign.empty()) T.ColumnAlign.insert(T.ColumnAlign.begin() + static_cast<std::ptrdiff_t>(at), 0);
-  T.ColumnRights.insert(T.ColumnRights.begin() + static_cast<std::ptrdiff_t>(at), box.Right - LeftMargin);
+  T.ColumnRights.insert(T.ColumnRights.begin() + static_cast<std::ptrdiff_t>(at), box.Right - Ctx.Geometry.LeftMargin);
   ++T.ColumnCount;
   if (left) T.Left = std::min(T.Left, box.Left);
   T.Rect.Left = std::min(T.Rect.Left, box.Left);
@@ -86,6 +92,7 @@ void TakeBeside(TvlFormatterTable& T, std::vector<std::unique_ptr<TLine>>& From,
     }
   }
   From = std::move(rest);
+  return true;
 }
 
 }  // namespace
@@ -119,6 +126,11 @@ void TvlFormatterPage::Layout() {
     Figures.insert(Figures.end(), drawn.begin(), drawn.end());
   }
   for (TvlFlowSlice& s : slices) TakeFigureLabels(Figures, s.Lines, FigureLabels);
+  // The text left beside a table, figures' labels aside, joins it.
+  for (size_t s = 0; s + 1 < slices.size(); ++s)
+    if (slices[s].Table && TakeBeside(static_cast<TvlFormatterTable&>(*slices[s].Table), slices[s + 1].Lines, Context()) &&
+        Context().Tracing())
+      Context().Note("table " + std::to_string(s + 1) + ": the text beside it, a column of its own");
   if (Context().Tracing() && !FigureLabels.empty())
     Context().Note("figure labels: " + std::to_string(FigureLabels.size()) + " line(s) in boxes on " +
                    std::to_string(Figures.size()) + " figure(s)");
@@ -154,11 +166,6 @@ std::vector<TvlFormatterPage::TvlFlowSlice> TvlFormatterPage::SliceAroundTables(
   }
   Lines.clear();
   for (size_t t = 0; t < tables.size(); ++t) {
-    auto& table = static_cast<TvlFormatterTable&>(*tables[t]);
-    const int before = table.ColumnCount;
-    TakeBeside(table, slices[t + 1].Lines, Context().Geometry.LeftMargin);
-    if (Context().Tracing() && table.ColumnCount != before)
-      Context().Note("table " + std::to_string(t + 1) + ": the text beside it, a column of its own");
     if (Context().Tracing())
       Context().Note("table " + std::to_string(t + 1) + ": " + std::to_string(tables[t]->RowCount) + " x " +
                      std::to_string(tables[t]->ColumnCount) + ", a section of its own");

@@ -361,6 +361,19 @@ TEST(FormatterTables, ProseBesideARuledTableIsAColumnOfIt) {
   }
 }
 
+TEST(FormatterTables, TitlesFarApartBesideARuledTableStayOutOfIt) {
+  // Two short titles beside a table, far apart down its height (charts'
+  // titles): no column of prose, the table keeps its own columns.
+  Page p;
+  p.Grid({72, 172, 282}, {100, 160, 220, 280});
+  for (int r = 0; r < 3; ++r) p.Glyphs.Words(76, 118 + 60 * r, "Item " + std::to_string(r + 1), kBody);
+  p.Glyphs.Words(320, 110, "Prices of grain by week", kBody);
+  p.Glyphs.Words(320, 210, "Prices of oil by week", kBody);
+  auto rec = Convert(p);
+  ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+  EXPECT_EQ(rec->Tables[0].Columns, 2) << rec->Joined();
+}
+
 TEST(FormatterTables, RuledTableWithADoubleRuleHasNoEmptyRow) {
   // A ruled table whose header is underlined twice (two rules two points
   // apart) and whose foot is a rule drawn as two thin bars: neither gap is
