@@ -29,6 +29,12 @@ bool TakeBeside(TvlFormatterTable& T, std::vector<std::unique_ptr<TLine>>& From,
   if (!T.Ruled || T.Rows.empty() || T.ColumnCount < 1) return false;
   const size_t cols = static_cast<size_t>(T.ColumnCount), rows = T.Rows.size();
   if (T.Looks.size() != rows * cols) return false;
+  // Only a table the page draws (rules or shading) stands apart from the
+  // text around it; one read from aligned text is no more than that text.
+  if (std::none_of(T.Looks.begin(), T.Looks.end(), [](const TvlFormatterTable::TCellLook& k) {
+        return k.Shaded || k.Borders.Left.Drawn || k.Borders.Top.Drawn || k.Borders.Right.Drawn || k.Borders.Bottom.Drawn;
+      }))
+    return false;
   auto within = [&](const TLine& l) {
     const double mid = l.Top - l.Height() / 2;
     return mid >= r.Top && mid <= r.Bottom;
@@ -56,6 +62,12 @@ bool TakeBeside(TvlFormatterTable& T, std::vector<std::unique_ptr<TLine>>& From,
   const TvlFormatterRect box =
       left ? TvlFormatterRect(lo, r.Top, r.Left, r.Bottom) : TvlFormatterRect(r.Right, r.Top, hi, r.Bottom);
   if (!(box.Right - box.Left >= kMinColumnWidth)) return false;
+  // Prose is a few lines that fill their column: most run across half of
+  // it or more (a title, a formula's pieces, a drawing's labels do not).
+  const auto wide = std::count_if(beside.begin(), beside.end(), [&](const TLine* l) {
+    return 2 * (l->Right() - l->Left) >= box.Right - box.Left;
+  });
+  if (beside.size() < 3 || 2 * static_cast<size_t>(wide) < beside.size()) return false;
   // The new column comes first (text on the left) or last.
   const size_t at = left ? 0 : cols;
   std::vector<TvlFormatterTable::TCellLook> looks;

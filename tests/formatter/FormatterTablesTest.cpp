@@ -361,17 +361,25 @@ TEST(FormatterTables, ProseBesideARuledTableIsAColumnOfIt) {
   }
 }
 
-TEST(FormatterTables, TitlesFarApartBesideARuledTableStayOutOfIt) {
-  // Two short titles beside a table, far apart down its height (charts'
-  // titles): no column of prose, the table keeps its own columns.
-  Page p;
-  p.Grid({72, 172, 282}, {100, 160, 220, 280});
-  for (int r = 0; r < 3; ++r) p.Glyphs.Words(76, 118 + 60 * r, "Item " + std::to_string(r + 1), kBody);
-  p.Glyphs.Words(320, 110, "Prices of grain by week", kBody);
-  p.Glyphs.Words(320, 210, "Prices of oil by week", kBody);
-  auto rec = Convert(p);
-  ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
-  EXPECT_EQ(rec->Tables[0].Columns, 2) << rec->Joined();
+TEST(FormatterTables, TextBesideARuledTableThatIsNoProseStaysOutOfIt) {
+  // Beside a table: two titles far apart down its height (charts'
+  // titles), a formula's short pieces line under line, one line alone. No
+  // column of prose: the table keeps its own columns.
+  const std::vector<std::vector<std::pair<double, std::string>>> cases = {
+      {{110, "Prices of grain by week"}, {210, "Prices of oil by week"}},
+      {{150, "0 if x < 0"}, {162, "2x if 0 < x < 1"}, {174, "0 if x > 1"}},
+      {{150, "Prices of grain by week"}}};
+  for (const auto& lines : cases) {
+    SCOPED_TRACE(lines.front().second);
+    Page p;
+    p.Grid({72, 172, 282}, {100, 160, 220, 280});
+    for (int r = 0; r < 3; ++r) p.Glyphs.Words(76, 118 + 60 * r, "Item " + std::to_string(r + 1), kBody);
+    for (const auto& [y, text] : lines) p.Glyphs.Words(320, y, text, kBody);
+    p.Glyphs.Words(540 - GlyphScript::Width("Last", kBody), 150, "Last", kBody);
+    auto rec = Convert(p);
+    ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+    EXPECT_EQ(rec->Tables[0].Columns, 2) << rec->Joined();
+  }
 }
 
 TEST(FormatterTables, RuledTableWithADoubleRuleHasNoEmptyRow) {
