@@ -524,6 +524,16 @@ bool TvlGlyphCollector::PrependLeftward(TvlFormatterTextLine& L, const TFont& Fo
   return true;
 }
 
+bool TvlGlyphCollector::LeadsWithMark(const TvlFormatterTextLine& C, const TFont& Font, double X, double B) const {
+  const TvlFormatterText* mark = C.LastText();
+  if (!mark || C.Count() != 1 || Trim(mark->Text).empty() || Trim(mark->Text).size() > 2) return false;
+  const double size = std::fabs(static_cast<double>(Font.Size));
+  // Set smaller than the text and raised by less than half its size.
+  if (!(std::fabs(static_cast<double>(mark->Font.Size)) < 0.8 * size) || !(B > C.Top + 0.5) || B - C.Top > 0.5 * size)
+    return false;
+  return X - C.Right() > -0.5 && X - C.Right() < Page->Context().P().Collect.SuperscriptGap * Metrics(Font).SpaceWidth;
+}
+
 bool TvlGlyphCollector::LowersInline(const TvlFormatterTextLine& C, const TFont& Font, double X, double B) const {
   // The line's top is its first baseline rounded: a run within half a
   // point of it stands on it.
@@ -678,6 +688,20 @@ bool TvlGlyphCollector::Collect(const TFont& Font, const TvlDoubleRect& GlyphRec
 
   if (CurrentLine >= 0 && CurrentLine < static_cast<int>(Page->Lines.size())) {
     TvlFormatterTextLine& C = *Page->Lines[CurrentLine];
+    if (Ch != u' ' && LeadsWithMark(C, Font, X, B)) {
+      // A small mark raised just left of the text (a footnote's sign
+      // before it) begins the text's line: on a line of its own it would
+      // take a row above it.
+      C.Top = top;
+      auto run = NewRun(Font, GlyphRect, X, B, Width, Ch, CharSpacing);
+      run->TabIndex = C.TabCount + 1;
+      C.TabCount = run->TabIndex;
+      C.AddText(std::move(run));
+      if (X + Width > C.Right()) C.SetRight(X + Width);
+      GrowHeight(C, Font, GlyphRect);
+      FRunLine = CurrentLine;
+      return true;
+    }
     if (B > C.Top - C.Height() && B < C.Top &&
         std::fabs(X - C.Right()) < Page->Context().P().Collect.SuperscriptGap * Metrics(Font).SpaceWidth &&
         C.LastText()) {

@@ -134,6 +134,9 @@ private:
   // A glyph set a little below the line C, at its end, in a smaller size
   // than the line's text, or continuing such a lowered run.
   bool LowersInline(const TvlFormatterTextLine& C, const TFont& Font, double X, double B) const;
+  // Whether a glyph at X on baseline B is the text a small mark raised
+  // just left of it leads (C holds only the mark).
+  bool LeadsWithMark(const TvlFormatterTextLine& C, const TFont& Font, double X, double B) const;
 };
 
 }  // namespace vlfmt

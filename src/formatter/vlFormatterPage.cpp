@@ -16,6 +16,99 @@
 using namespace vlfmt;
 using TLine = TvlFormatterTextLine;
 
+namespace {
+
+// Gives a ruled table the text that stands beside it, down its height and
+// clear of it on one side, as a column of one unruled cell spanning its
+// rows: a column of prose next to a table (a table in one column of a
+// two-column page, notes left of a table) reads beside it, not below it.
+// Nothing moves when text also stands on the table's other side or within
+// its width, or when the column would be narrower than a few words.
+bool TakeBeside(TvlFormatterTable& T, std::vector<std::unique_ptr<TLine>>& From, const TvlLayoutContext& Ctx) {
+  const TvlFormatterRect r = T.Rect;
+  if (!T.Ruled || T.Rows.empty() || T.ColumnCount < 1) return false;
+  const size_t cols = static_cast<size_t>(T.ColumnCount), rows = T.Rows.size();
+  if (T.Looks.size() != rows * cols) return false;
+  // Only a table the page draws (rules or shading) stands apart from the
+  // text around it; one read from aligned text is no more than that text.
+  if (std::none_of(T.Looks.begin(), T.Looks.end(), [](const TvlFormatterTable::TCellLook& k) {
+        return k.Shaded || k.Borders.Left.Drawn || k.Borders.Top.Drawn || k.Borders.Right.Drawn || k.Borders.Bottom.Drawn;
+      }))
+    return false;
+  auto within = [&](const TLine& l) {
+    const double mid = l.Top - l.Height() / 2;
+    return mid >= r.Top && mid <= r.Bottom;
+  };
+  bool left = false, right = false;
+  double lo = 1e300, hi = -1e300;
+  std::vector<const TLine*> beside;
+  for (const auto& l : From) {
+    if (!within(*l)) continue;
+    beside.push_back(l.get());
+    if (l->Right() <= r.Left)
+      left = true;
+    else if (l->Left >= r.Right)
+      right = true;
+    else
+      return false;
+    lo = std::min(lo, l->Left);
+    hi = std::max(hi, l->Right());
+  }
+  if (left == right) return false;
+  std::stable_sort(beside.begin(), beside.end(), [](const TLine* a, const TLine* b) { return a->Top < b->Top; });
+  for (size_t k = 1; k < beside.size(); ++k)
+    if (beside[k]->Top - beside[k - 1]->Top > Ctx.P().Tables.BesidePitch * std::max(beside[k - 1]->Height(), 1.0))
+      return false;
+  const TvlFormatterRect box =
+      left ? TvlFormatterRect(lo, r.Top, r.Left, r.Bottom) : TvlFormatterRect(r.Right, r.Top, hi, r.Bottom);
+  if (!(box.Right - box.Left >= kMinColumnWidth)) return false;
+  // Prose is a few lines that fill their column: most run across half of
+  // it or more (a title, a formula's pieces, a drawing's labels do not).
+  const auto wide = std::count_if(beside.begin(), beside.end(), [&](const TLine* l) {
+    return 2 * (l->Right() - l->Left) >= box.Right - box.Left;
+  });
+  if (beside.size() < 3 || 2 * static_cast<size_t>(wide) < beside.size()) return false;
+  // The new column comes first (text on the left) or last.
+  const size_t at = left ? 0 : cols;
+  std::vector<TvlFormatterTable::TCellLook> looks;
+  for (size_t row = 0; row < rows; ++row) {
+    T.Rows[row].resize(cols);
+    for (size_t c = 0; c <= cols; ++c) {
+      if (c == at) {
+        TvlFormatterTable::TCellLook look;
+        look.Box = box;
+        look.Merge = row == 0 ? cmNone : cmUp;
+        looks.push_back(look);
+        continue;
+      }
+      const size_t k = row * cols + (c > at ? c - 1 : c);
+      looks.push_back(T.Looks[k]);
+    }
+  }
+  T.Looks = std::move(looks);
+  for (size_t row = 0; row < rows; ++row)
+    T.Rows[row].insert(T.Rows[row].begin() + static_cast<std::ptrdiff_t>(at), TvlFormatterTable::TCell{});
+  if (!T.ColumnAlign.empty()) T.ColumnAlign.insert(T.ColumnAlign.begin() + static_cast<std::ptrdiff_t>(at), 0);
+  T.ColumnRights.insert(T.ColumnRights.begin() + static_cast<std::ptrdiff_t>(at), box.Right - Ctx.Geometry.LeftMargin);
+  ++T.ColumnCount;
+  if (left) T.Left = std::min(T.Left, box.Left);
+  T.Rect.Left = std::min(T.Rect.Left, box.Left);
+  T.Rect.Right = std::max(T.Rect.Right, box.Right);
+  std::vector<std::unique_ptr<TLine>> rest;
+  for (auto& l : From) {
+    if (within(*l)) {
+      T.Rows[0][at].push_back(l.get());
+      T.OwnLines.push_back(std::move(l));
+    } else {
+      rest.push_back(std::move(l));
+    }
+  }
+  From = std::move(rest);
+  return true;
+}
+
+}  // namespace
+
 TvlFormatterPage::TvlFormatterPage(TvlDocumentWriter* ADoc) : TvlFormatterElement(ekPage, ADoc) {
   OwnContext.Page = this;
   SetContext(&OwnContext);
@@ -45,6 +138,11 @@ void TvlFormatterPage::Layout() {
     Figures.insert(Figures.end(), drawn.begin(), drawn.end());
   }
   for (TvlFlowSlice& s : slices) TakeFigureLabels(Figures, s.Lines, FigureLabels);
+  // The text left beside a table, figures' labels aside, joins it.
+  for (size_t s = 0; s + 1 < slices.size(); ++s)
+    if (slices[s].Table && TakeBeside(static_cast<TvlFormatterTable&>(*slices[s].Table), slices[s + 1].Lines, Context()) &&
+        Context().Tracing())
+      Context().Note("table " + std::to_string(s + 1) + ": the text beside it, a column of its own");
   if (Context().Tracing() && !FigureLabels.empty())
     Context().Note("figure labels: " + std::to_string(FigureLabels.size()) + " line(s) in boxes on " +
                    std::to_string(Figures.size()) + " figure(s)");

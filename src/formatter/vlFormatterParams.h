@@ -207,6 +207,10 @@ struct TvlTableParams {
   // A reader wraps a cell's line that leaves less than this (pt) of its
   // cell free: the text's indent gives way to keep it.
   double CellSlack = 4;
+  // Text beside a ruled table joins it as a column while none of its lines
+  // stands further than this (lh) below the one before: farther apart (a
+  // chart's titles beside a table) it is no column of prose.
+  double BesidePitch = 4;
 };
 
 struct TvlLayoutParams {

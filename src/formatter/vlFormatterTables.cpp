@@ -539,6 +539,26 @@ double TvlFormatterTable::RowPitch(size_t R) const {
   return size > 0 && h + 1 > size ? std::min(h, Context().P().Tables.AutoLineShare * size) : 0;
 }
 
+namespace {
+
+// The source's distance between the baselines of a cell paragraph of
+// several lines, to be set exactly where it is tighter than a reader's
+// automatic spacing, which would make the cell, and its row, taller than
+// the source's; 0 otherwise.
+double ParagraphPitch(const CellParagraph& Para, const TvlLayoutParams& P) {
+  if (Para.size() < 2) return 0;
+  double size = 0;
+  for (const CellLine& l : Para)
+    for (const TLine* piece : l.Pieces)
+      for (const auto& run : piece->Texts) size = std::max(size, std::fabs(static_cast<double>(run->Font.Size)));
+  if (!(size > 0)) return 0;
+  const double pitch = (Para.back().Top - Para.front().Top) / static_cast<double>(Para.size() - 1);
+  if (!(pitch < P.Tables.AutoLineShare * size)) return 0;
+  return std::max(pitch, P.Paragraphs.TightPitchEm * size);
+}
+
+}  // namespace
+
 void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
   TvlTextFormatting& tf = Writer.GetTextFormatting();
   const double lm = Context().Geometry.LeftMargin;
@@ -579,7 +599,8 @@ void TvlFormatterTable::RenderRuled(TvlDocumentWriter& Writer) {
         const double most = std::max(0.0, width - wide - Context().P().Tables.CellSlack);
         CellParagraphFormat(tf, align, align == 0 ? std::min(std::clamp(left - box.Left, 0.0, cap), most) : 0,
                             align == 1 ? std::min(std::clamp(box.Right - right, 0.0, cap), most) : 0);
-        const double pitch = RowPitch(r);
+        double pitch = RowPitch(r);
+        if (!(pitch > 0)) pitch = ParagraphPitch(p, Context().P());
         tf.SetUseLineSpacing(pitch > 0);
         tf.SetLineSpacingAtLeast(false);
         tf.SetLineSpacing(pitch);

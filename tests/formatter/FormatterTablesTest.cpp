@@ -320,6 +320,68 @@ TEST(FormatterTables, RuledTableWithShadingBordersAndMergedCells) {
   EXPECT_LT(all.find("EndTable"), all.find("A paragraph below the table."));
 }
 
+TEST(FormatterTables, ProseBesideARuledTableIsAColumnOfIt) {
+  // A ruled table in one half of the page and prose in the other, down the
+  // table's height: the prose stands beside the table as one more column,
+  // an unruled cell spanning its rows, with its lines at their source
+  // spacing; the text under both follows the table.
+  for (const bool tableRight : {true, false}) {
+    SCOPED_TRACE(tableRight ? "table right" : "table left");
+    Page p;
+    // Lines that fill their column, 10 points clear of the table.
+    const std::string line = "Prose set in a column of its own";
+    const double w = GlyphScript::Width(line, kBody);
+    const double tl = tableRight ? 82 + w : 72, xl = tableRight ? 72 : 292;
+    p.Grid({tl, tl + 100, tl + 210}, {100, 130, 160, 190});
+    for (int r = 0; r < 3; ++r) {
+      p.Glyphs.Words(tl + 4, 118 + 30 * r, "Item " + std::to_string(r + 1), kBody);
+      p.Glyphs.Words(tl + 104, 118 + 30 * r, std::to_string(10 * (r + 1)) + " kg", kBody);
+    }
+    for (int i = 0; i < 7; ++i) p.Glyphs.Words(xl, 110 + 11 * i, line, kBody);
+    p.Glyphs.Words(72, 250, "A paragraph below both.", kBody);
+    auto rec = Convert(p);
+    ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+    const TableRecorder::Table& t = rec->Tables[0];
+    ASSERT_EQ(t.Columns, 3);
+    ASSERT_EQ(t.Rows.size(), 3u);
+    const size_t prose = tableRight ? 0 : 2;
+    const std::vector<std::vector<std::string>> cells = rec->Cells(0);
+    EXPECT_EQ(cells[0][prose].rfind("Prose set in a column of its own Prose set", 0), 0u) << cells[0][prose];
+    EXPECT_EQ(cells[1][tableRight ? 1 : 0], "Item 2");
+    EXPECT_EQ(t.Rows[0][prose].Merge, cmNone);
+    EXPECT_EQ(t.Rows[2][prose].Merge, cmUp);
+    EXPECT_FALSE(t.Rows[0][prose].Borders.Top.Drawn);
+    // The prose's lines keep their 11-point pitch.
+    const auto para = std::find_if(rec->Paras.begin(), rec->Paras.end(),
+                                   [](const Para& q) { return q.Text.rfind("Prose set", 0) == 0; });
+    ASSERT_NE(para, rec->Paras.end());
+    EXPECT_NEAR(para->LineSpacing, 11, 0.01);
+    const std::string all = rec->Joined();
+    EXPECT_LT(all.find("EndTable"), all.find("A paragraph below both.")) << all;
+  }
+}
+
+TEST(FormatterTables, TextBesideARuledTableThatIsNoProseStaysOutOfIt) {
+  // Beside a table: two titles far apart down its height (charts'
+  // titles), a formula's short pieces line under line, one line alone. No
+  // column of prose: the table keeps its own columns.
+  const std::vector<std::vector<std::pair<double, std::string>>> cases = {
+      {{110, "Prices of grain by week"}, {210, "Prices of oil by week"}},
+      {{150, "0 if x < 0"}, {162, "2x if 0 < x < 1"}, {174, "0 if x > 1"}},
+      {{150, "Prices of grain by week"}}};
+  for (const auto& lines : cases) {
+    SCOPED_TRACE(lines.front().second);
+    Page p;
+    p.Grid({72, 172, 282}, {100, 160, 220, 280});
+    for (int r = 0; r < 3; ++r) p.Glyphs.Words(76, 118 + 60 * r, "Item " + std::to_string(r + 1), kBody);
+    for (const auto& [y, text] : lines) p.Glyphs.Words(320, y, text, kBody);
+    p.Glyphs.Words(540 - GlyphScript::Width("Last", kBody), 150, "Last", kBody);
+    auto rec = Convert(p);
+    ASSERT_EQ(rec->Tables.size(), 1u) << rec->Joined();
+    EXPECT_EQ(rec->Tables[0].Columns, 2) << rec->Joined();
+  }
+}
+
 TEST(FormatterTables, RuledTableWithADoubleRuleHasNoEmptyRow) {
   // A ruled table whose header is underlined twice (two rules two points
   // apart) and whose foot is a rule drawn as two thin bars: neither gap is

@@ -229,6 +229,25 @@ TEST(Formatter, SuperscriptStaysInline) {
   EXPECT_EQ(rec->Texts()[0], "E = mc2 is famous.");
 }
 
+TEST(Formatter, FootnoteSignLeadsItsLine) {
+  // Footnotes, each led by a small sign raised just left of its text: the
+  // sign begins the footnote's line, not a line of its own above it.
+  const TFont small = MakeFont("Times New Roman", 6);
+  GlyphScript s;
+  double x = s.Show(72, 128, "\u2020", small);
+  s.Words(x + 0.5, 130, "Rates are subject to change.", kBody);
+  x = s.Show(72, 143, "1", small);
+  s.Words(x + 0.5, 145, "Not available for new loans.", kBody);
+  auto rec = Convert(s);
+  std::string read;
+  for (const std::string& t : rec->Texts()) read += t + "|";
+  read.erase(std::remove_if(read.begin(), read.end(), [](char c) { return c == ' ' || c == '\t'; }), read.end());
+  // A sign that reads as a bullet leads its line as a list's mark.
+  EXPECT_EQ(rec->Texts().size(), 2u) << rec->Joined();
+  EXPECT_NE(read.find("Ratesaresubjecttochange.|"), std::string::npos) << rec->Joined();
+  EXPECT_NE(read.find("1Notavailablefornewloans."), std::string::npos) << rec->Joined();
+}
+
 TEST(Formatter, SubscriptsStayWithTheirBaseInRowsThatLineUp) {
   // A matrix: entries in columns, each a letter with a smaller digit set
   // below its baseline. Each row reads as its entries in order, not its
