@@ -385,41 +385,49 @@ int NearestBoundary(const std::vector<double>& B, double Pos) {
 
 namespace {
 
-// The grid's blocks: the cells that missing rules join, each block a
-// rectangle; blocks that are not rectangles are taken apart into their cells.
-void MakeRegions(TvlGrid& g, UnionFind& cells) {
+// Each cell's block from Key (a number per block, below Keys): the box its
+// cells span where they fill it, else the cell alone.
+void AssignRegions(TvlGrid& g, const std::vector<size_t>& Key, size_t Keys) {
   const int cols = g.Cols(), rows = g.Rows();
-  const size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
-  std::vector<TvlGridRegion> box(n);
-  std::vector<size_t> count(n, 0);
-  std::vector<bool> seen(n, false);
+  std::vector<TvlGridRegion> box(Keys);
+  std::vector<size_t> count(Keys, 0);
+  std::vector<bool> seen(Keys, false);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
-      const size_t root = cells.Find(static_cast<size_t>(r) * cols + c);
-      TvlGridRegion& b = box[root];
-      if (!seen[root]) b = {r, c, r, c}, seen[root] = true;
+      const size_t k = Key[static_cast<size_t>(r) * cols + c];
+      TvlGridRegion& b = box[k];
+      if (!seen[k]) b = {r, c, r, c}, seen[k] = true;
       b.Row0 = std::min(b.Row0, r), b.Col0 = std::min(b.Col0, c);
       b.Row1 = std::max(b.Row1, r), b.Col1 = std::max(b.Col1, c);
-      ++count[root];
+      ++count[k];
     }
-  std::vector<int> regionOf(n, -1);
+  std::vector<int> regionOf(Keys, -1);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
       const size_t i = static_cast<size_t>(r) * cols + c;
-      const size_t root = cells.Find(i);
-      const TvlGridRegion& b = box[root];
+      const size_t k = Key[i];
+      const TvlGridRegion& b = box[k];
       const size_t area = static_cast<size_t>(b.Row1 - b.Row0 + 1) * static_cast<size_t>(b.Col1 - b.Col0 + 1);
-      if (area != count[root]) {
+      if (area != count[k]) {
         g.Cells[i].Region = static_cast<int>(g.Regions.size());
         g.Regions.push_back({r, c, r, c});
         continue;
       }
-      if (regionOf[root] < 0) {
-        regionOf[root] = static_cast<int>(g.Regions.size());
+      if (regionOf[k] < 0) {
+        regionOf[k] = static_cast<int>(g.Regions.size());
         g.Regions.push_back(b);
       }
-      g.Cells[i].Region = regionOf[root];
+      g.Cells[i].Region = regionOf[k];
     }
+}
+
+// The grid's blocks: the cells that missing rules join, each block a
+// rectangle; blocks that are not rectangles are taken apart into their cells.
+void MakeRegions(TvlGrid& g, UnionFind& cells) {
+  const size_t n = static_cast<size_t>(g.Cols()) * static_cast<size_t>(g.Rows());
+  std::vector<size_t> key(n);
+  for (size_t i = 0; i < n; ++i) key[i] = cells.Find(i);
+  AssignRegions(g, key, n);
 }
 
 // Shades inside the grid colour the cells they mostly cover, the last
@@ -684,7 +692,7 @@ bool JoinThinBands(TvlGrid& G, const std::vector<uint8_t>& Occupied, double MaxT
     return best;
   };
   out.Cells.resize(static_cast<size_t>(R) * C);
-  std::vector<int> key(out.Cells.size());
+  std::vector<size_t> key(out.Cells.size());
   for (int r = 0; r < R; ++r) {
     const int r0 = rg.Start[r], r1 = rg.Start[r + 1] - 1, rw = widest(G.Ys, r0, r1 + 1);
     for (int c = 0; c < C; ++c) {
@@ -697,41 +705,12 @@ bool JoinThinBands(TvlGrid& G, const std::vector<uint8_t>& Occupied, double MaxT
       n.Sides[1] = cell(r0, cw).Sides[1];
       n.Sides[2] = cell(rw, c1).Sides[2];
       n.Sides[3] = cell(r1, cw).Sides[3];
-      key[static_cast<size_t>(r) * C + c] = rep.Region;
+      key[static_cast<size_t>(r) * C + c] = static_cast<size_t>(rep.Region);
     }
   }
   // Blocks: the new cells whose standing cells shared a block, where they
   // still make a rectangle.
-  std::vector<TvlGridRegion> box(G.Regions.size());
-  std::vector<size_t> count(G.Regions.size(), 0);
-  std::vector<bool> seen(G.Regions.size(), false);
-  for (int r = 0; r < R; ++r)
-    for (int c = 0; c < C; ++c) {
-      const size_t k = static_cast<size_t>(key[static_cast<size_t>(r) * C + c]);
-      TvlGridRegion& b = box[k];
-      if (!seen[k]) b = {r, c, r, c}, seen[k] = true;
-      b.Row0 = std::min(b.Row0, r), b.Col0 = std::min(b.Col0, c);
-      b.Row1 = std::max(b.Row1, r), b.Col1 = std::max(b.Col1, c);
-      ++count[k];
-    }
-  std::vector<int> regionOf(G.Regions.size(), -1);
-  for (int r = 0; r < R; ++r)
-    for (int c = 0; c < C; ++c) {
-      const size_t i = static_cast<size_t>(r) * C + c;
-      const size_t k = static_cast<size_t>(key[i]);
-      const TvlGridRegion& b = box[k];
-      const size_t area = static_cast<size_t>(b.Row1 - b.Row0 + 1) * static_cast<size_t>(b.Col1 - b.Col0 + 1);
-      if (area != count[k]) {
-        out.Cells[i].Region = static_cast<int>(out.Regions.size());
-        out.Regions.push_back({r, c, r, c});
-        continue;
-      }
-      if (regionOf[k] < 0) {
-        regionOf[k] = static_cast<int>(out.Regions.size());
-        out.Regions.push_back(b);
-      }
-      out.Cells[i].Region = regionOf[k];
-    }
+  AssignRegions(out, key, G.Regions.size());
   out.HRules = std::move(G.HRules);
   out.VRules = std::move(G.VRules);
   out.Shades = std::move(G.Shades);
