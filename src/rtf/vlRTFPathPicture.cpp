@@ -475,39 +475,41 @@ TvlPathPicture PathsToEMF(const std::vector<const TvlDrawnPath*>& Paths, double 
     kinds[victim] = 0;
     return static_cast<uint32_t>(victim + 1);
   };
-  auto selectPen = [&](const PenValues* Want) {
-    uint32_t handle = kNullPen;
+  // Selects the kept object of Kind that Matches its slot, made by Make in
+  // a slot of its own where none is kept; the stock object without Want.
+  auto select = [&](uint8_t Kind, bool Want, auto Matches, auto Make, uint32_t Stock, uint32_t& Selected) {
+    uint32_t handle = Stock;
     if (Want) {
       handle = 0;
       for (size_t i = 0; i < kinds.size() && !handle; ++i)
-        if (kinds[i] == kPen && pens[i] == *Want) handle = static_cast<uint32_t>(i + 1);
+        if (kinds[i] == Kind && Matches(i)) handle = static_cast<uint32_t>(i + 1);
       if (!handle) {
         handle = handleFor();
-        r.Record(emrCreatePen, {handle, Want->Style, Want->Width, 0, Want->Color});
-        kinds[handle - 1] = kPen;
-        pens[handle - 1] = *Want;
+        Make(handle);
+        kinds[handle - 1] = Kind;
       }
       used[handle - 1] = ++clock;
     }
-    if (penSelected != handle) r.Record(emrSelectObject, {handle});
-    penSelected = handle;
+    if (Selected != handle) r.Record(emrSelectObject, {handle});
+    Selected = handle;
+  };
+  auto selectPen = [&](const PenValues* Want) {
+    select(
+        kPen, Want != nullptr, [&](size_t i) { return pens[i] == *Want; },
+        [&](uint32_t h) {
+          r.Record(emrCreatePen, {h, Want->Style, Want->Width, 0, Want->Color});
+          pens[h - 1] = *Want;
+        },
+        kNullPen, penSelected);
   };
   auto selectBrush = [&](const uint32_t* Want) {
-    uint32_t handle = kNullBrush;
-    if (Want) {
-      handle = 0;
-      for (size_t i = 0; i < kinds.size() && !handle; ++i)
-        if (kinds[i] == kBrush && brushes[i] == *Want) handle = static_cast<uint32_t>(i + 1);
-      if (!handle) {
-        handle = handleFor();
-        r.Record(emrCreateBrushIndirect, {handle, 0, *Want, 0});
-        kinds[handle - 1] = kBrush;
-        brushes[handle - 1] = *Want;
-      }
-      used[handle - 1] = ++clock;
-    }
-    if (brushSelected != handle) r.Record(emrSelectObject, {handle});
-    brushSelected = handle;
+    select(
+        kBrush, Want != nullptr, [&](size_t i) { return brushes[i] == *Want; },
+        [&](uint32_t h) {
+          r.Record(emrCreateBrushIndirect, {h, 0, *Want, 0});
+          brushes[h - 1] = *Want;
+        },
+        kNullBrush, brushSelected);
   };
 
   // Consecutive paths painted alike go into few path brackets. LibreOffice
