@@ -32,8 +32,7 @@ void TvlPDBaseDoc::SetSecurity(std::unique_ptr<TvlPDSecurity> Security) {
     FTrailer->RemoveKey("Root");
 }
 
-TvlPDBaseObject* TvlPDBaseDoc::FetchObject(int32_t Number) {
-  if (TvlPDBaseObject* hit = FCollection.Get(Number)) return hit;
+TvlPDObjectPtr TvlPDBaseDoc::ReadObject(int32_t Number) {
   if (!FReader || !FPending.insert(Number).second) return nullptr;
   TvlPDObjectPtr o;
   try {
@@ -43,6 +42,12 @@ TvlPDBaseObject* TvlPDBaseDoc::FetchObject(int32_t Number) {
     throw;
   }
   FPending.erase(Number);
+  return o;
+}
+
+TvlPDBaseObject* TvlPDBaseDoc::FetchObject(int32_t Number) {
+  if (TvlPDBaseObject* hit = FCollection.Get(Number)) return hit;
+  TvlPDObjectPtr o = ReadObject(Number);
   if (!o) return nullptr;
   // A nested fetch may have stored the same number meanwhile; keep that one.
   if (TvlPDBaseObject* hit = FCollection.Get(Number)) return hit;
@@ -51,14 +56,7 @@ TvlPDBaseObject* TvlPDBaseDoc::FetchObject(int32_t Number) {
 
 TvlPDBaseObject* TvlPDBaseDoc::FetchTransient(int32_t Number, TvlPDObjectPtr& Holder) {
   if (TvlPDBaseObject* hit = FCollection.Get(Number)) return hit;
-  if (!FReader || !FPending.insert(Number).second) return nullptr;
-  try {
-    Holder = FReader->Fetch(Number);
-  } catch (...) {
-    FPending.erase(Number);
-    throw;
-  }
-  FPending.erase(Number);
+  Holder = ReadObject(Number);
   return Holder.get();
 }
 

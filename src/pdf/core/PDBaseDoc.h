@@ -46,6 +46,10 @@ public:
   static constexpr const char* kProducer = "Velmora Kestrin v 4.0";
 
 private:
+  // The object as the file holds it, or null when it is not there or is
+  // being read already (a fetch that reaches itself ends there).
+  TvlPDObjectPtr ReadObject(int32_t Number);
+
   TvlPDStreamDecoder FDecoder;
   std::unique_ptr<TvlPDReader> FReader;
   std::unique_ptr<TvlPDDictionary> FTrailer;
