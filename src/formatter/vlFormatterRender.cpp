@@ -123,11 +123,12 @@ struct TvlFit {
 TvlFit FitRun(const WideString& Text, const TvlFormatterText& Run, double From, double To) {
   // Glyphs without a character are not written: the reader sets the rest,
   // and the room they took on the page is no reason to widen it.
-  WideString shown;
-  shown.reserve(Text.size());
-  for (WideChar c : Text)
-    if (c != 0xFFFF) shown.push_back(c);
-  const bool dropped = shown.size() != Text.size();
+  const bool dropped = Text.find(WideChar(0xFFFF)) != WideString::npos;
+  WideString kept;
+  if (dropped)
+    for (WideChar c : Text)
+      if (c != 0xFFFF) kept.push_back(c);
+  const WideString& shown = dropped ? kept : Text;
   size_t chars = 0;
   for (WideChar c : shown) chars += (c < 0xDC00 || c > 0xDFFF) ? 1 : 0;
   // Joined letters are measured in the forms the reader sets them in.
